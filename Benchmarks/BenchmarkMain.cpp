@@ -1,0 +1,96 @@
+// Benchmarks are named "Group.Variant" (Google Benchmark may append "/arguments"). The variant
+// "Baseline" is the raw floor of its group; after the usual table, every other variant of the group
+// with the same arguments is printed as a ratio of its time to the baseline's. Shared machines make
+// absolute times meaningless; a ratio measured in the same run is what the goals are stated in.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace
+{
+struct Key
+{
+    std::string group;
+    std::string variant;
+    std::string arguments;
+};
+
+Key SplitName(const std::string& name)
+{
+    Key key;
+    const size_t slash = name.find('/');
+    const std::string head = name.substr(0, slash);
+    key.arguments = slash == std::string::npos ? "" : name.substr(slash);
+    const size_t dot = head.rfind('.');
+    key.group = dot == std::string::npos ? head : head.substr(0, dot);
+    key.variant = dot == std::string::npos ? "" : head.substr(dot + 1);
+    return key;
+}
+
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+        {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred)
+                continue;
+            const std::string name = run.benchmark_name();
+            const double time = run.GetAdjustedRealTime();
+            auto found = m_Best.find(name);
+            if (found == m_Best.end())
+            {
+                m_Order.push_back(name);
+                m_Best[name] = time;
+            }
+            else if (time < found->second)
+                found->second = time;
+        }
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        std::map<std::string, double> baselines;
+        for (const std::string& name : m_Order)
+        {
+            const Key key = SplitName(name);
+            if (key.variant == "Baseline")
+                baselines[key.group + key.arguments] = m_Best[name];
+        }
+        std::printf("\nRatios to the baseline of each group (time / baseline time, lower is faster):\n");
+        for (const std::string& name : m_Order)
+        {
+            const Key key = SplitName(name);
+            if (key.variant == "Baseline")
+                continue;
+            auto base = baselines.find(key.group + key.arguments);
+            if (base == baselines.end() || base->second <= 0.0)
+                std::printf("  %-60s (no baseline in this run)\n", name.c_str());
+            else
+                std::printf("  %-60s %8.2fx\n", name.c_str(), m_Best[name] / base->second);
+        }
+        std::fflush(stdout);
+    }
+
+private:
+    std::vector<std::string> m_Order;
+    std::map<std::string, double> m_Best;
+};
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,1 @@
+// BOOTSTRAP: replaced by the memory manager's owner with the labelled global operator new/delete.
