@@ -14,9 +14,15 @@ namespace
 {
 const char kNoStackTraceText[] = "Stacktrace is not supported on this platform.";
 
-// Set while this thread is inside post-processing: a listener that logs must not recurse. A
-// pthread key rather than thread_local: in a library that is loaded at run time, thread_local
-// storage is allocated lazily, and logging must not allocate.
+// What this thread is inside of: a listener or a preprocessor that logs must not recurse. A pthread
+// key rather than thread_local: in a library that is loaded at run time, thread_local storage is
+// allocated lazily, and logging must not allocate.
+enum ReentrancyFlags
+{
+    kInsidePostprocessing = 1 << 0,
+    kInsidePreprocessor = 1 << 1,
+};
+
 ThreadSpecificValue<int>& ReentrancyGuard()
 {
     static NeverDestroyed<ThreadSpecificValue<int>> s_Guard;
@@ -63,9 +69,10 @@ void PostprocessMessage(const char* message, const char* strippedStackTrace, con
                         LogCallback callback, LogType logType)
 {
     ThreadSpecificValue<int>& guard = ReentrancyGuard();
-    if (guard != 0)
+    const int outer = guard;
+    if (outer & kInsidePostprocessing)
         return;
-    guard = 1;
+    guard = outer | kInsidePostprocessing;
 
     InvokeLogMessageCallbacks(message, OrEmpty(strippedStackTrace), logType, CurrentThread::IsMainThread());
 
@@ -103,7 +110,7 @@ void PostprocessMessage(const char* message, const char* strippedStackTrace, con
         toConsole(text.c_str(), errorNumber, file, line, mode, instanceID, identifier, callback);
     }
 
-    guard = 0;
+    guard = outer;
 }
 } // namespace
 
@@ -153,8 +160,14 @@ void DebugStringToFile(const DebugStringToFileData& data)
         switch (GetStackTraceLogType(logType))
         {
         case kStackTraceLogScriptOnly:
-            if (LogPreprocessor preprocessor = GetLogPreprocessor())
+            // A message logged by the preprocessor itself (the scripting layer failing to build a
+            // trace) is logged without a script trace instead of recursing without end.
+            if (LogPreprocessor preprocessor = GetLogPreprocessor();
+                preprocessor != nullptr && (ReentrancyGuard() & kInsidePreprocessor) == 0)
             {
+                ThreadSpecificValue<int>& guard = ReentrancyGuard();
+                const int outer = guard;
+                guard = outer | kInsidePreprocessor;
                 scriptStrippedStackTrace = OrEmpty(strippedStackTrace);
                 scriptStackTrace = OrEmpty(stackTrace);
                 scriptFile = file;

@@ -232,6 +232,13 @@ void FillingPreprocessor(const char* message, ZeltaStr& stripped, ZeltaStr& full
     file = "Assets/Game.cs";
     line = 42;
 }
+int gPreprocessorCalls = 0;
+void LoggingPreprocessor(const char*, ZeltaStr& stripped, ZeltaStr& full, int, ZeltaStr&, int&, int, int)
+{
+    ++gPreprocessorCalls;
+    ErrorString("no trace available");
+    stripped = full = "trace";
+}
 } // namespace
 
 using LogHooks = LogTest;
@@ -312,6 +319,19 @@ TEST_F(LogHooks, PreprocessorFillsScriptStackTracesOnlyForScriptOnlyTypes)
     ASSERT_EQ(2u, gReceived.size());
     EXPECT_EQ("stripped of script", gReceived[0].stripped);
     EXPECT_EQ("", gReceived[1].stripped);
+}
+
+// A preprocessor that logs used to be called again for its own message, without end.
+TEST_F(LogHooks, MessageLoggedByThePreprocessorSkipsThePreprocessor)
+{
+    gPreprocessorCalls = 0;
+    SetStackTraceLogType(kLogTypeError, kStackTraceLogScriptOnly);
+    RegisterLogPreprocessor(LoggingPreprocessor);
+    DebugStringToFile("outer", 0, "f", 1, kError);
+    EXPECT_EQ(1, gPreprocessorCalls);
+    const std::string text = Console();
+    EXPECT_EQ(0u, text.find("no trace available\n \n(Filename: Tests/Runtime/Logging/LogAssertTests Line: "));
+    EXPECT_NE(std::string::npos, text.find("outer\ntrace \n(Filename: f Line: 1)\n\n"));
 }
 
 using LogRepeating = LogTest;
