@@ -3,8 +3,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
+#include <vector>
 
+#include "Runtime/Utilities/Argv.h"
 #include "Runtime/Utilities/NumberConversion.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/StringUtilities.h"
@@ -61,6 +64,27 @@ void FuzzPaths(std::string_view path)
     ConvertSeparatorsToZelta(converted);
     Check(converted.find('\\') == ZeltaStr::npos);
 }
+// The input split at NUL bytes is a command line.
+void FuzzArgv(std::string_view text)
+{
+    const std::string copy(text);
+    std::vector<const char*> arguments;
+    for (size_t start = 0; start < copy.size();)
+    {
+        arguments.push_back(copy.c_str() + start);
+        start += std::char_traits<char>::length(copy.c_str() + start) + 1;
+    }
+    SetupArgv(static_cast<int>(arguments.size()), arguments.data());
+    if (!arguments.empty() && arguments[0][0] == '-')
+    {
+        const std::string_view name(arguments[0] + 1);
+        Check(HasARGV(name));
+        const ArgvValues values = GetValuesForARGV(name);
+        Check(GetFirstValueForARGV(name) == (values.empty() ? ZeltaStr() : values[0]));
+        Check(values.size() < arguments.size());
+    }
+    SetupArgv(0, nullptr);
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -69,5 +93,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FuzzGUID(text);
     FuzzNumbers(text);
     FuzzPaths(text);
+    FuzzArgv(text);
     return 0;
 }
