@@ -1,6 +1,8 @@
 #pragma once
 // Every engine message goes through DebugStringToFile, which classifies it by its mode bits, offers
 // it to the listeners and prints it to the console. Use the macros below in engine code.
+#include <cstdarg>
+
 #include "Runtime/Logging/SourceFile.h"
 
 // Mode bits of a message. LogModeToLogType turns a mode into a LogType.
@@ -41,8 +43,28 @@ enum LogType
 
 typedef void (*LogCallback)(const char* message);
 
+// One message. The texts are borrowed for the duration of the call. A null stack trace means the
+// record carries none: the console then adds no line break after the message.
+struct DebugStringToFileData
+{
+    const char* message = "";
+    const char* strippedStackTrace = ""; // as shown to listeners
+    const char* stackTrace = "";         // printed with the message
+    int errorNumber = 0;                 // 0, or a code shown as "Error: %i "
+    const char* file = "";               // engine source path, such as "Runtime/Graphics/Transform"
+    int line = 0;
+    int mode = 0; // LogMessageFlags
+    int instanceID = 0;
+    int identifier = 0;
+    LogCallback callback = nullptr;
+};
+
 LogType LogModeToLogType(int mode);
 
+// The log type under which the console line of a mode is offered to the log entry handler.
+LogType LogModeToConsoleType(int mode);
+
+void DebugStringToFile(const DebugStringToFileData& data);
 void DebugStringToFile(const char* message, int errorNumber, const char* file, int line, int mode,
                        int instanceID = 0, int identifier = 0, LogCallback callback = nullptr);
 
@@ -57,6 +79,12 @@ inline auto DebugStringToFile(const String& message, int errorNumber, const char
 
 // A plain console line (log type 5).
 void printf_console(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// A console line of the given type; the log entry handler may suppress it.
+void printf_consolev(LogType logType, const char* format, va_list arguments);
+
+// Logs a message only the first time its text is seen with that mode, until the state is cleared.
+void LogRepeatingStringWithFlags(const char* message, int mode, int instanceID = 0);
+void ClearRepeatingLogMessageState();
 
 #define ZELTA_LOG_MESSAGE(message, mode, instanceID)                                                         \
     DebugStringToFile(message, 0, ZELTA_SOURCE_FILE, __LINE__, mode, instanceID)
