@@ -1,8 +1,6 @@
 #include "Runtime/Jobs/BackgroundJobQueue.h"
 
-BackgroundJobQueue::BackgroundJobQueue() : m_Initialized(true)
-{
-}
+BackgroundJobQueue::BackgroundJobQueue() : m_Initialized(true) {}
 
 void BackgroundJobQueue::ScheduleJob(JobFunc function, void* data)
 {

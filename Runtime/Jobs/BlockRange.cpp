@@ -42,7 +42,8 @@ int ConfigureBlockRanges(BlockRange* ranges, size_t count, int jobCount)
 
 int ConfigureBlockRangesWithMinIndicesPerJob(BlockRange* ranges, size_t count, size_t minIndicesPerJob)
 {
-    return ConfigureBlockRanges(ranges, count, CalculateJobCountWithMinIndicesPerJob(count, minIndicesPerJob));
+    return ConfigureBlockRanges(ranges, count,
+                                CalculateJobCountWithMinIndicesPerJob(count, minIndicesPerJob));
 }
 
 BlockRangeBalancedWorkload::BlockRangeBalancedWorkload(size_t targetSize)

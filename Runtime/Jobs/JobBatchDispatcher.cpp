@@ -53,19 +53,21 @@ void JobBatchDispatcher::ScheduleJobDependsInternal(JobFence& fence, JobFunc fun
 }
 
 void JobBatchDispatcher::ScheduleJobForEachInternal(JobFence& fence, JobForEachFunc function, void* data,
-                                                    unsigned count, JobFunc completion, const JobFence& dependency)
+                                                    unsigned count, JobFunc completion,
+                                                    const JobFence& dependency)
 {
     Record(fence, SingleThreadedJobInfo{completion, data, count, function, nullptr, nullptr}, dependency);
 }
 
-void JobBatchDispatcher::Record(JobFence& fence, const SingleThreadedJobInfo& info, const JobFence& dependency)
+void JobBatchDispatcher::Record(JobFence& fence, const SingleThreadedJobInfo& info,
+                                const JobFence& dependency)
 {
     CompleteFenceInternal(fence);
     SingleThreadedJobInfo recorded = info;
     if (JobWorkerPool* pool = GetPool())
     {
-        recorded.group =
-            pool->CreateGroup(info.function, info.forEach, info.data, info.count, info.completion, dependency);
+        recorded.group = pool->CreateGroup(info.function, info.forEach, info.data, info.count,
+                                           info.completion, dependency);
         fence = pool->GetFence(recorded.group);
     }
     m_Jobs.push_back(recorded);

@@ -14,7 +14,8 @@ public:
     JobBatchDispatcher(const JobBatchDispatcher&) = delete;
     JobBatchDispatcher& operator=(const JobBatchDispatcher&) = delete;
 
-    void ScheduleJobDependsInternal(JobFence& fence, JobFunc function, void* data, const JobFence& dependency);
+    void ScheduleJobDependsInternal(JobFence& fence, JobFunc function, void* data,
+                                    const JobFence& dependency);
     void ScheduleJobForEachInternal(JobFence& fence, JobForEachFunc function, void* data, unsigned count,
                                     JobFunc completion, const JobFence& dependency);
     // Runs (or, with workers, submits) every recorded job in order and empties the list.

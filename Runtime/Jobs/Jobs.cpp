@@ -109,9 +109,7 @@ JobSetId BeginJobSet()
     return JobSetId();
 }
 
-void EndJobSet(JobSetId)
-{
-}
+void EndJobSet(JobSetId) {}
 
 void CompleteFenceInternal(JobFence& fence)
 {

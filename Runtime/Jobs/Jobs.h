@@ -4,7 +4,8 @@
 // fence is left clear; with workers the fence names the work until SyncFence.
 #include "Runtime/Jobs/JobTypes.h"
 
-void ScheduleJobInternal(JobFence& fence, JobFunc function, void* data, JobPriority priority = kNormalJobPriority);
+void ScheduleJobInternal(JobFence& fence, JobFunc function, void* data,
+                         JobPriority priority = kNormalJobPriority);
 void ScheduleJobDependsInternal(JobFence& fence, JobFunc function, void* data, const JobFence& dependency,
                                 JobPriority priority = kNormalJobPriority);
 
@@ -15,13 +16,15 @@ void ScheduleJobForEachDependsInternal(JobFence& fence, JobForEachFunc function,
                                        JobFunc completion, const JobFence& dependency,
                                        JobPriority priority = kNormalJobPriority);
 void ScheduleJobForEachJobSetInternal(JobFence& fence, JobForEachFunc function, void* data, unsigned count,
-                                      JobFunc completion, JobSetId jobSet, JobPriority priority = kNormalJobPriority);
+                                      JobFunc completion, JobSetId jobSet,
+                                      JobPriority priority = kNormalJobPriority);
 
 // Each job's function with its data; the table is copied, so it need not outlive the call.
 void ScheduleDifferentJobsConcurrent(JobFence& fence, const DifferentJob* jobs, unsigned count,
                                      JobPriority priority = kNormalJobPriority);
 void ScheduleDifferentJobsConcurrentDepends(JobFence& fence, const DifferentJob* jobs, unsigned count,
-                                            const JobFence& dependency, JobPriority priority = kNormalJobPriority);
+                                            const JobFence& dependency,
+                                            JobPriority priority = kNormalJobPriority);
 
 JobSetId BeginJobSet();
 void EndJobSet(JobSetId jobSet);

@@ -124,7 +124,8 @@ void Thread::Join()
     if (pthread_equal(m_Thread.m_Handle, pthread_self()))
     {
         char message[256];
-        std::snprintf(message, sizeof(message), "***Thread '%s' tried to join itself!***", NameForMessages(m_Name));
+        std::snprintf(message, sizeof(message), "***Thread '%s' tried to join itself!***",
+                      NameForMessages(m_Name));
         ErrorString(message);
         return;
     }
@@ -159,9 +160,7 @@ CurrentThread::ThreadID Thread::GetCurrentThreadID()
     return pthread_self();
 }
 
-void Thread::SetCurrentThreadProcessor(int)
-{
-}
+void Thread::SetCurrentThreadProcessor(int) {}
 
 double Thread::GetThreadRunningTime(CurrentThread::ThreadID thread)
 {

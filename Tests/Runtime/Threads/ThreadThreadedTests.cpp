@@ -81,7 +81,8 @@ TEST(Thread, PriorityIsAppliedAtStartUnlessNormal)
         int expected;
     };
     // Threads inherit the creator's policy and priority 10 (range 1..99).
-    const Case cases[] = {{kNormalPriority, 10}, {kBelowNormalPriority, 5}, {kHighPriority, 99}, {kLowPriority, 1}};
+    const Case cases[] = {
+        {kNormalPriority, 10}, {kBelowNormalPriority, 5}, {kHighPriority, 99}, {kLowPriority, 1}};
     for (const Case& c : cases)
     {
         PriorityProbe probe;
@@ -156,7 +157,8 @@ TEST(Mutex, IsLockedIsTrueWhileAnotherThreadHoldsIt)
     shared.release.Create();
     Thread holder;
     holder.Run(
-        [](void* data) -> void* {
+        [](void* data) -> void*
+        {
             Shared* s = static_cast<Shared*>(data);
             Mutex::AutoLock lock(s->mutex);
             s->held.Signal();
@@ -193,7 +195,8 @@ TEST(ReadWriteLock, WriterWaitsForReadersAndLateReaderWaitsForWriter)
 
     Thread writer;
     writer.Run(
-        [](void* data) -> void* {
+        [](void* data) -> void*
+        {
             RwShared* s = static_cast<RwShared*>(data);
             s->lock.WriteLock();
             s->writerIn = true;
@@ -211,7 +214,8 @@ TEST(ReadWriteLock, WriterWaitsForReadersAndLateReaderWaitsForWriter)
 
     Thread lateReader;
     lateReader.Run(
-        [](void* data) -> void* {
+        [](void* data) -> void*
+        {
             RwShared* s = static_cast<RwShared*>(data);
             s->lock.ReadLock();
             s->lateReaderIn = true;
@@ -246,7 +250,8 @@ TEST(ReadWriteLock, AFullReaderCountWaitsForRoomInsteadOfOverflowing)
         shared.lock.ReadLock();
     Thread extra;
     extra.Run(
-        [](void* data) -> void* {
+        [](void* data) -> void*
+        {
             Shared* s = static_cast<Shared*>(data);
             s->lock.ReadLock();
             s->in = true;
@@ -276,7 +281,8 @@ TEST(SimpleLock, SecondLockWaitsAndContendedCounterStaysExact)
     shared.lock.Lock();
     Thread second;
     second.Run(
-        [](void* data) -> void* {
+        [](void* data) -> void*
+        {
             Shared* s = static_cast<Shared*>(data);
             SimpleLock::AutoLock lock(s->lock);
             s->secondIn = true;
@@ -293,7 +299,8 @@ TEST(SimpleLock, SecondLockWaitsAndContendedCounterStaysExact)
     Thread threads[kThreads];
     for (Thread& t : threads)
         t.Run(
-            [](void* data) -> void* {
+            [](void* data) -> void*
+            {
                 Shared* s = static_cast<Shared*>(data);
                 for (int i = 0; i < kIterations; ++i)
                 {
@@ -327,7 +334,8 @@ TEST(PlatformSemaphore, WaitSurvivesSignalInterruptions)
     shared.semaphore.Create();
     Thread waiter;
     waiter.Run(
-        [](void* data) -> void* {
+        [](void* data) -> void*
+        {
             Shared* s = static_cast<Shared*>(data);
             s->result = s->semaphore.WaitForSignal();
             s->returnedEarly = !s->signalled.load();
