@@ -20,7 +20,7 @@ void SimpleLock::Lock()
 
 void SimpleLock::Unlock()
 {
-    std::atomic_thread_fence(std::memory_order_seq_cst);
+    // The sequentially consistent decrement is the full barrier that publishes the protected data.
     const int32_t previous = m_Count.fetch_sub(1, std::memory_order_seq_cst);
     if (previous > 1)
         m_Semaphore.Signal();

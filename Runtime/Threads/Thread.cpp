@@ -97,16 +97,17 @@ void* Thread::ThreadBody(void* self)
     // Entering the platform thread would bind it to m_Processor; this platform does not.
     SetSystemThreadName(thread->m_Name);
     void* result = thread->m_Entry(thread->m_UserData);
-    thread->m_Running.store(false);
-    std::atomic_thread_fence(std::memory_order_seq_cst);
+    // A sequentially consistent read-modify-write is a full barrier: everything the entry function
+    // wrote is visible to whoever sees the thread stopped.
+    thread->m_Running.exchange(false);
     GetMemoryManager().ThreadCleanup();
     return result;
 }
 
 void Thread::SignalQuit()
 {
-    m_QuitRequested.store(true);
-    std::atomic_thread_fence(std::memory_order_seq_cst);
+    // A full barrier, as a sequentially consistent read-modify-write.
+    m_QuitRequested.exchange(true);
 }
 
 void Thread::WaitForExit(bool signalQuit)

@@ -148,7 +148,9 @@ TEST_F(JobWorkers, MainThreadJobFromAWorkerWaitsForTheMainThread)
     // Run at once when the main thread itself ran the job while waiting; otherwise queued by the job
     // before its fence completed, and never run on the worker.
     if (s_Shared.runs.load() == 0)
+    {
         EXPECT_EQ(GetJobQueue()->ExecuteOneJobInMainThread(), 1);
+    }
     EXPECT_EQ(s_Shared.runs.load(), 1);
     EXPECT_TRUE(s_Shared.ranOnMain);
     EXPECT_EQ(GetJobQueue()->ExecuteOneJobInMainThread(), 0);
