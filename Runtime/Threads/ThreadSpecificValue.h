@@ -1,7 +1,7 @@
 #pragma once
 // A pointer-sized value per thread, in one POSIX thread-specific key.
-#include <pthread.h>
 #include <cstdint>
+#include <pthread.h>
 
 class PlatformThreadSpecificValue
 {
