@@ -1,0 +1,6 @@
+#include "Platform/TVHost/TVHostDelivery.h"
+
+bool TVHostDeliverEvent(const TVHostEventRecord&)
+{
+    return false;
+}
