@@ -12,7 +12,11 @@
 #include <unistd.h>
 #include <vector>
 
+#include "Platform/SDL/ZeltaSDLControl.h"
+
 extern char** environ;
+// Weak: the SDL layer may not count swaps yet.
+extern "C" uint64_t ZeltaSDL_GetSwapCount(void) __attribute__((weak));
 
 namespace
 {
@@ -167,40 +171,63 @@ TEST_F(HostProgramTest, HostSettingsReachThePlayer)
     }
 }
 
-TEST_F(HostProgramTest, QuitsAfterFramesOrSeconds)
+TEST_F(HostProgramTest, QuitsAfterSeconds)
 {
-    const RunResult frames = Run({"--frames", "5"}, {"-run-until-quit"});
-    EXPECT_EQ(frames.exitCode, 0) << frames.output;
-    int presented = 0;
-    const std::string report = ReportText();
-    ASSERT_NE(report.find("frames "), std::string::npos) << report;
-    presented = std::atoi(report.c_str() + report.find("frames ") + 7);
-    EXPECT_GE(presented, 5);
-
     const RunResult seconds = Run({"--seconds", "0.3"}, {"-run-until-quit", "-exit-code", "3"});
     EXPECT_EQ(seconds.exitCode, 3) << seconds.output;
     EXPECT_GE(seconds.seconds, 0.3);
 }
 
-TEST_F(HostProgramTest, ScreenshotIsCopiedOrTimesOut)
+TEST_F(HostProgramTest, CountsFramesAsSwapsForQuitAndScreenshot)
 {
+    if (&ZeltaSDL_GetSwapCount == nullptr)
+    {
+        // The host refuses frame options plainly when the SDL layer counts no swaps.
+        const RunResult refused = Run({"--frames", "5"}, {"-run-until-quit"});
+        EXPECT_EQ(refused.exitCode, 2);
+        EXPECT_NE(refused.output.find("counts no frames"), std::string::npos) << refused.output;
+        GTEST_SKIP() << "this SDL layer counts no swaps yet";
+    }
+    const RunResult frames = Run({"--frames", "5"}, {"-run-until-quit"});
+    EXPECT_EQ(frames.exitCode, 0) << frames.output;
+    const std::string report = ReportText();
+    ASSERT_NE(report.find("frames "), std::string::npos) << report;
+    EXPECT_GE(std::atoi(report.c_str() + report.find("frames ") + 7), 5);
+
     const std::string target = m_Dir + "/shot.png";
     const RunResult served =
         Run({"--screenshot", target, "--at-frame", "3", "--frames", "30"}, {"-run-until-quit"});
     EXPECT_EQ(served.exitCode, 0) << served.output;
     EXPECT_EQ(ReadFile(target).rfind("screenshot of frame ", 0), 0u);
 
-    // A player that never answers: the host gives up on its own and says why.
-    const RunResult ignored = Run({"--screenshot", target + "2", "--screenshot-timeout", "0.3"},
-                                  {"-run-until-quit", "-no-screenshot"});
-    EXPECT_EQ(ignored.exitCode, 2);
-    EXPECT_NE(ignored.output.find("did not answer the screenshot request within 0.3 s"), std::string::npos)
-        << ignored.output;
-
-    // A player that returns before any frame.
+    // A player that returns before presenting anything is never asked.
     const RunResult early = Run({"--screenshot", target + "3"}, {});
     EXPECT_EQ(early.exitCode, 2);
     EXPECT_NE(early.output.find("ended before frame 1"), std::string::npos) << early.output;
+}
+
+TEST_F(HostProgramTest, ScreenshotIsCopiedOrTimesOut)
+{
+    const std::string target = m_Dir + "/shot.png";
+    const RunResult served =
+        Run({"--screenshot", target, "--at-frame", "0", "--seconds", "0.5"}, {"-run-until-quit"});
+    EXPECT_EQ(served.exitCode, 0) << served.output;
+    EXPECT_EQ(ReadFile(target).rfind("screenshot of frame ", 0), 0u);
+
+    // A player that never answers: the host gives up on its own, ends the player and says why.
+    const RunResult ignored =
+        Run({"--screenshot", target + "2", "--at-frame", "0", "--screenshot-timeout", "0.3"},
+            {"-run-until-quit", "-no-screenshot"});
+    EXPECT_EQ(ignored.exitCode, 2);
+    EXPECT_NE(ignored.output.find("did not answer the screenshot request within 0.3 s"), std::string::npos)
+        << ignored.output;
+    EXPECT_LT(ignored.seconds, 5.0);
+
+    // Game_Main returns while the request is still waiting inside the player.
+    const RunResult gone =
+        Run({"--screenshot", target + "3", "--at-frame", "0", "--screenshot-timeout", "0.3"}, {});
+    EXPECT_EQ(gone.exitCode, 2);
+    EXPECT_NE(gone.output.find("did not answer"), std::string::npos) << gone.output;
 }
 
 TEST_F(HostProgramTest, ReplaysTimedKeyEventsInOrder)
