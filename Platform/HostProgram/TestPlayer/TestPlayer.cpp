@@ -31,6 +31,7 @@ int s_Argc = 0;
 char** s_Argv = nullptr;
 std::atomic<bool> s_QuitRequested{false};
 std::atomic<bool> s_ScreenshotQueued{false};
+std::atomic<bool> s_Started{false};
 char s_StoragePath[1024] = ".";
 
 const char* Value(const char* name)
@@ -142,6 +143,9 @@ TEST_PLAYER_EXPORT void Quit()
 
 TEST_PLAYER_EXPORT void GetScreenshotFilePath(char* buffer, int size)
 {
+    // The storage folder is known once Game_Main has begun; a request made earlier waits for it.
+    while (!s_Started.load())
+        SleepMilliseconds(1);
     char path[1100];
     ScreenshotPath(path, sizeof(path));
     if (buffer != nullptr && size > 0)
@@ -155,6 +159,7 @@ TEST_PLAYER_EXPORT int Game_Main(const char* applicationPath, const char* appSto
 {
     std::snprintf(s_StoragePath, sizeof(s_StoragePath), "%s",
                   appStoragePath != nullptr ? appStoragePath : ".");
+    s_Started = true;
     const char* reportPath = Value("-report");
     std::FILE* report = reportPath != nullptr ? std::fopen(reportPath, "w") : nullptr;
     if (report != nullptr)

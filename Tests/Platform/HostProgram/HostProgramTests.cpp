@@ -223,11 +223,14 @@ TEST_F(HostProgramTest, ScreenshotIsCopiedOrTimesOut)
         << ignored.output;
     EXPECT_LT(ignored.seconds, 5.0);
 
-    // Game_Main returns while the request is still waiting inside the player.
+    // Game_Main returns at once: the request either waits inside the player past its timeout or is never
+    // made; a failure either way, never a hang.
     const RunResult gone =
         Run({"--screenshot", target + "3", "--at-frame", "0", "--screenshot-timeout", "0.3"}, {});
     EXPECT_EQ(gone.exitCode, 2);
-    EXPECT_NE(gone.output.find("did not answer"), std::string::npos) << gone.output;
+    EXPECT_TRUE(gone.output.find("did not answer") != std::string::npos ||
+                gone.output.find("ended before frame 0") != std::string::npos)
+        << gone.output;
 }
 
 TEST_F(HostProgramTest, ReplaysTimedKeyEventsInOrder)
