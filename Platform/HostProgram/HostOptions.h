@@ -1,0 +1,34 @@
+#pragma once
+// The command line of zelta-tvhost.
+#include <cstdint>
+
+#include "Runtime/Core/ZeltaStr.h"
+
+struct HostOptions
+{
+    ZeltaStr m_PlayerLibrary;
+    ZeltaStr m_GamepadLibrary; // "" loads none
+    ZeltaStr m_ApplicationPath = ".";
+    ZeltaStr m_StoragePath = ".";
+    int64_t m_QuitAfterFrames = -1;   // -1: not asked
+    double m_QuitAfterSeconds = -1.0; // negative: not asked
+    ZeltaStr m_ScreenshotPath;        // "" no screenshot
+    int64_t m_ScreenshotAtFrame = 1;
+    double m_ScreenshotTimeoutSeconds = 10.0;
+    ZeltaStr m_InputPath;
+    bool m_Window = false;
+    // Host settings for failure tests; -1 or unset keeps the host's defaults.
+    int64_t m_HostVersion = -1;
+    bool m_NoEventManager = false;
+    bool m_HostKindsGiven = false;
+    int m_HostKinds[32] = {};
+    int m_HostKindCount = 0;
+    int m_GestureState = -1;
+    bool m_Help = false;
+    // Arguments after "--", handed to the player through SetupArgv after the program name.
+    int m_PlayerArgumentStart = 0; // index into argv, 0 when there are none
+};
+
+// False with a message in `error` for an unknown option or a bad value.
+bool ParseHostOptions(int argc, char** argv, HostOptions& options, ZeltaStr& error);
+void PrintHostUsage();

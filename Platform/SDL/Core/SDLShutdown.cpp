@@ -1,0 +1,3 @@
+#include "Platform/SDL/Core/SDLShutdown.h"
+
+void ShutdownSubsystems() {}
