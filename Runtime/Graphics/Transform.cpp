@@ -77,8 +77,10 @@ void Transform::MainThreadCleanup()
     const TransformOwnerCallbacks& owner = GetTransformOwnerCallbacks();
     if (m_Father == nullptr)
         owner.unlinkSceneRoot(*this);
+    // The rest of the tree is destroyed with its root, possibly before it, so the store is released
+    // without visiting the transforms it lists.
     if (m_TransformData.hierarchy != nullptr && m_TransformData.index == 0)
-        DestroyStoreAndDetachTransforms(m_TransformData.hierarchy);
+        DestroyTransformHierarchy(m_TransformData.hierarchy);
     m_TransformData = TransformAccess::Null();
 }
 
