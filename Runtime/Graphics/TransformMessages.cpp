@@ -23,8 +23,18 @@ const size_t kStackBufferLimit = 2000;
 // clear the walked pending bytes, then deliver. Returns after the messages went out.
 void SendChangeToSubtree(TransformHierarchy& h, int32_t slot, int flags)
 {
-    h.pendingChangeFlags[slot] |= uint8_t(flags & kPendingChangeMask);
     const int32_t count = h.deepChildCount[slot];
+    if (count == 1)
+    {
+        // A leaf, the common case of setters: no spreading and at most one message.
+        const int own = h.pendingChangeFlags[slot] | (flags & kPendingChangeMask);
+        h.pendingChangeFlags[slot] = 0;
+        if (GetMessageInterest(h, slot))
+            GetTransformOwnerCallbacks().sendMessage(*h.transformPointers[slot], kMessageTransformChanged,
+                                                     flags | own);
+        return;
+    }
+    h.pendingChangeFlags[slot] |= uint8_t(flags & kPendingChangeMask);
     for (int32_t i = h.nextIndices[slot], k = 1; k < count; ++k, i = h.nextIndices[i])
     {
         const uint8_t own = h.pendingChangeFlags[i];

@@ -52,7 +52,8 @@ Mat3 Mul(const Mat3& a, const Mat3& b)
 }
 Vec Mul(const Mat3& a, const Vec& v)
 {
-    return {a.m[0][0] * v.x + a.m[0][1] * v.y + a.m[0][2] * v.z, a.m[1][0] * v.x + a.m[1][1] * v.y + a.m[1][2] * v.z,
+    return {a.m[0][0] * v.x + a.m[0][1] * v.y + a.m[0][2] * v.z,
+            a.m[1][0] * v.x + a.m[1][1] * v.y + a.m[1][2] * v.z,
             a.m[2][0] * v.x + a.m[2][1] * v.y + a.m[2][2] * v.z};
 }
 Mat3 Transpose(const Mat3& a)
@@ -188,7 +189,10 @@ protected:
     }
 
     static math::float4 F(const Vec& v) { return math::Float4(float(v.x), float(v.y), float(v.z), 0); }
-    static math::float4 F(const Quat& q) { return math::Float4(float(q.x), float(q.y), float(q.z), float(q.w)); }
+    static math::float4 F(const Quat& q)
+    {
+        return math::Float4(float(q.x), float(q.y), float(q.z), float(q.w));
+    }
 
     Vec RandomVec(double a, double b) { return {Uniform(a, b), Uniform(a, b), Uniform(a, b)}; }
     Quat RandomQuat()
@@ -244,7 +248,8 @@ protected:
         bool cycle = false;
         for (int a = p; a != -1; a = m_Nodes[a].parent)
             cycle |= a == n;
-        const bool ok = node.transform->SetParent(newParent, worldStays ? kWorldPositionStays : kLocalPositionStays);
+        const bool ok =
+            node.transform->SetParent(newParent, worldStays ? kWorldPositionStays : kLocalPositionStays);
         ASSERT_EQ(ok, !cycle);
         if (cycle || p == node.parent)
             return;
@@ -310,8 +315,10 @@ protected:
         const math::float4 s = node.transform->GetLocalScale();
         const double ref[10] = {node.t.x, node.t.y, node.t.z, node.q.x, node.q.y,
                                 node.q.z, node.q.w, node.s.x, node.s.y, node.s.z};
-        const double sign = (q[0] * node.q.x + q[1] * node.q.y + q[2] * node.q.z + q[3] * node.q.w) < 0 ? -1 : 1;
-        const double got[10] = {t[0], t[1], t[2], sign * q[0], sign * q[1], sign * q[2], sign * q[3], s[0], s[1], s[2]};
+        const double sign =
+            (q[0] * node.q.x + q[1] * node.q.y + q[2] * node.q.z + q[3] * node.q.w) < 0 ? -1 : 1;
+        const double got[10] = {t[0],        t[1],        t[2], sign * q[0], sign * q[1],
+                                sign * q[2], sign * q[3], s[0], s[1],        s[2]};
         for (int c = 0; c < 10; ++c)
             ASSERT_NEAR(got[c], ref[c], 1e-4 * std::max(1.0, std::fabs(ref[c]))) << "local component " << c;
         node.t = {t[0], t[1], t[2]};
@@ -436,8 +443,8 @@ protected:
                     expected.insert(node.transform);
                 node.changed[s] = false;
             }
-            ASSERT_TRUE(got == expected) << "system " << s << ": gathered " << got.size() << ", expected "
-                                         << expected.size();
+            ASSERT_TRUE(got == expected)
+                << "system " << s << ": gathered " << got.size() << ", expected " << expected.size();
         }
     }
 

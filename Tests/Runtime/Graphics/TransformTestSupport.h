@@ -38,7 +38,8 @@ struct TransformTestOwners
     {
         Current() = owners;
         static const TransformOwnerCallbacks callbacks = {
-            [](const Transform& t) {
+            [](const Transform& t)
+            {
                 auto found = Current()->names.find(&t);
                 return found == Current()->names.end() ? "" : found->second.c_str();
             },
@@ -47,11 +48,14 @@ struct TransformTestOwners
             [](const Transform&) { return 0; },
             [](const Transform&) { return false; },
             [](const Transform& t) { return Current()->handlesChanged[&t]; },
-            [](Transform& t, TransformMessage m, int data) { Current()->messages.push_back({&t, m, data}); },
+            [](Transform& t, TransformMessage m, int data) {
+                Current()->messages.push_back({&t, m, data});
+            },
             [](Transform&) {},
             [](Transform&, Transform*) {},
             [](Transform&) {},
-            [](bool (*visit)(Transform&, void*), void* user) {
+            [](bool (*visit)(Transform&, void*), void* user)
+            {
                 for (Transform* t : Current()->activeOrder)
                 {
                     if (!Current()->inactive[t] && visit(*t, user))

@@ -73,17 +73,17 @@ TEST_F(TransformTests, SiblingOrderOperations)
     {
         const char* name;
         int child;
-        int index;        // for SetSiblingIndex; ignored when moveAfter is set
-        int moveAfter;    // -1 none, -2 null sibling, -3 the parent, else a child
+        int index;     // for SetSiblingIndex; ignored when moveAfter is set
+        int moveAfter; // -1 none, -2 null sibling, -3 the parent, else a child
         const char* order;
     };
     const Case cases[] = {
-        {"index 2", 0, 2, -1, "c1 c2 c0 c3 "},     {"first", 3, 0, -1, "c3 c0 c1 c2 "},
+        {"index 2", 0, 2, -1, "c1 c2 c0 c3 "},       {"first", 3, 0, -1, "c3 c0 c1 c2 "},
         {"last", 1, 0x7FFFFFFF, -1, "c0 c2 c3 c1 "}, {"same place", 2, 2, -1, "c0 c1 c2 c3 "},
-        {"negative", 0, -5, -1, "c1 c2 c3 c0 "},   {"c0 after c2", 0, 0, 2, "c1 c2 c0 c3 "},
-        {"c2 after c0", 2, 0, 0, "c0 c2 c1 c3 "},  {"c3 after c1", 3, 0, 1, "c0 c1 c3 c2 "},
-        {"c1 after c3", 1, 0, 3, "c0 c2 c3 c1 "},  {"c0 after null", 0, 0, -2, "c0 c1 c2 c3 "},
-        {"after parent", 0, 0, -3, "c0 c1 c2 c3 "}, {"c1 after c1", 1, 0, 1, "c0 c1 c2 c3 "},
+        {"negative", 0, -5, -1, "c1 c2 c3 c0 "},     {"c0 after c2", 0, 0, 2, "c1 c2 c0 c3 "},
+        {"c2 after c0", 2, 0, 0, "c0 c2 c1 c3 "},    {"c3 after c1", 3, 0, 1, "c0 c1 c3 c2 "},
+        {"c1 after c3", 1, 0, 3, "c0 c2 c3 c1 "},    {"c0 after null", 0, 0, -2, "c0 c1 c2 c3 "},
+        {"after parent", 0, 0, -3, "c0 c1 c2 c3 "},  {"c1 after c1", 1, 0, 1, "c0 c1 c2 c3 "},
     };
     for (const Case& test : cases)
     {
@@ -123,7 +123,8 @@ TEST_F(TransformTests, ScaleClassification)
         {Float4(-0.999999f, -1.000001f, -0.999999f, 0), 6},
     };
     for (const Case& c : local)
-        EXPECT_EQ(TransformInternal::CalculateTransformType(c.scale), c.type) << c.scale[0] << " " << c.scale[1];
+        EXPECT_EQ(TransformInternal::CalculateTransformType(c.scale), c.type)
+            << c.scale[0] << " " << c.scale[1];
 
     struct Chain
     {
@@ -319,7 +320,8 @@ TEST_F(TransformTests, PathsAndLookups)
         path += i == 0 ? "n" : "/n";
     }
     EXPECT_EQ(FindRelativeTransformWithPath(*root, path.c_str(), false), nullptr);
-    EXPECT_EQ(FindRelativeTransformWithPath(*root, "n/n/n", false), &root->GetChild(1).GetChild(0).GetChild(0));
+    EXPECT_EQ(FindRelativeTransformWithPath(*root, "n/n/n", false),
+              &root->GetChild(1).GetChild(0).GetChild(0));
 }
 
 TEST_F(TransformTests, CheckConsistencyRepairsLoadedData)
