@@ -1,0 +1,193 @@
+// Transform hierarchy costs against flat-array floors measured in the same run.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Graphics/TransformChangeDispatch.h"
+#include "Runtime/Graphics/TransformHierarchy.h"
+#include "Runtime/Graphics/TransformWorldValues.h"
+
+namespace
+{
+const int kTransformCount = 100000;
+
+enum Shape
+{
+    kRoots = 0,      // 100k roots
+    kSmallTrees = 1, // 1k trees of 100
+    kWideTree = 2,   // one root with every other transform as its child
+};
+
+struct Scene
+{
+    std::vector<std::unique_ptr<Transform>> transforms;
+    std::vector<TransformChangeSystemHandle> systems;
+
+    Scene(int shape, int systemCount)
+    {
+        Transform::InitializeClass();
+        for (int s = 0; s < systemCount; ++s)
+            systems.push_back(
+                gTransformChangeDispatch->RegisterSystem(TransformChangeDispatch::kInterestTranslation));
+        transforms.reserve(kTransformCount);
+        Transform* root = nullptr;
+        for (int i = 0; i < kTransformCount; ++i)
+        {
+            transforms.push_back(std::make_unique<Transform>());
+            Transform* t = transforms.back().get();
+            t->AwakeFromLoad(1);
+            if (shape == kSmallTrees && i % 100 == 0)
+                root = t;
+            else if (shape == kWideTree && i == 0)
+                root = t;
+            else if (shape != kRoots)
+                t->SetParent(root, kLocalPositionStays);
+            for (TransformChangeSystemHandle h : systems)
+                t->SetIsDispatchInterested(h, true);
+        }
+    }
+    ~Scene()
+    {
+        transforms.clear();
+        Transform::CleanupClass();
+    }
+    void Drain()
+    {
+        for (TransformChangeSystemHandle h : systems)
+            gTransformChangeDispatch->CheckAndClearChanged(h);
+    }
+};
+
+void SetLocalPositionBaseline(benchmark::State& state)
+{
+    std::vector<float> flat(size_t(kTransformCount) * 3);
+    float v = 0;
+    for (auto _ : state)
+    {
+        v += 1.0f;
+        for (int i = 0; i < kTransformCount; ++i)
+        {
+            flat[size_t(i) * 3] = v;
+            flat[size_t(i) * 3 + 1] = v;
+            flat[size_t(i) * 3 + 2] = v;
+        }
+        benchmark::DoNotOptimize(flat.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+void SetLocalPositionTransform(benchmark::State& state, int shape, int systems)
+{
+    Scene scene(shape, systems);
+    float v = 0;
+    for (auto _ : state)
+    {
+        v += 1.0f;
+        for (auto& t : scene.transforms)
+            t->SetLocalPosition(math::Float4(v, v, v, 0));
+        state.PauseTiming();
+        scene.Drain();
+        state.ResumeTiming();
+    }
+}
+
+// The gather of one system against scanning a flat array of changed flags.
+void ChangeGatherBaseline(benchmark::State& state)
+{
+    std::vector<uint32_t> flags(kTransformCount, 1);
+    std::vector<int> out(kTransformCount);
+    for (auto _ : state)
+    {
+        size_t count = 0;
+        for (int i = 0; i < kTransformCount; ++i)
+        {
+            if (flags[size_t(i)] & 1)
+            {
+                flags[size_t(i)] &= ~1u;
+                out[count++] = i;
+            }
+        }
+        benchmark::DoNotOptimize(out.data());
+        state.PauseTiming();
+        std::fill(flags.begin(), flags.end(), 1);
+        state.ResumeTiming();
+    }
+}
+
+void ChangeGatherDispatch(benchmark::State& state, int shape)
+{
+    Scene scene(shape, 1);
+    TransformAccessList out;
+    for (auto _ : state)
+    {
+        gTransformChangeDispatch->GetAndClearChangedTransforms(scene.systems[0], out);
+        benchmark::DoNotOptimize(out.data());
+        state.PauseTiming();
+        for (auto& t : scene.transforms)
+            t->SetLocalPosition(t->GetLocalPosition() + math::Float4(1, 0, 0, 0));
+        state.ResumeTiming();
+    }
+}
+
+// World matrices of every slot top-down against one affine multiply per slot.
+void WorldMatricesBaseline(benchmark::State& state)
+{
+    std::vector<math::affineX> local(kTransformCount, math::AffineIdentity()), world(kTransformCount);
+    const math::affineX parent = math::AffineIdentity();
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kTransformCount; ++i)
+            world[size_t(i)] = math::Mul(parent, local[size_t(i)]);
+        benchmark::DoNotOptimize(world.data());
+    }
+}
+
+void WorldMatricesHierarchy(benchmark::State& state)
+{
+    Scene scene(kSmallTrees, 0);
+    std::vector<math::affineX> world(128);
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kTransformCount; i += 100)
+        {
+            const TransformHierarchy& h = *scene.transforms[size_t(i)]->GetTransformAccess().hierarchy;
+            if (world.size() < h.capacity)
+                world.resize(h.capacity);
+            TransformInternal::ComputeAllLocalToWorld(h, world.data());
+            benchmark::DoNotOptimize(world.data());
+        }
+    }
+}
+
+// Registered by name so that every variant shares its group's argument-free baseline.
+const bool s_Registered = []
+{
+    benchmark::RegisterBenchmark("SetLocalPosition.Baseline", SetLocalPositionBaseline)
+        ->Unit(benchmark::kMillisecond);
+    const char* shapes[] = {"Roots", "TreesOf100", "WideTree"};
+    for (int shape = 0; shape < 3; ++shape)
+    {
+        for (int systems : {0, 1, 4})
+        {
+            const std::string name = std::string("SetLocalPosition.") + shapes[shape] + "With" +
+                                     std::to_string(systems) + "Systems";
+            benchmark::RegisterBenchmark(name.c_str(), SetLocalPositionTransform, shape, systems)
+                ->Unit(benchmark::kMillisecond);
+        }
+    }
+    benchmark::RegisterBenchmark("ChangeGather.Baseline", ChangeGatherBaseline)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("ChangeGather.Roots", ChangeGatherDispatch, int(kRoots))
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("ChangeGather.TreesOf100", ChangeGatherDispatch, int(kSmallTrees))
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("WorldMatrices.Baseline", WorldMatricesBaseline)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("WorldMatrices.TreesOf100", WorldMatricesHierarchy)
+        ->Unit(benchmark::kMillisecond);
+    return true;
+}();
+} // namespace

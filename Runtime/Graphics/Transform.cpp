@@ -1,0 +1,252 @@
+#include "Runtime/Graphics/Transform.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "Runtime/Graphics/TransformEuler.h"
+#include "Runtime/Graphics/TransformHierarchy.h"
+#include "Runtime/Graphics/TransformLocalValues.h"
+#include "Runtime/Graphics/TransformOwner.h"
+#include "Runtime/Graphics/TransformWorldValues.h"
+#include "Runtime/Logging/LogAssert.h"
+
+using namespace TransformInternal;
+
+namespace
+{
+TransformChangeSystemHandle s_HasChangedSystem;
+
+uint32_t HierarchyMoveMask()
+{
+    return gTransformChangeDispatch != nullptr ? gTransformChangeDispatch->GetChangeMaskForInterest(
+                                                     TransformChangeDispatch::kInterestHierarchyMove)
+                                               : 0;
+}
+} // namespace
+
+Transform::Transform()
+{
+    Reset();
+}
+
+Transform::~Transform()
+{
+    MainThreadCleanup();
+}
+
+void Transform::InitializeClass()
+{
+    TransformChangeDispatch::InitializeClass();
+    s_HasChangedSystem = gTransformChangeDispatch->RegisterSystem(
+        TransformChangeDispatch::kInterestTranslation | TransformChangeDispatch::kInterestRotation |
+        TransformChangeDispatch::kInterestScale);
+    gTransformChangeDispatch->SetHasChangedSystem(s_HasChangedSystem);
+}
+
+void Transform::CleanupClass()
+{
+    s_HasChangedSystem = TransformChangeSystemHandle();
+    TransformChangeDispatch::CleanupClass();
+}
+
+TransformChangeSystemHandle Transform::GetHasChangedSystem()
+{
+    return s_HasChangedSystem;
+}
+
+void Transform::Reset()
+{
+    m_LocalRotation = math::QuatIdentity();
+    m_LocalPosition = math::Splat(0.0f);
+    m_LocalScale = math::Float4(1, 1, 1, 0);
+}
+
+void Transform::AwakeFromLoad(int mode)
+{
+    EnsureTransformHierarchyExists();
+    if (mode == 0)
+    {
+        ApplySerializedToRuntimeData();
+        MarkTRSChanged(m_TransformData, true, true);
+        SendTransformChanged(kChangedPosition | kChangedRotation | kChangedScale | kChangedReapplied);
+    }
+}
+
+void Transform::MainThreadCleanup()
+{
+    const TransformOwnerCallbacks& owner = GetTransformOwnerCallbacks();
+    if (m_Father == nullptr)
+        owner.unlinkSceneRoot(*this);
+    // The rest of the tree is destroyed with its root, possibly before it, so the store is released
+    // without visiting the transforms it lists.
+    if (m_TransformData.hierarchy != nullptr && m_TransformData.index == 0)
+        DestroyTransformHierarchy(m_TransformData.hierarchy);
+    m_TransformData = TransformAccess::Null();
+}
+
+void Transform::ApplySerializedToRuntimeData()
+{
+    InitLocalTRS(m_TransformData, m_LocalPosition, m_LocalRotation, m_LocalScale);
+}
+
+void Transform::ApplyRuntimeToSerializedData()
+{
+    if (m_TransformData.hierarchy == nullptr)
+        return;
+    const math::trsX& x = GetLocalTRS(m_TransformData);
+    m_LocalPosition = x.t;
+    m_LocalRotation = x.q;
+    m_LocalScale = x.s;
+}
+
+uint32_t Transform::GetHierarchyCapacity() const
+{
+    return m_TransformData.hierarchy != nullptr ? m_TransformData.hierarchy->capacity : 0;
+}
+
+uint32_t Transform::GetHierarchyCount() const
+{
+    return m_TransformData.hierarchy != nullptr ? uint32_t(m_TransformData.hierarchy->deepChildCount[0]) : 0;
+}
+
+int32_t Transform::GetAllChildrenCount() const
+{
+    return m_TransformData.hierarchy != nullptr
+               ? m_TransformData.hierarchy->deepChildCount[m_TransformData.index]
+               : 0;
+}
+
+void Transform::EnsureTransformHierarchyExists()
+{
+    if (m_TransformData.hierarchy == nullptr)
+        RebuildTransformHierarchy();
+}
+
+void Transform::InitializeTransformHierarchyRecursive(TransformHierarchy& h, int32_t& nextSlot,
+                                                      int32_t parentSlot, StoreList& replacedStores)
+{
+    const int32_t slot = nextSlot++;
+    h.parentIndices[slot] = parentSlot;
+    h.transformPointers[slot] = this;
+    h.pendingChangeFlags[slot] = 0;
+    const TransformAccess previous = m_TransformData;
+    if (previous.hierarchy != nullptr)
+    {
+        // A transform that was the root of a store of its own gives that store up.
+        if (previous.index == 0)
+            replacedStores.push_back(previous.hierarchy);
+        const TransformHierarchy& old = *previous.hierarchy;
+        h.localTransforms[slot] = old.localTransforms[previous.index];
+        h.transformType[slot] = old.transformType[previous.index];
+        SetMessageInterest(h, slot, GetMessageInterest(old, previous.index));
+        h.systemChanged[slot] = old.systemChanged[previous.index];
+        h.systemInterested[slot] = old.systemInterested[previous.index];
+    }
+    else
+    {
+        InitLocalTRS(TransformAccess{&h, slot}, m_LocalPosition, m_LocalRotation, m_LocalScale);
+        SetMessageInterest(h, slot, GetTransformOwnerCallbacks().willHandleTransformChanged(*this));
+        const uint32_t hasChanged =
+            gTransformChangeDispatch != nullptr ? gTransformChangeDispatch->GetHasChangedSystemMask() : 0;
+        h.systemChanged[slot] = hasChanged;
+        h.systemInterested[slot] = hasChanged;
+    }
+    h.combinedSystemChanged |= h.systemChanged[slot];
+    for (Transform* child : m_Children)
+        child->InitializeTransformHierarchyRecursive(h, nextSlot, slot, replacedStores);
+    h.deepChildCount[slot] = nextSlot - slot;
+}
+
+void Transform::RebuildTransformHierarchy()
+{
+    Transform& root = GetRoot();
+    const int32_t count = root.CountNodesDeep();
+    TransformHierarchy* h = CreateTransformHierarchy(uint32_t(count));
+    AllocateTransformThread(*h, count);
+
+    // Old stores are released only when their root moved into the new store: a store whose root is
+    // elsewhere still serves that other tree.
+    StoreList replacedStores;
+    int32_t nextSlot = 0;
+    root.InitializeTransformHierarchyRecursive(*h, nextSlot, -1, replacedStores);
+    for (int32_t i = 0; i < count; ++i)
+        h->transformPointers[i]->m_TransformData = TransformAccess{h, i};
+    // Every transform that moved is already repointed, so only the stragglers are detached here.
+    for (TransformHierarchy* old : replacedStores)
+        DestroyStoreAndDetachTransforms(old);
+    QueueStore();
+}
+
+void Transform::SetHierarchyCapacity(uint32_t capacity)
+{
+    EnsureTransformHierarchyExists();
+    TransformHierarchy* old = m_TransformData.hierarchy;
+    const uint32_t count = uint32_t(old->deepChildCount[0]);
+    if (capacity < count)
+    {
+        // Fewer slots than transforms would cut the tree; the native entry clamps like the script one.
+        char message[160];
+        std::snprintf(
+            message, sizeof(message),
+            "Changing desired transform hierarchy capacity (%i) to the current transform count (%i)",
+            int(capacity), int(count));
+        WarningString(message);
+        capacity = count;
+    }
+    if (capacity == old->capacity)
+        return;
+    TransformHierarchy* h = CreateTransformHierarchy(capacity);
+    CopyTransformSubhierarchy(*old, 0, *h, HierarchyMoveMask(), false);
+    UpdateTransformAccessors(*h, 0);
+    DestroyTransformHierarchy(old);
+    if (gTransformChangeDispatch != nullptr)
+        gTransformChangeDispatch->QueueTransformChangeIfHasChanged(*h);
+}
+
+void Transform::EnsureCapacityIncrease(uint32_t count)
+{
+    EnsureTransformHierarchyExists();
+    const TransformHierarchy& h = *m_TransformData.hierarchy;
+    const uint32_t used = uint32_t(h.deepChildCount[0]);
+    if (h.capacity < used + count)
+        SetHierarchyCapacity(2 * (used + count));
+}
+
+void Transform::QueueStore()
+{
+    if (gTransformChangeDispatch != nullptr && m_TransformData.hierarchy != nullptr)
+        gTransformChangeDispatch->QueueTransformChangeIfHasChanged(*m_TransformData.hierarchy);
+}
+
+namespace TransformInternal
+{
+void UpdateTransformAccessors(TransformHierarchy& h, int32_t first)
+{
+    int32_t slot = first;
+    for (int32_t k = h.deepChildCount[first]; k > 0; --k, slot = h.nextIndices[slot])
+    {
+        Transform* transform = h.transformPointers[slot];
+        transform->SetTransformAccessInternal(TransformAccess{&h, slot});
+        h.parentIndices[slot] = (slot == 0 || transform->m_Father == nullptr)
+                                    ? -1
+                                    : transform->m_Father->GetTransformHierarchyIndex();
+    }
+}
+
+void DestroyStoreAndDetachTransforms(TransformHierarchy* h)
+{
+    if (h == nullptr)
+        return;
+    if (h->deepChildCount[0] > 0)
+    {
+        for (int32_t i = 0; i != -1; i = h->nextIndices[i])
+        {
+            Transform* transform = h->transformPointers[i];
+            if (transform != nullptr && transform->GetTransformAccess().hierarchy == h &&
+                transform->GetTransformHierarchyIndex() == i)
+                transform->SetTransformAccessInternal(TransformAccess::Null());
+        }
+    }
+    DestroyTransformHierarchy(h);
+}
+} // namespace TransformInternal
