@@ -52,19 +52,36 @@ Matrix4x4f& Matrix4x4f::SetTranslate(const Vector3f& translation)
 
 Matrix4x4f& Matrix4x4f::SetTRS(const Vector3f& t, const Quaternionf& q, const Vector3f& s)
 {
-    QuaternionToMatrix(q, *this);
-    for (int column = 0; column < 3; ++column)
-        for (int row = 0; row < 3; ++row)
-            Get(row, column) *= s[column];
-    SetPosition(t);
+    // Written out rather than built from the rotation matrix and then scaled: transforms are rebuilt
+    // every frame and this is several times faster. The inputs are read up front because the stores
+    // below could otherwise alias them.
+    const Vector3f translation = t, scale = s;
+    const float x2 = q.x * 2.0f, y2 = q.y * 2.0f, z2 = q.z * 2.0f;
+    const float xx = q.x * x2, yy = q.y * y2, zz = q.z * z2;
+    const float xy = q.x * y2, xz = q.x * z2, yz = q.y * z2;
+    const float wx = q.w * x2, wy = q.w * y2, wz = q.w * z2;
+    m_Data[0] = (1.0f - (yy + zz)) * scale.x;
+    m_Data[1] = (xy + wz) * scale.x;
+    m_Data[2] = (xz - wy) * scale.x;
+    m_Data[3] = 0.0f;
+    m_Data[4] = (xy - wz) * scale.y;
+    m_Data[5] = (1.0f - (xx + zz)) * scale.y;
+    m_Data[6] = (yz + wx) * scale.y;
+    m_Data[7] = 0.0f;
+    m_Data[8] = (xz + wy) * scale.z;
+    m_Data[9] = (yz - wx) * scale.z;
+    m_Data[10] = (1.0f - (xx + yy)) * scale.z;
+    m_Data[11] = 0.0f;
+    m_Data[12] = translation.x;
+    m_Data[13] = translation.y;
+    m_Data[14] = translation.z;
+    m_Data[15] = 1.0f;
     return *this;
 }
 
 Matrix4x4f& Matrix4x4f::SetTR(const Vector3f& t, const Quaternionf& q)
 {
-    QuaternionToMatrix(q, *this);
-    SetPosition(t);
-    return *this;
+    return SetTRS(t, q, Vector3f::one);
 }
 
 Matrix4x4f& Matrix4x4f::SetTRInverse(const Vector3f& t, const Quaternionf& q)

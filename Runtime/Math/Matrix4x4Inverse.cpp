@@ -8,7 +8,9 @@
 
 bool InvertMatrix4x4_Full(const Matrix4x4f& in, Matrix4x4f& out)
 {
-    // Gauss-Jordan on [in | I], row by row; work on copies so that in and out may alias.
+    // Gauss-Jordan on [in | I]. Rows are swapped through a table of row indices instead of being moved,
+    // and only the columns right of the pivot still need eliminating in the left half. Working on copies
+    // lets in and out alias.
     float a[4][4], inverse[4][4];
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c)
@@ -16,51 +18,57 @@ bool InvertMatrix4x4_Full(const Matrix4x4f& in, Matrix4x4f& out)
             a[r][c] = in.Get(r, c);
             inverse[r][c] = r == c ? 1.0f : 0.0f;
         }
+    int rows[4] = {0, 1, 2, 3};
 
     for (int column = 0; column < 4; ++column)
     {
         int pivot = column;
+        float largest = std::fabs(a[rows[column]][column]);
         for (int r = column + 1; r < 4; ++r)
-            if (std::fabs(a[r][column]) > std::fabs(a[pivot][column]))
+        {
+            const float magnitude = std::fabs(a[rows[r]][column]);
+            if (magnitude > largest)
+            {
+                largest = magnitude;
                 pivot = r;
-        if (a[pivot][column] == 0.0f)
+            }
+        }
+        if (largest == 0.0f)
         {
             // A singular matrix has no inverse to pass on; zeros are at least a defined result, the same
             // one the affine inverse gives.
             out.SetZero();
             return false;
         }
-        if (pivot != column)
-            for (int c = 0; c < 4; ++c)
-            {
-                std::swap(a[pivot][c], a[column][c]);
-                std::swap(inverse[pivot][c], inverse[column][c]);
-            }
+        std::swap(rows[pivot], rows[column]);
 
-        const float scale = 1.0f / a[column][column];
+        float* pivotRow = a[rows[column]];
+        float* pivotInverse = inverse[rows[column]];
+        const float scale = 1.0f / pivotRow[column];
+        for (int c = column + 1; c < 4; ++c)
+            pivotRow[c] *= scale;
         for (int c = 0; c < 4; ++c)
-        {
-            a[column][c] *= scale;
-            inverse[column][c] *= scale;
-        }
+            pivotInverse[c] *= scale;
+
         for (int r = 0; r < 4; ++r)
         {
             if (r == column)
                 continue;
-            const float factor = a[r][column];
+            float* row = a[rows[r]];
+            float* rowInverse = inverse[rows[r]];
+            const float factor = row[column];
             if (factor == 0.0f)
                 continue;
+            for (int c = column + 1; c < 4; ++c)
+                row[c] -= factor * pivotRow[c];
             for (int c = 0; c < 4; ++c)
-            {
-                a[r][c] -= factor * a[column][c];
-                inverse[r][c] -= factor * inverse[column][c];
-            }
+                rowInverse[c] -= factor * pivotInverse[c];
         }
     }
 
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c)
-            out.Get(r, c) = inverse[r][c];
+            out.Get(r, c) = inverse[rows[r]][c];
     return true;
 }
 
