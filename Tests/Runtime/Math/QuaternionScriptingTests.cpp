@@ -36,9 +36,12 @@ TEST(QuaternionScripting, LookRotationFallsBackToTheFromToRotation)
 
 TEST(QuaternionScripting, LookRotationOfZeroLogsAndGivesTheIdentity)
 {
+    // The console is wherever the logger prints; either stream will do.
     testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     const Quaternionf q = QuaternionScripting::LookRotation(Vector3f::zero, Vector3f::yAxis);
-    const std::string output = testing::internal::GetCapturedStdout();
+    const std::string output =
+        testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
     EXPECT_EQ(q, Quaternionf::identity);
     EXPECT_NE(output.find("Look rotation viewing vector is zero"), std::string::npos) << output;
 }
