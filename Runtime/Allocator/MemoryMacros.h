@@ -43,6 +43,18 @@ void* operator new[](size_t size, MemLabelRef label, size_t align, const char* f
 void operator delete(void* p, MemLabelRef label, size_t align, const char* file, int line) noexcept;
 void operator delete[](void* p, MemLabelRef label, size_t align, const char* file, int line) noexcept;
 
+// The object form: the new block becomes an allocation root and the calling thread's current root,
+// so that what the constructor allocates belongs to it. The caller pops it (pop_allocation_root)
+// once the constructor has run; ZELTA_NEW_AS_ROOT's users do that right after the expression.
+void* operator new(size_t size, MemLabelRef label, size_t align, const char* areaName, const char* objectName,
+                   const char* file, int line);
+void operator delete(void* p, MemLabelRef label, size_t align, const char* areaName, const char* objectName,
+                     const char* file, int line) noexcept;
+
+#define ZELTA_NEW_AS_ROOT(type, label, areaName, objectName)                                                 \
+    new (label, alignof(type) < kDefaultMemoryAlignment ? kDefaultMemoryAlignment : alignof(type), areaName,   \
+         objectName, __FILE__, __LINE__) type
+
 #define ZELTA_NEW(type, label) new (label, alignof(type) < kDefaultMemoryAlignment ? kDefaultMemoryAlignment : alignof(type), __FILE__, __LINE__) type
 #define ZELTA_NEW_ALIGNED(type, label, align) new (label, align, __FILE__, __LINE__) type
 
