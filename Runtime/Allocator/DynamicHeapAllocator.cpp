@@ -24,11 +24,14 @@ bool DynamicHeapAllocator::AddPool(size_t minimumUsable)
 {
     size_t bytes = m_PoolSize;
     const size_t overhead = sizeof(Pool) + TLSFPool::kPoolOverhead + TLSFPool::kBlockOverhead;
-    if (minimumUsable > bytes - overhead)
+    // A good-fit search rounds the request up to its size class (at most 1/32 more), so a pool made
+    // for one large request needs that much room beyond it.
+    const size_t classSlack = minimumUsable / 16 + 4096;
+    if (minimumUsable > SIZE_MAX / 2)
+        return false;
+    if (minimumUsable + overhead + classSlack > bytes)
     {
-        if (minimumUsable > SIZE_MAX - overhead - 4096)
-            return false;
-        bytes = minimumUsable + overhead + 4096;
+        bytes = minimumUsable + overhead + classSlack;
     }
     Pool* pool = static_cast<Pool*>(LowLevelAllocator::Malloc(bytes));
     if (pool == nullptr)

@@ -11,7 +11,7 @@ ZeltaDefaultAllocator::ZeltaDefaultAllocator(const char* name) : BaseAllocator(n
 
 ZeltaDefaultAllocator::~ZeltaDefaultAllocator() = default;
 
-void ZeltaDefaultAllocator::RegisterBlock(void* user, size_t size, size_t padding)
+void ZeltaDefaultAllocator::RegisterBlock(void*, size_t size, size_t padding)
 {
     AddAllocationSingleWriter(size, kOverheadPerAllocation + padding);
     SetReservedMemorySize(GetReservedMemorySize() + AllocationHeader::RawSize(size, 16) + padding);
