@@ -38,28 +38,29 @@ bool Intact(const Block& block)
 TEST(ThreadsafeLinearAllocator, ConcurrentUseNeverHandsOutTheSameBytesTwice)
 {
     // Small blocks and few of them, so that blocks fill, empty and restart constantly.
-    ThreadsafeLinearAllocator allocator(2048, 3, "ALLOC_TEST_JOB");
+    ThreadsafeLinearAllocator allocator(1024, 2, "ALLOC_TEST_JOB");
     constexpr int kThreads = 8;
-    constexpr int kSteps = 20000;
+    constexpr int kSteps = 40000;
     std::atomic<int> corrupted{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
     {
         threads.emplace_back([&, t] {
             std::mt19937 random(uint32_t(t) * 7919u);
-            Block held[4] = {};
+            Block held[2] = {};
             for (int step = 0; step < kSteps; ++step)
             {
-                Block& slot = held[random() % 4];
+                Block& slot = held[random() % 2];
                 if (slot.p != nullptr)
                 {
+                    std::this_thread::yield(); // let the others run while this block is held
                     if (!Intact(slot))
                         corrupted.fetch_add(1);
                     allocator.Deallocate(slot.p);
                     slot.p = nullptr;
                     continue;
                 }
-                slot.words = 1 + random() % 96;
+                slot.words = 1 + random() % 48;
                 slot.pattern = uint32_t(t) << 24 | uint32_t(step) << 8;
                 slot.p = static_cast<uint32_t*>(allocator.Allocate(slot.words * 4, 16));
                 ASSERT_NE(slot.p, nullptr);
