@@ -1,8 +1,6 @@
 #include "Runtime/Allocator/BaseAllocator.h"
 
-BaseAllocator::BaseAllocator(const char* name) : m_Name(name)
-{
-}
+BaseAllocator::BaseAllocator(const char* name) : m_Name(name) {}
 
 BaseAllocator::~BaseAllocator() = default;
 
@@ -10,6 +8,15 @@ bool BaseAllocator::TryDeallocate(void* p)
 {
     if (!Contains(p))
         return false;
+    Deallocate(p);
+    return true;
+}
+
+bool BaseAllocator::TryDeallocateWithSize(void* p, size_t& requestedSize)
+{
+    if (!Contains(p))
+        return false;
+    requestedSize = GetRequestedPtrSize(p);
     Deallocate(p);
     return true;
 }
@@ -37,25 +44,6 @@ size_t BaseAllocator::GetBookKeepingMemorySize() const
 size_t BaseAllocator::GetNumberOfAllocations() const
 {
     return m_NumAllocations.load(std::memory_order_relaxed);
-}
-
-void BaseAllocator::AddAllocationSingleWriter(size_t size, size_t overhead)
-{
-    constexpr auto kRelaxed = std::memory_order_relaxed;
-    m_NumAllocations.store(m_NumAllocations.load(kRelaxed) + 1, kRelaxed);
-    const size_t allocated = m_AllocatedBytes.load(kRelaxed) + size;
-    m_AllocatedBytes.store(allocated, kRelaxed);
-    if (allocated > m_PeakAllocatedBytes.load(kRelaxed))
-        m_PeakAllocatedBytes.store(allocated, kRelaxed);
-    m_BookKeepingBytes.store(m_BookKeepingBytes.load(kRelaxed) + overhead, kRelaxed);
-}
-
-void BaseAllocator::RemoveAllocationSingleWriter(size_t size, size_t overhead)
-{
-    constexpr auto kRelaxed = std::memory_order_relaxed;
-    m_NumAllocations.store(m_NumAllocations.load(kRelaxed) - 1, kRelaxed);
-    m_AllocatedBytes.store(m_AllocatedBytes.load(kRelaxed) - size, kRelaxed);
-    m_BookKeepingBytes.store(m_BookKeepingBytes.load(kRelaxed) - overhead, kRelaxed);
 }
 
 void BaseAllocator::AddAllocationShared(size_t size, size_t overhead)

@@ -22,6 +22,9 @@ public:
     virtual void Deallocate(void* p) = 0;
     // Frees p when this allocator owns it; false (and nothing done) otherwise.
     virtual bool TryDeallocate(void* p);
+    // Frees p when this allocator owns it, giving its requested size; one ownership test instead of
+    // Contains, GetRequestedPtrSize and Deallocate in turn.
+    virtual bool TryDeallocateWithSize(void* p, size_t& requestedSize);
     virtual bool Contains(const void* p) const = 0;
     virtual size_t GetPtrSize(const void* p) const = 0;
     virtual bool IsAssigned() const { return true; }
@@ -48,8 +51,23 @@ public:
 protected:
     // Counters written by one thread at a time (the owner thread or under the allocator's lock) and
     // read from anywhere: relaxed loads and stores, no read-modify-write cost on the fast path.
-    void AddAllocationSingleWriter(size_t size, size_t overhead);
-    void RemoveAllocationSingleWriter(size_t size, size_t overhead);
+    void AddAllocationSingleWriter(size_t size, size_t overhead)
+    {
+        constexpr auto kRelaxed = std::memory_order_relaxed;
+        m_NumAllocations.store(m_NumAllocations.load(kRelaxed) + 1, kRelaxed);
+        const size_t allocated = m_AllocatedBytes.load(kRelaxed) + size;
+        m_AllocatedBytes.store(allocated, kRelaxed);
+        if (allocated > m_PeakAllocatedBytes.load(kRelaxed))
+            m_PeakAllocatedBytes.store(allocated, kRelaxed);
+        m_BookKeepingBytes.store(m_BookKeepingBytes.load(kRelaxed) + overhead, kRelaxed);
+    }
+    void RemoveAllocationSingleWriter(size_t size, size_t overhead)
+    {
+        constexpr auto kRelaxed = std::memory_order_relaxed;
+        m_NumAllocations.store(m_NumAllocations.load(kRelaxed) - 1, kRelaxed);
+        m_AllocatedBytes.store(m_AllocatedBytes.load(kRelaxed) - size, kRelaxed);
+        m_BookKeepingBytes.store(m_BookKeepingBytes.load(kRelaxed) - overhead, kRelaxed);
+    }
     // Counters written concurrently by several threads.
     void AddAllocationShared(size_t size, size_t overhead);
     void RemoveAllocationShared(size_t size, size_t overhead);

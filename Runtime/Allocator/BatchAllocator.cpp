@@ -6,9 +6,7 @@
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Logging/LogAssert.h"
 
-BatchAllocator::BatchAllocator() : m_Requests(), m_Count(0), m_TotalSize(0), m_MaxAlignment(4)
-{
-}
+BatchAllocator::BatchAllocator() : m_Requests(), m_Count(0), m_TotalSize(0), m_MaxAlignment(4) {}
 
 int BatchAllocator::AddRequest(void** destination, int owner, size_t fieldOffset, size_t size, size_t align)
 {
@@ -41,16 +39,17 @@ bool BatchAllocator::Commit(MemLabelRef label)
 {
     if (m_Count == 0)
         return true;
-    char* block = static_cast<char*>(malloc_internal(m_TotalSize, m_MaxAlignment, label,
-                                                     kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
+    char* block = static_cast<char*>(malloc_internal(
+        m_TotalSize, m_MaxAlignment, label, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
     if (block == nullptr)
         return false;
     for (int i = 0; i < m_Count; ++i)
     {
         const Request& request = m_Requests[i];
-        void** destination = request.owner < 0 ? request.destination
-                                               : reinterpret_cast<void**>(block + m_Requests[request.owner].offset +
-                                                                          request.fieldOffset);
+        void** destination =
+            request.owner < 0
+                ? request.destination
+                : reinterpret_cast<void**>(block + m_Requests[request.owner].offset + request.fieldOffset);
         *destination = block + request.offset;
     }
     m_Count = 0;

@@ -38,7 +38,7 @@ private:
         void** destination;
         size_t size;
         size_t align;
-        size_t offset;     // from the block start, set as requests are added
+        size_t offset;      // from the block start, set as requests are added
         size_t fieldOffset; // inside the owner's memory
         int owner;
     };

@@ -172,7 +172,8 @@ void DynamicHeapAllocator::WalkAllocations(WalkAllocationsCallback callback, voi
     {
         m_Tlsf.WalkPool(
             pool + 1,
-            [](const void* raw, size_t, bool used, void* data) {
+            [](const void* raw, size_t, bool used, void* data)
+            {
                 if (!used)
                     return;
                 // A padded block starts with 0xAA fill (a size word never looks like that); the

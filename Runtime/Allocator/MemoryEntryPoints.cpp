@@ -13,8 +13,8 @@ void* malloc_internal(size_t size, size_t align, MemLabelRef label, int options,
     return GetMemoryManager().Allocate(size, align, label, options, file, line);
 }
 
-void* calloc_internal(size_t count, size_t size, size_t align, MemLabelRef label, int options, const char* file,
-                      int line)
+void* calloc_internal(size_t count, size_t size, size_t align, MemLabelRef label, int options,
+                      const char* file, int line)
 {
     if (size != 0 && count > SIZE_MAX / size)
     {

@@ -100,8 +100,8 @@ void MemoryManager::InitializeDefaultAllocators()
     if (IsInitialized())
         return;
     BaseAllocator* defaultAllocator = CreateOwnedAllocator<ZeltaDefaultAllocator>("ALLOC_DEFAULT");
-    BaseAllocator* tempJob =
-        CreateOwnedAllocator<ThreadsafeLinearAllocator>(kTempJobBlockSize, kTempJobMaxBlocks, "ALLOC_TEMP_JOB");
+    BaseAllocator* tempJob = CreateOwnedAllocator<ThreadsafeLinearAllocator>(
+        kTempJobBlockSize, kTempJobMaxBlocks, "ALLOC_TEMP_JOB");
     BaseAllocator* gameObject = CreateOwnedAllocator<ZeltaDefaultAllocator>("ALLOC_GAMEOBJECT");
     BaseAllocator* gfx = CreateOwnedAllocator<ZeltaDefaultAllocator>("ALLOC_GFX");
     BaseAllocator* profiler = CreateOwnedAllocator<ZeltaDefaultAllocator>("ALLOC_PROFILER");
@@ -259,7 +259,8 @@ size_t MemoryManager::GetAllocCount(MemLabelRef label) const
 size_t MemoryManager::GetLargestAlloc(MemLabelRef label) const
 {
     const int id = label.identifier;
-    return id >= 0 && id < kMemLabelCount ? m_Labels[id].largestAllocation.load(std::memory_order_relaxed) : 0;
+    return id >= 0 && id < kMemLabelCount ? m_Labels[id].largestAllocation.load(std::memory_order_relaxed)
+                                          : 0;
 }
 
 void MemoryManager::ThreadInitialize(size_t temporaryStackSize)
@@ -272,7 +273,8 @@ void MemoryManager::ThreadInitialize(size_t temporaryStackSize)
     if (tls->GetRegisteredThreadCount() >= TLSAllocator::kMaxThreads)
         return; // this thread's temporary memory goes to the overflow label
     const MemLabelId overflow = CurrentThread::IsMainThread() ? kMemTempJobAlloc : kMemTempOverflow;
-    StackAllocator* stack = ZELTA_NEW(StackAllocator, kMemManager)(temporaryStackSize, overflow, "ALLOC_TEMP_THREAD");
+    StackAllocator* stack =
+        ZELTA_NEW(StackAllocator, kMemManager)(temporaryStackSize, overflow, "ALLOC_TEMP_THREAD");
     if (!tls->RegisterThreadAllocator(stack))
         ZELTA_DELETE(stack, kMemManager);
 }

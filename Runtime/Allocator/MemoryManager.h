@@ -9,14 +9,16 @@
 #include "Runtime/Allocator/DynamicHeapAllocator.h"
 #include "Runtime/Allocator/MemoryLabels.h"
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Allocator/StackAllocator.h"
+#include "Runtime/Allocator/TLSAllocator.h"
 #include "Runtime/Threads/Mutex.h"
 
 class BaseAllocator;
 class TLSAllocator;
 
 // operation ("Allocate", "Deallocate", "Reallocate"), block, size, total allocated, file, line.
-typedef void (*AllocationLogCallback)(const char* operation, const void* p, size_t size, size_t totalAllocated,
-                                      const char* file, int line);
+typedef void (*AllocationLogCallback)(const char* operation, const void* p, size_t size,
+                                      size_t totalAllocated, const char* file, int line);
 
 class MemoryManager
 {
@@ -98,8 +100,8 @@ public:
     // request that may not fail rely on a non-null result.
     [[noreturn]] void OutOfMemory(size_t size, size_t align, MemLabelRef label, const char* file, int line);
     // Writes the report into buffer; returns its length.
-    size_t FormatOutOfMemoryReport(char* buffer, size_t capacity, bool withOverview, size_t size, size_t align,
-                                   MemLabelRef label, const char* file, int line) const;
+    size_t FormatOutOfMemoryReport(char* buffer, size_t capacity, bool withOverview, size_t size,
+                                   size_t align, MemLabelRef label, const char* file, int line) const;
 
 private:
     struct LabelInfo
@@ -132,8 +134,9 @@ private:
     void RecordAllocation(BaseAllocator* allocator, void* p, size_t size, MemLabelRef label, const char* op,
                           const char* file, int line);
     void RecordDeallocation(BaseAllocator* allocator, void* p, MemLabelRef label);
-    void CallLogCallbacks(const CallbackList& list, const char* op, const void* p, size_t size, const char* file,
-                          int line);
+    void RecordDeallocatedSize(const void* p, size_t size, MemLabelRef label);
+    void CallLogCallbacks(const CallbackList& list, const char* op, const void* p, size_t size,
+                          const char* file, int line);
     static bool AddCallback(CallbackList& list, AllocationLogCallback callback);
     static void RemoveCallback(CallbackList& list, AllocationLogCallback callback);
     bool CheckOverflow(size_t size, size_t align, int options, MemLabelRef label, const char* file, int line);

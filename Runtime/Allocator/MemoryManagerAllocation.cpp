@@ -42,8 +42,21 @@ bool MemoryManager::CheckOverflow(size_t size, size_t align, int options, MemLab
     OutOfMemory(size, align, label, file, line);
 }
 
-void* MemoryManager::Allocate(size_t size, size_t align, MemLabelRef label, int options, const char* file, int line)
+void* MemoryManager::Allocate(size_t size, size_t align, MemLabelRef label, int options, const char* file,
+                              int line)
 {
+    if (label.identifier == kMemTempAllocId && align <= 16)
+    {
+        // The temporary fast path: a pointer bump on the thread's own stack.
+        TLSAllocator* tls = GetTLSAllocator();
+        StackAllocator* stack = tls != nullptr ? tls->GetThreadAllocator() : nullptr;
+        if (stack != nullptr)
+        {
+            void* p = stack->AllocateInBlock(size == 0 ? 1 : size, 16);
+            if (p != nullptr)
+                return p;
+        }
+    }
     if (size == 0)
         size = 1;
     if (!CheckOverflow(size, align, options, label, file, line))
@@ -87,6 +100,13 @@ void MemoryManager::Deallocate(void* p, MemLabelRef label)
 {
     if (p == nullptr)
         return;
+    if (label.identifier == kMemTempAllocId)
+    {
+        TLSAllocator* tls = GetTLSAllocator();
+        StackAllocator* stack = tls != nullptr ? tls->GetThreadAllocator() : nullptr;
+        if (stack != nullptr && stack->DeallocateInBlock(p))
+            return;
+    }
     if (!IsInitialized())
     {
         if (IsTemporaryLabel(label.identifier))
@@ -98,11 +118,9 @@ void MemoryManager::Deallocate(void* p, MemLabelRef label)
     if (id > kMemTempOverflowId)
     {
         BaseAllocator* allocator = GetAllocatorById(id);
-        if (allocator != nullptr && allocator->Contains(p))
-        {
-            RecordDeallocation(allocator, p, label);
-            allocator->Deallocate(p);
-        }
+        size_t size = 0;
+        if (allocator != nullptr && allocator->TryDeallocateWithSize(p, size))
+            RecordDeallocatedSize(p, size, label);
         else
             Deallocate(p);
         return;
@@ -142,7 +160,8 @@ void MemoryManager::Deallocate(void* p)
         return;
     }
     if (m_LoggingEnabled.load(std::memory_order_relaxed))
-        CallLogCallbacks(m_DeallocationLogCallbacks, "Deallocate", p, allocator->GetRequestedPtrSize(p), nullptr, 0);
+        CallLogCallbacks(m_DeallocationLogCallbacks, "Deallocate", p, allocator->GetRequestedPtrSize(p),
+                         nullptr, 0);
     allocator->Deallocate(p);
 }
 
@@ -202,8 +221,8 @@ void* MemoryManager::Reallocate(void* p, size_t size, size_t align, MemLabelRef 
     if (q == nullptr)
     {
         if (recorded)
-            RecordAllocation(allocator, p, allocator->GetRequestedPtrSize(p), {label.identifier, root}, "Allocate",
-                             file, line);
+            RecordAllocation(allocator, p, allocator->GetRequestedPtrSize(p), {label.identifier, root},
+                             "Allocate", file, line);
         if (id <= kMemTempOverflowId)
         {
             // Temporary labels fall back to the overflow label.
@@ -220,7 +239,8 @@ void* MemoryManager::Reallocate(void* p, size_t size, size_t align, MemLabelRef 
     return q;
 }
 
-void* MemoryManager::ReallocateTemp(void* p, size_t size, size_t align, int options, const char* file, int line)
+void* MemoryManager::ReallocateTemp(void* p, size_t size, size_t align, int options, const char* file,
+                                    int line)
 {
     TLSAllocator* tls = GetTLSAllocator();
     StackAllocator* stack = tls != nullptr ? tls->GetThreadAllocator() : nullptr;
@@ -264,7 +284,11 @@ void MemoryManager::RecordAllocation(BaseAllocator* allocator, void* p, size_t s
 
 void MemoryManager::RecordDeallocation(BaseAllocator* allocator, void* p, MemLabelRef label)
 {
-    const size_t size = allocator->GetRequestedPtrSize(p);
+    RecordDeallocatedSize(p, allocator->GetRequestedPtrSize(p), label);
+}
+
+void MemoryManager::RecordDeallocatedSize(const void* p, size_t size, MemLabelRef label)
+{
     const int id = label.identifier;
     if (id >= 0 && id < kMemLabelCount)
     {
@@ -363,9 +387,9 @@ void MemoryManager::ConsoleAllocationLogger(const char* operation, const void* p
                    double(total) / (1024.0 * 1024.0), total, file != nullptr ? file : "", line);
 }
 
-void MemoryManager::ConsoleDeallocationLogger(const char*, const void* p, size_t size, size_t total, const char*,
-                                              int)
+void MemoryManager::ConsoleDeallocationLogger(const char*, const void* p, size_t size, size_t total,
+                                              const char*, int)
 {
-    printf_console("Deallocate (%p): %11zu\tTotal: %.2fMB (%zu)\n", p, size, double(total) / (1024.0 * 1024.0),
-                   total);
+    printf_console("Deallocate (%p): %11zu\tTotal: %.2fMB (%zu)\n", p, size,
+                   double(total) / (1024.0 * 1024.0), total);
 }

@@ -33,12 +33,14 @@ void WriteToStandardError(const char* text, size_t length)
 } // namespace
 
 size_t MemoryManager::FormatOutOfMemoryReport(char* buffer, size_t capacity, bool withOverview, size_t size,
-                                              size_t align, MemLabelRef label, const char* file, int line) const
+                                              size_t align, MemLabelRef label, const char* file,
+                                              int line) const
 {
-    int length = std::snprintf(buffer, capacity,
-                               "Could not allocate memory: System out of memory!\nTrying to allocate: %zuB with %d "
-                               "alignment. MemoryLabel: %s\nAllocation happend at: Line:%d in %s\n",
-                               size, int(align), GetMemcatName(label), line, file != nullptr ? file : "");
+    int length =
+        std::snprintf(buffer, capacity,
+                      "Could not allocate memory: System out of memory!\nTrying to allocate: %zuB with %d "
+                      "alignment. MemoryLabel: %s\nAllocation happend at: Line:%d in %s\n",
+                      size, int(align), GetMemcatName(label), line, file != nullptr ? file : "");
     if (length < 0 || size_t(length) >= capacity)
     {
         length = std::snprintf(buffer, capacity, "%s", kShortReport);
@@ -57,9 +59,10 @@ size_t MemoryManager::FormatOutOfMemoryReport(char* buffer, size_t capacity, boo
     for (int i = 0; i < GetAllocatorCount(); ++i)
     {
         const BaseAllocator* allocator = GetAllocatorAtIndex(i);
-        added = std::snprintf(buffer + used, capacity - used, "[ %s ] used: %zuB | peak: %zuB | reserved: %zuB \n",
-                              allocator->GetName(), allocator->GetAllocatedMemorySize(),
-                              allocator->GetPeakAllocatedMemorySize(), allocator->GetReservedMemorySize());
+        added = std::snprintf(buffer + used, capacity - used,
+                              "[ %s ] used: %zuB | peak: %zuB | reserved: %zuB \n", allocator->GetName(),
+                              allocator->GetAllocatedMemorySize(), allocator->GetPeakAllocatedMemorySize(),
+                              allocator->GetReservedMemorySize());
         if (added < 0 || size_t(added) >= capacity - used)
         {
             buffer[used] = '\0'; // only whole lines
@@ -83,7 +86,8 @@ void MemoryManager::OutOfMemory(size_t size, size_t align, MemLabelRef label, co
     const bool useStatic = !gReportBufferInUse.exchange(true, std::memory_order_acquire);
     char* buffer = useStatic ? gReportBuffer : stackBuffer;
     const size_t capacity = useStatic ? kReportBufferSize : kStackReportSize;
-    const size_t length = FormatOutOfMemoryReport(buffer, capacity, useStatic, size, align, label, file, line);
+    const size_t length =
+        FormatOutOfMemoryReport(buffer, capacity, useStatic, size, align, label, file, line);
     // Standard error first: it is unbuffered and survives whatever the logger does next.
     WriteToStandardError(buffer, length);
     printf_console("%s", buffer);

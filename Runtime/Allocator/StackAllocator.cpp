@@ -19,48 +19,25 @@ StackAllocator::~StackAllocator()
 void StackAllocator::ResizeBlock(size_t size)
 {
     GetMemoryManager().Deallocate(m_Block, kMemManager);
-    m_Block = static_cast<char*>(GetMemoryManager().Allocate(size, 16, kMemManager,
-                                                             kAllocateOptionReturnNullIfOutOfMemory,
-                                                             __FILE__, __LINE__));
+    m_Block = static_cast<char*>(GetMemoryManager().Allocate(
+        size, 16, kMemManager, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
     m_BlockSize = m_Block != nullptr ? size : 0;
     SetReservedMemorySize(m_BlockSize);
 }
 
 void* StackAllocator::Allocate(size_t size, size_t align)
 {
-    const size_t headerSize = AlignSize(kHeaderSize, align);
-    char* const start = AlignPtr(TopEnd(), align);
-    const size_t offset = size_t(start - m_Block);
-    if (m_Block == nullptr || size > m_BlockSize || offset + headerSize > m_BlockSize - size)
-    {
-        return GetMemoryManager().Allocate(size, align, m_OverflowLabel, kAllocateOptionReturnNullIfOutOfMemory,
-                                           __FILE__, __LINE__);
-    }
-    char* const user = start + headerSize;
-    Header* header = GetHeader(user);
-    header->previous = m_Top;
-    header->sizeAndFreed = size << 1;
-    m_Top = user;
-    AddAllocationSingleWriter(size, kHeaderSize);
-    return user;
+    void* p = AllocateInBlock(size, align);
+    if (p != nullptr)
+        return p;
+    return GetMemoryManager().Allocate(size, align, m_OverflowLabel, kAllocateOptionReturnNullIfOutOfMemory,
+                                       __FILE__, __LINE__);
 }
 
 void StackAllocator::Deallocate(void* p)
 {
-    if (p == nullptr)
-        return;
-    if (!InBlock(p))
-    {
+    if (p != nullptr && !DeallocateInBlock(p))
         GetMemoryManager().Deallocate(p, m_OverflowLabel);
-        return;
-    }
-    Header* header = GetHeader(p);
-    const size_t size = header->sizeAndFreed >> 1;
-    header->sizeAndFreed |= 1;
-    RemoveAllocationSingleWriter(size, kHeaderSize);
-    // Pop every freed allocation from the top so the top is the newest live one again.
-    while (m_Top != nullptr && (GetHeader(m_Top)->sizeAndFreed & 1) != 0)
-        m_Top = GetHeader(m_Top)->previous;
 }
 
 bool StackAllocator::TryDeallocate(void* p)

@@ -32,6 +32,43 @@ public:
     bool IsEmpty() const { return m_Top == nullptr; }
     void FreeAllAllocations();
 
+    // The fast paths, inline for the manager's temporary route: null / false when the request is
+    // not for the block, and the caller takes the general path.
+    void* AllocateInBlock(size_t size, size_t align)
+    {
+        const size_t headerSize = AlignSize(kHeaderSize, align);
+        char* const start = AlignPtr(TopEnd(), align);
+        const size_t offset = size_t(start - m_Block);
+        if (m_Block == nullptr || size > m_BlockSize || offset + headerSize > m_BlockSize - size)
+            return nullptr;
+        char* const user = start + headerSize;
+        Header* header = GetHeader(user);
+        header->previous = m_Top;
+        header->sizeAndFreed = size << 1;
+        m_Top = user;
+        AddAllocationSingleWriter(size, kHeaderSize);
+        return user;
+    }
+    bool DeallocateInBlock(void* p)
+    {
+        if (!InBlock(p))
+            return false;
+        Header* header = GetHeader(p);
+        const size_t sizeAndFreed = header->sizeAndFreed;
+        RemoveAllocationSingleWriter(sizeAndFreed >> 1, kHeaderSize);
+        if (p != m_Top)
+        {
+            // Not the top: only marked; the space returns when everything above it is freed.
+            header->sizeAndFreed = sizeAndFreed | 1;
+            return true;
+        }
+        // Pop it and every freed allocation beneath, so the top is the newest live one again.
+        m_Top = header->previous;
+        while (m_Top != nullptr && (GetHeader(m_Top)->sizeAndFreed & 1) != 0)
+            m_Top = GetHeader(m_Top)->previous;
+        return true;
+    }
+
 private:
     struct Header
     {
@@ -46,7 +83,10 @@ private:
     {
         return static_cast<const char*>(p) >= m_Block && static_cast<const char*>(p) < m_Block + m_BlockSize;
     }
-    char* TopEnd() const { return m_Top == nullptr ? m_Block : m_Top + (GetHeader(m_Top)->sizeAndFreed >> 1); }
+    char* TopEnd() const
+    {
+        return m_Top == nullptr ? m_Block : m_Top + (GetHeader(m_Top)->sizeAndFreed >> 1);
+    }
     void ResizeBlock(size_t size);
 
     char* m_Block;

@@ -5,6 +5,8 @@
 #include "Runtime/Logging/LogAssert.h"
 
 std::atomic<int> TLSAllocator::s_Instances{0};
+thread_local StackAllocator* TLSAllocator::t_Stack = nullptr;
+thread_local const TLSAllocator* TLSAllocator::t_Owner = nullptr;
 
 TLSAllocator::TLSAllocator(const char* name) : BaseAllocator(name), m_Table(), m_Count(0)
 {
@@ -25,13 +27,15 @@ TLSAllocator::~TLSAllocator()
 
 bool TLSAllocator::RegisterThreadAllocator(StackAllocator* allocator)
 {
-    if (allocator == nullptr || GetThreadAllocator() != nullptr)
+    // One stack allocator per thread, whichever instance holds it.
+    if (allocator == nullptr || t_Stack != nullptr)
         return false;
     Mutex::AutoLock lock(m_TableLock);
     if (m_Count == kMaxThreads)
         return false;
     m_Table[m_Count++] = allocator;
-    m_Current = allocator;
+    t_Stack = allocator;
+    t_Owner = this;
     return true;
 }
 
@@ -51,7 +55,8 @@ void TLSAllocator::ThreadCleanup()
     StackAllocator* allocator = GetThreadAllocator();
     if (allocator == nullptr)
         return;
-    m_Current = nullptr;
+    t_Stack = nullptr;
+    t_Owner = nullptr;
     Mutex::AutoLock lock(m_TableLock);
     for (int i = 0; i < m_Count; ++i)
     {

@@ -7,7 +7,6 @@
 
 #include "Runtime/Allocator/BaseAllocator.h"
 #include "Runtime/Threads/Mutex.h"
-#include "Runtime/Threads/ThreadSpecificValue.h"
 
 class StackAllocator;
 
@@ -22,7 +21,7 @@ public:
     // Gives the calling thread this stack allocator (made with ZELTA_NEW(..., kMemManager)); false,
     // leaving the allocator to the caller, when the thread already has one or the table is full.
     bool RegisterThreadAllocator(StackAllocator* allocator);
-    StackAllocator* GetThreadAllocator() const { return m_Current; }
+    StackAllocator* GetThreadAllocator() const { return t_Owner == this ? t_Stack : nullptr; }
     int GetRegisteredThreadCount() const;
 
     void* Allocate(size_t size, size_t align) override;
@@ -45,7 +44,10 @@ private:
     template <class Getter>
     size_t Sum(Getter getter) const;
 
-    ThreadSpecificValue<StackAllocator*> m_Current;
+    // Plain thread-local pointers (no constructor, no allocation): the temporary path reads them on
+    // every request, and a thread-specific key lookup costs more than the allocation itself.
+    static thread_local StackAllocator* t_Stack;
+    static thread_local const TLSAllocator* t_Owner;
     mutable Mutex m_TableLock;
     StackAllocator* m_Table[kMaxThreads];
     int m_Count;

@@ -229,6 +229,7 @@ void ThreadsafeLinearAllocator::FrameMaintenance(bool cleanup)
         WarningString("Internal: JobTempAlloc has allocations that are more than 4 frames old - this is not "
                       "allowed and likely a leak");
     if (cleanup && GetUsedBlockCount() != 0)
-        WarningString("Internal: There are remaining Allocations on the JobTempAlloc. This is a leak, and will "
-                      "impact performance");
+        WarningString(
+            "Internal: There are remaining Allocations on the JobTempAlloc. This is a leak, and will "
+            "impact performance");
 }

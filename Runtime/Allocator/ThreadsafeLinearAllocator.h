@@ -41,7 +41,7 @@ private:
     struct Header
     {
         uint64_t size;
-        uint32_t info; // block index (low byte) | overflow flag (bit 8) | offset from the raw start << 9
+        uint32_t info;   // block index (low byte) | overflow flag (bit 8) | offset from the raw start << 9
         uint32_t marker; // frame number in the top 4 bits, the live or freed marker below
     };
     static_assert(sizeof(Header) == kHeaderSize, "the header is 16 bytes");

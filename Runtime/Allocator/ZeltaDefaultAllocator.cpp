@@ -5,9 +5,7 @@
 #include "Runtime/Allocator/AllocationHeader.h"
 #include "Runtime/Allocator/LowLevelAllocator.h"
 
-ZeltaDefaultAllocator::ZeltaDefaultAllocator(const char* name) : BaseAllocator(name)
-{
-}
+ZeltaDefaultAllocator::ZeltaDefaultAllocator(const char* name) : BaseAllocator(name) {}
 
 ZeltaDefaultAllocator::~ZeltaDefaultAllocator() = default;
 
@@ -102,6 +100,12 @@ void ZeltaDefaultAllocator::Deallocate(void* p)
 
 bool ZeltaDefaultAllocator::TryDeallocate(void* p)
 {
+    size_t size;
+    return TryDeallocateWithSize(p, size);
+}
+
+bool ZeltaDefaultAllocator::TryDeallocateWithSize(void* p, size_t& requestedSize)
+{
     if (p == nullptr)
         return false;
     size_t size;
@@ -115,6 +119,7 @@ bool ZeltaDefaultAllocator::TryDeallocate(void* p)
         UnregisterBlock(p, size, padding);
     }
     LowLevelAllocator::Free(reinterpret_cast<char*>(p) - AllocationHeader::kSize - padding);
+    requestedSize = size;
     return true;
 }
 
@@ -157,7 +162,8 @@ void ZeltaDefaultAllocator::WalkAllocations(WalkAllocationsCallback callback, vo
     } context = {callback, userData};
     AllocatorLock::AutoLock lock(m_Lock);
     m_Blocks.Walk(
-        [](const void* p, void* data) {
+        [](const void* p, void* data)
+        {
             Context* c = static_cast<Context*>(data);
             c->callback(p, AllocationHeader::GetSize(p), AllocationHeader::Get(p)->root, c->userData);
         },

@@ -15,6 +15,7 @@ public:
     void* Reallocate(void* p, size_t size, size_t align) override;
     void Deallocate(void* p) override;
     bool TryDeallocate(void* p) override;
+    bool TryDeallocateWithSize(void* p, size_t& requestedSize) override;
     bool Contains(const void* p) const override;
     size_t GetPtrSize(const void* p) const override;
     AllocationRootReference** GetProfilerHeader(const void* p) const override;

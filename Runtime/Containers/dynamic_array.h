@@ -11,7 +11,8 @@
 
 #include "Runtime/Allocator/MemoryMacros.h"
 
-template <class T, size_t Align = (alignof(T) > kDefaultMemoryAlignment ? alignof(T) : kDefaultMemoryAlignment)>
+template <class T,
+          size_t Align = (alignof(T) > kDefaultMemoryAlignment ? alignof(T) : kDefaultMemoryAlignment)>
 class dynamic_array
 {
 public:
@@ -29,13 +30,17 @@ public:
     {
         resize_initialized(count, value);
     }
-    dynamic_array(std::initializer_list<T> values, MemLabelRef label = kMemDynamicArray) : dynamic_array(label)
+    dynamic_array(std::initializer_list<T> values, MemLabelRef label = kMemDynamicArray)
+        : dynamic_array(label)
     {
         reserve(values.size());
         for (const T& value : values)
             push_back(value);
     }
-    dynamic_array(const dynamic_array& other) : dynamic_array(other.m_Label) { assign(other.begin(), other.end()); }
+    dynamic_array(const dynamic_array& other) : dynamic_array(other.m_Label)
+    {
+        assign(other.begin(), other.end());
+    }
     dynamic_array(dynamic_array&& other) noexcept
         : m_Data(other.m_Data), m_Label(other.m_Label), m_Size(other.m_Size), m_Capacity(other.m_Capacity)
     {
@@ -243,14 +248,15 @@ private:
     {
         if (std::is_trivially_copyable_v<T> && owns_data() && m_Data != nullptr && newCapacity != 0)
         {
-            m_Data = static_cast<T*>(
-                realloc_internal(m_Data, newCapacity * sizeof(T), Align, m_Label, kAllocateOptionNone, __FILE__, __LINE__));
+            m_Data = static_cast<T*>(realloc_internal(m_Data, newCapacity * sizeof(T), Align, m_Label,
+                                                      kAllocateOptionNone, __FILE__, __LINE__));
             m_Capacity = newCapacity;
             return;
         }
-        T* data = newCapacity == 0 ? nullptr
-                                   : static_cast<T*>(malloc_internal(newCapacity * sizeof(T), Align, m_Label,
-                                                                     kAllocateOptionNone, __FILE__, __LINE__));
+        T* data = newCapacity == 0
+                      ? nullptr
+                      : static_cast<T*>(malloc_internal(newCapacity * sizeof(T), Align, m_Label,
+                                                        kAllocateOptionNone, __FILE__, __LINE__));
         for (size_t i = 0; i < m_Size; ++i)
         {
             new (data + i) T(std::move(m_Data[i]));

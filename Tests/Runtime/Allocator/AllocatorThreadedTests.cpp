@@ -45,37 +45,39 @@ TEST(ThreadsafeLinearAllocator, ConcurrentUseNeverHandsOutTheSameBytesTwice)
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
     {
-        threads.emplace_back([&, t] {
-            std::mt19937 random(uint32_t(t) * 7919u);
-            Block held[2] = {};
-            for (int step = 0; step < kSteps; ++step)
+        threads.emplace_back(
+            [&, t]
             {
-                Block& slot = held[random() % 2];
-                if (slot.p != nullptr)
+                std::mt19937 random(uint32_t(t) * 7919u);
+                Block held[2] = {};
+                for (int step = 0; step < kSteps; ++step)
                 {
-                    std::this_thread::yield(); // let the others run while this block is held
+                    Block& slot = held[random() % 2];
+                    if (slot.p != nullptr)
+                    {
+                        std::this_thread::yield(); // let the others run while this block is held
+                        if (!Intact(slot))
+                            corrupted.fetch_add(1);
+                        allocator.Deallocate(slot.p);
+                        slot.p = nullptr;
+                        continue;
+                    }
+                    slot.words = 1 + random() % 48;
+                    slot.pattern = uint32_t(t) << 24 | uint32_t(step) << 8;
+                    slot.p = static_cast<uint32_t*>(allocator.Allocate(slot.words * 4, 16));
+                    ASSERT_NE(slot.p, nullptr);
+                    for (size_t i = 0; i < slot.words; ++i)
+                        slot.p[i] = slot.pattern + uint32_t(i);
+                }
+                for (Block& slot : held)
+                {
+                    if (slot.p == nullptr)
+                        continue;
                     if (!Intact(slot))
                         corrupted.fetch_add(1);
                     allocator.Deallocate(slot.p);
-                    slot.p = nullptr;
-                    continue;
                 }
-                slot.words = 1 + random() % 48;
-                slot.pattern = uint32_t(t) << 24 | uint32_t(step) << 8;
-                slot.p = static_cast<uint32_t*>(allocator.Allocate(slot.words * 4, 16));
-                ASSERT_NE(slot.p, nullptr);
-                for (size_t i = 0; i < slot.words; ++i)
-                    slot.p[i] = slot.pattern + uint32_t(i);
-            }
-            for (Block& slot : held)
-            {
-                if (slot.p == nullptr)
-                    continue;
-                if (!Intact(slot))
-                    corrupted.fetch_add(1);
-                allocator.Deallocate(slot.p);
-            }
-        });
+            });
     }
     for (std::thread& thread : threads)
         thread.join();
@@ -103,22 +105,24 @@ TEST(TLSAllocator, TheThreadBeyondTheTableFallsBackToTheOverflowLabel)
     std::vector<std::thread> threads;
     for (int t = 0; t < threadCount; ++t)
     {
-        threads.emplace_back([&] {
-            manager.ThreadInitialize(16 * 1024);
-            if (tls->GetThreadAllocator() != nullptr)
-                withStack.fetch_add(1);
-            // Temporary memory works either way: the stack or the overflow label.
-            void* p = ZELTA_MALLOC(kMemTempAlloc, 256);
-            if (p == nullptr)
-                failures.fetch_add(1);
-            ZELTA_FREE(kMemTempAlloc, p);
-            std::unique_lock<std::mutex> lock(mutex);
-            ++initialised;
-            changed.notify_all();
-            changed.wait(lock, [&] { return release; });
-            lock.unlock();
-            manager.ThreadCleanup();
-        });
+        threads.emplace_back(
+            [&]
+            {
+                manager.ThreadInitialize(16 * 1024);
+                if (tls->GetThreadAllocator() != nullptr)
+                    withStack.fetch_add(1);
+                // Temporary memory works either way: the stack or the overflow label.
+                void* p = ZELTA_MALLOC(kMemTempAlloc, 256);
+                if (p == nullptr)
+                    failures.fetch_add(1);
+                ZELTA_FREE(kMemTempAlloc, p);
+                std::unique_lock<std::mutex> lock(mutex);
+                ++initialised;
+                changed.notify_all();
+                changed.wait(lock, [&] { return release; });
+                lock.unlock();
+                manager.ThreadCleanup();
+            });
     }
     {
         std::unique_lock<std::mutex> lock(mutex);
@@ -142,23 +146,25 @@ TEST(MemoryManager, ConcurrentLabelledTrafficKeepsStatisticsExact)
     std::vector<std::thread> threads;
     for (int t = 0; t < 6; ++t)
     {
-        threads.emplace_back([t] {
-            std::mt19937 random{uint32_t(t)};
-            void* held[8] = {};
-            for (int step = 0; step < 5000; ++step)
+        threads.emplace_back(
+            [t]
             {
-                void*& slot = held[random() % 8];
-                if (slot != nullptr)
+                std::mt19937 random{uint32_t(t)};
+                void* held[8] = {};
+                for (int step = 0; step < 5000; ++step)
                 {
-                    ZELTA_FREE(kMemAudio, slot);
-                    slot = nullptr;
+                    void*& slot = held[random() % 8];
+                    if (slot != nullptr)
+                    {
+                        ZELTA_FREE(kMemAudio, slot);
+                        slot = nullptr;
+                    }
+                    else
+                        slot = ZELTA_MALLOC(kMemAudio, 16 + random() % 4096);
                 }
-                else
-                    slot = ZELTA_MALLOC(kMemAudio, 16 + random() % 4096);
-            }
-            for (void* p : held)
-                ZELTA_FREE(kMemAudio, p);
-        });
+                for (void* p : held)
+                    ZELTA_FREE(kMemAudio, p);
+            });
     }
     for (std::thread& thread : threads)
         thread.join();

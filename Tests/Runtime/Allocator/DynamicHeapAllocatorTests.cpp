@@ -102,7 +102,8 @@ TEST(DynamicHeapAllocator, GrowsByPoolsAndReleasesEmptiedExtraPools)
     EXPECT_EQ(heap.GetPtrSize(huge), 1024u * 1024u);
     size_t walked = 0;
     heap.WalkAllocations(
-        [](const void* p, size_t size, AllocationRootReference*, void* n) {
+        [](const void* p, size_t size, AllocationRootReference*, void* n)
+        {
             if (size == 1024 * 1024 || size == 100)
                 ++*static_cast<size_t*>(n);
             (void)p;

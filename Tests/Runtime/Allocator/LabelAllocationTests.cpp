@@ -9,8 +9,9 @@
 
 namespace
 {
-const MemLabelId kRoutedLabels[] = {kMemDefault,   kMemBaseObject,   kMemTexture,     kMemProfiler, kMemNewDelete,
-                                    kMemTempAlloc, kMemTempJobAlloc, kMemTempOverflow, kMemString};
+const MemLabelId kRoutedLabels[] = {kMemDefault,      kMemBaseObject,   kMemTexture,
+                                    kMemProfiler,     kMemNewDelete,    kMemTempAlloc,
+                                    kMemTempJobAlloc, kMemTempOverflow, kMemString};
 
 void Fill(void* p, size_t size, unsigned char seed)
 {
@@ -41,14 +42,15 @@ TEST(LabelAllocation, EveryLabelHonoursAlignmentAndKeepsContentsAcrossReallocate
         {
             for (size_t size : sizes)
             {
-                SCOPED_TRACE(testing::Message() << GetMemcatName(label.identifier) << " align " << align << " size "
-                                                << size);
+                SCOPED_TRACE(testing::Message()
+                             << GetMemcatName(label.identifier) << " align " << align << " size " << size);
                 void* p = malloc_internal(size, align, label, kAllocateOptionNone, __FILE__, __LINE__);
                 ASSERT_NE(p, nullptr);
                 EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % align, 0u);
                 const size_t used = size == 0 ? 1 : size;
                 Fill(p, used, 7);
-                void* q = realloc_internal(p, used * 3, align, label, kAllocateOptionNone, __FILE__, __LINE__);
+                void* q =
+                    realloc_internal(p, used * 3, align, label, kAllocateOptionNone, __FILE__, __LINE__);
                 ASSERT_NE(q, nullptr);
                 EXPECT_EQ(reinterpret_cast<uintptr_t>(q) % align, 0u);
                 EXPECT_TRUE(Check(q, used, 7));
@@ -110,8 +112,8 @@ TEST(LabelAllocation, CallocZeroesAndRejectsWrappingCounts)
         ASSERT_EQ(p[i], 0);
     ZELTA_FREE(kMemDefault, p);
     // count * size wraps to a small number: a block that size would be overrun by the caller.
-    EXPECT_EQ(calloc_internal(SIZE_MAX / 2, 4, 16, kMemDefault, kAllocateOptionReturnNullIfOutOfMemory, __FILE__,
-                              __LINE__),
+    EXPECT_EQ(calloc_internal(SIZE_MAX / 2, 4, 16, kMemDefault, kAllocateOptionReturnNullIfOutOfMemory,
+                              __FILE__, __LINE__),
               nullptr);
 }
 
@@ -121,7 +123,8 @@ TEST(LabelAllocation, OversizedRequestsAreRefusedAgainstTheFullAddressWidth)
     const size_t sizes[] = {SIZE_MAX, SIZE_MAX - 16, SIZE_MAX - 65536};
     for (size_t size : sizes)
     {
-        EXPECT_EQ(malloc_internal(size, 16, kMemDefault, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__),
+        EXPECT_EQ(malloc_internal(size, 16, kMemDefault, kAllocateOptionReturnNullIfOutOfMemory, __FILE__,
+                                  __LINE__),
                   nullptr);
         void* p = ZELTA_MALLOC(kMemDefault, 16);
         EXPECT_EQ(realloc_internal(p, size, 16, kMemDefault, kAllocateOptionReturnNullIfOutOfMemory, __FILE__,

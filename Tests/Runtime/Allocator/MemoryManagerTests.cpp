@@ -84,7 +84,8 @@ TEST(MemoryManager, CustomLabelsResolveUntilRemovedAndSlotsAreReused)
     manager.RemoveCustomAllocator(label); // twice must not free the slot twice
     EXPECT_EQ(manager.GetCustomAllocator(label), nullptr);
     // A removed label may fail: null, not another allocator's memory.
-    EXPECT_EQ(malloc_internal(64, 16, label, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__), nullptr);
+    EXPECT_EQ(malloc_internal(64, 16, label, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__),
+              nullptr);
 
     const MemLabelId reused = manager.AddCustomAllocator(&second);
     EXPECT_EQ(reused.identifier, label.identifier);
@@ -212,14 +213,15 @@ TEST(MemoryManager, ExhaustionReportFitsItsBuffersWithoutAllocating)
 {
     MemoryManager& manager = GetMemoryManager();
     char buffer[32 * 1024];
-    const size_t length =
-        manager.FormatOutOfMemoryReport(buffer, sizeof(buffer), true, 1234, 64, kMemTexture, "Runtime/Foo", 9);
+    const size_t length = manager.FormatOutOfMemoryReport(buffer, sizeof(buffer), true, 1234, 64, kMemTexture,
+                                                          "Runtime/Foo", 9);
     const std::string report(buffer, length);
-    EXPECT_EQ(report.rfind("Could not allocate memory: System out of memory!\nTrying to allocate: 1234B with 64 "
-                           "alignment. MemoryLabel: Texture\nAllocation happend at: Line:9 in Runtime/Foo\n"
-                           "Memory overview\n\n[ ALLOC_DEFAULT ] used: ",
-                           0),
-              0u);
+    EXPECT_EQ(
+        report.rfind("Could not allocate memory: System out of memory!\nTrying to allocate: 1234B with 64 "
+                     "alignment. MemoryLabel: Texture\nAllocation happend at: Line:9 in Runtime/Foo\n"
+                     "Memory overview\n\n[ ALLOC_DEFAULT ] used: ",
+                     0),
+        0u);
     EXPECT_NE(report.find("[ ALLOC_GFX ] used: "), std::string::npos);
     // Too small for the first text: only the short form.
     char tiny[80];
@@ -240,11 +242,13 @@ TEST(MemoryManagerDeathTest, ARequestThatMayNotFailReportsAndAborts)
     ExhaustedAllocator exhausted;
     const MemLabelId label = GetMemoryManager().AddCustomAllocator(&exhausted);
     // May fail: null, quietly.
-    EXPECT_EQ(malloc_internal(100, 16, label, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__), nullptr);
+    EXPECT_EQ(malloc_internal(100, 16, label, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__),
+              nullptr);
     // May not fail: the report, then the process stops instead of handing back null.
-    EXPECT_DEATH(malloc_internal(100, 16, label, kAllocateOptionNone, "Runtime/Test", 77),
-                 "Could not allocate memory: System out of memory!\nTrying to allocate: 100B with 16 alignment. "
-                 "MemoryLabel: Custom\nAllocation happend at: Line:77 in Runtime/Test\nMemory overview");
+    EXPECT_DEATH(
+        malloc_internal(100, 16, label, kAllocateOptionNone, "Runtime/Test", 77),
+        "Could not allocate memory: System out of memory!\nTrying to allocate: 100B with 16 alignment. "
+        "MemoryLabel: Custom\nAllocation happend at: Line:77 in Runtime/Test\nMemory overview");
     EXPECT_DEATH(malloc_internal(SIZE_MAX, 16, kMemDefault, kAllocateOptionNone, "Runtime/Test", 78),
                  "Could not allocate memory");
     GetMemoryManager().RemoveCustomAllocator(label);

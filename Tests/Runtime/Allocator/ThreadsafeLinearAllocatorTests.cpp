@@ -18,8 +18,9 @@ TEST(ThreadsafeLinearAllocator, AnAllocationAliveFourFramesLaterIsReportedAsALea
         testing::internal::CaptureStdout();
         allocator.FrameMaintenance(false);
         const std::string out = testing::internal::GetCapturedStdout();
-        const bool warned = out.find("Internal: JobTempAlloc has allocations that are more than 4 frames old - "
-                                     "this is not allowed and likely a leak") != std::string::npos;
+        const bool warned =
+            out.find("Internal: JobTempAlloc has allocations that are more than 4 frames old - "
+                     "this is not allowed and likely a leak") != std::string::npos;
         EXPECT_EQ(warned, frame == 4) << "frame " << frame;
         if (frame == 1)
             recent = allocator.Allocate(64, 16);
@@ -35,10 +36,11 @@ TEST(ThreadsafeLinearAllocator, AnAllocationAliveFourFramesLaterIsReportedAsALea
     void* leaked = allocator.Allocate(64, 16);
     testing::internal::CaptureStdout();
     allocator.FrameMaintenance(true);
-    EXPECT_NE(testing::internal::GetCapturedStdout().find(
-                  "Internal: There are remaining Allocations on the JobTempAlloc. This is a leak, and will impact "
-                  "performance"),
-              std::string::npos);
+    EXPECT_NE(
+        testing::internal::GetCapturedStdout().find(
+            "Internal: There are remaining Allocations on the JobTempAlloc. This is a leak, and will impact "
+            "performance"),
+        std::string::npos);
     allocator.Deallocate(leaked);
 }
 

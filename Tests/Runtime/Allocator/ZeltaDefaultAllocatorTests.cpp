@@ -19,12 +19,12 @@ TEST(AllocationHeader, SizesAndRootsKeepAllSixtyFourBits)
         size_t align;
         uintptr_t root;
     };
-    const Case cases[] = {{size_t(3) << 30, 16, 0x7FFF12345670},
-                          {(size_t(1) << 40) + 5, 64, 0x100000000},
-                          {7, 128, 0}};
+    const Case cases[] = {
+        {size_t(3) << 30, 16, 0x7FFF12345670}, {(size_t(1) << 40) + 5, 64, 0x100000000}, {7, 128, 0}};
     for (const Case& c : cases)
     {
-        void* user = AllocationHeader::Write(raw, c.size, c.align, reinterpret_cast<AllocationRootReference*>(c.root));
+        void* user =
+            AllocationHeader::Write(raw, c.size, c.align, reinterpret_cast<AllocationRootReference*>(c.root));
         EXPECT_EQ(reinterpret_cast<uintptr_t>(user) % c.align, 0u);
         EXPECT_EQ(AllocationHeader::GetSize(user), c.size);
         EXPECT_EQ(reinterpret_cast<uintptr_t>(AllocationHeader::Get(user)->root), c.root);
@@ -55,7 +55,8 @@ TEST(AddressBitmap, DistinguishesAddressesAcrossAllFortyEightBits)
     EXPECT_FALSE(bitmap.Insert(reinterpret_cast<void*>(uintptr_t(1) << 48)));
 
     std::vector<uintptr_t> walked;
-    bitmap.Walk([](const void* p, void* data) { static_cast<std::vector<uintptr_t>*>(data)->push_back(uintptr_t(p)); },
+    bitmap.Walk([](const void* p, void* data)
+                { static_cast<std::vector<uintptr_t>*>(data)->push_back(uintptr_t(p)); },
                 &walked);
     EXPECT_EQ(walked.size(), std::size(addresses));
 
@@ -88,8 +89,8 @@ TEST(ZeltaDefaultAllocator, OwnsExactlyItsLiveBlocks)
     }
     EXPECT_EQ(allocator.GetNumberOfAllocations(), 16u);
     size_t walked = 0;
-    allocator.WalkAllocations([](const void*, size_t, AllocationRootReference*, void* n) { ++*static_cast<size_t*>(n); },
-                              &walked);
+    allocator.WalkAllocations(
+        [](const void*, size_t, AllocationRootReference*, void* n) { ++*static_cast<size_t*>(n); }, &walked);
     EXPECT_EQ(walked, 16u);
     EXPECT_FALSE(other.TryDeallocate(blocks[0]));
     for (void* p : blocks)
