@@ -15,8 +15,8 @@ enum AllocateOptions
 };
 
 void* malloc_internal(size_t size, size_t align, MemLabelRef label, int options, const char* file, int line);
-void* calloc_internal(size_t count, size_t size, size_t align, MemLabelRef label, int options, const char* file,
-                      int line);
+void* calloc_internal(size_t count, size_t size, size_t align, MemLabelRef label, int options,
+                      const char* file, int line);
 void* realloc_internal(void* p, size_t size, size_t align, MemLabelRef label, int options, const char* file,
                        int line);
 void free_alloc_internal(void* p, MemLabelRef label);
@@ -26,7 +26,7 @@ void free_alloc_internal(void* p, MemLabelRef label);
 #define ZELTA_MALLOC_ALIGNED(label, size, align)                                                             \
     malloc_internal(size, align, label, kAllocateOptionNone, __FILE__, __LINE__)
 #define ZELTA_MALLOC_NULL(label, size)                                                                       \
-    malloc_internal(size, kDefaultMemoryAlignment, label, kAllocateOptionReturnNullIfOutOfMemory, __FILE__,    \
+    malloc_internal(size, kDefaultMemoryAlignment, label, kAllocateOptionReturnNullIfOutOfMemory, __FILE__,  \
                     __LINE__)
 #define ZELTA_CALLOC(label, count, size)                                                                     \
     calloc_internal(count, size, kDefaultMemoryAlignment, label, kAllocateOptionNone, __FILE__, __LINE__)
@@ -43,7 +43,21 @@ void* operator new[](size_t size, MemLabelRef label, size_t align, const char* f
 void operator delete(void* p, MemLabelRef label, size_t align, const char* file, int line) noexcept;
 void operator delete[](void* p, MemLabelRef label, size_t align, const char* file, int line) noexcept;
 
-#define ZELTA_NEW(type, label) new (label, alignof(type) < kDefaultMemoryAlignment ? kDefaultMemoryAlignment : alignof(type), __FILE__, __LINE__) type
+// The object form: the new block becomes an allocation root and the calling thread's current root,
+// so that what the constructor allocates belongs to it. The caller pops it (pop_allocation_root)
+// once the constructor has run; ZELTA_NEW_AS_ROOT's users do that right after the expression.
+void* operator new(size_t size, MemLabelRef label, size_t align, const char* areaName, const char* objectName,
+                   const char* file, int line);
+void operator delete(void* p, MemLabelRef label, size_t align, const char* areaName, const char* objectName,
+                     const char* file, int line) noexcept;
+
+#define ZELTA_NEW_AS_ROOT(type, label, areaName, objectName)                                                 \
+    new (label, alignof(type) < kDefaultMemoryAlignment ? kDefaultMemoryAlignment : alignof(type), areaName, \
+         objectName, __FILE__, __LINE__) type
+
+#define ZELTA_NEW(type, label)                                                                               \
+    new (label, alignof(type) < kDefaultMemoryAlignment ? kDefaultMemoryAlignment : alignof(type), __FILE__, \
+         __LINE__) type
 #define ZELTA_NEW_ALIGNED(type, label, align) new (label, align, __FILE__, __LINE__) type
 
 template <class T>

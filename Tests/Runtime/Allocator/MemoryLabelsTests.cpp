@@ -12,9 +12,10 @@ TEST(MemoryLabels, DisplayNames)
         const char* name;
     };
     const Case cases[] = {
-        {kMemTempAllocId, "TempAlloc"},  {kMemDefaultId, "Default"},      {kMemNewDeleteId, "NewDelete"},
-        {kMemStringId, "String"},        {kMemSceneManagerId, "SceneManager"}, {MemLabelIdentifier(128), "Fuzz"},
-        {MemLabelIdentifier(129), "Custom"}, {MemLabelIdentifier(-1), "Custom"},
+        {kMemTempAllocId, "TempAlloc"},       {kMemDefaultId, "Default"},
+        {kMemNewDeleteId, "NewDelete"},       {kMemStringId, "String"},
+        {kMemSceneManagerId, "SceneManager"}, {MemLabelIdentifier(128), "Fuzz"},
+        {MemLabelIdentifier(129), "Custom"},  {MemLabelIdentifier(-1), "Custom"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(std::string(GetMemcatName(c.label)), c.name) << c.label;

@@ -1,0 +1,173 @@
+// Real concurrency: these run under ThreadSanitizer too.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Allocator/TLSAllocator.h"
+#include "Runtime/Allocator/ThreadsafeLinearAllocator.h"
+
+namespace
+{
+struct Block
+{
+    uint32_t* p;
+    size_t words;
+    uint32_t pattern;
+};
+
+bool Intact(const Block& block)
+{
+    for (size_t i = 0; i < block.words; ++i)
+    {
+        if (block.p[i] != block.pattern + uint32_t(i))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+// A block whose live count reached 0 while another thread was reserving in it used to be restarted
+// under that thread's feet, handing the same bytes out twice; the pattern check catches any overlap.
+TEST(ThreadsafeLinearAllocator, ConcurrentUseNeverHandsOutTheSameBytesTwice)
+{
+    // Small blocks and few of them, so that blocks fill, empty and restart constantly.
+    ThreadsafeLinearAllocator allocator(1024, 2, "ALLOC_TEST_JOB");
+    constexpr int kThreads = 8;
+    constexpr int kSteps = 40000;
+    std::atomic<int> corrupted{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+    {
+        threads.emplace_back(
+            [&, t]
+            {
+                std::mt19937 random(uint32_t(t) * 7919u);
+                Block held[2] = {};
+                for (int step = 0; step < kSteps; ++step)
+                {
+                    Block& slot = held[random() % 2];
+                    if (slot.p != nullptr)
+                    {
+                        std::this_thread::yield(); // let the others run while this block is held
+                        if (!Intact(slot))
+                            corrupted.fetch_add(1);
+                        allocator.Deallocate(slot.p);
+                        slot.p = nullptr;
+                        continue;
+                    }
+                    slot.words = 1 + random() % 48;
+                    slot.pattern = uint32_t(t) << 24 | uint32_t(step) << 8;
+                    slot.p = static_cast<uint32_t*>(allocator.Allocate(slot.words * 4, 16));
+                    ASSERT_NE(slot.p, nullptr);
+                    for (size_t i = 0; i < slot.words; ++i)
+                        slot.p[i] = slot.pattern + uint32_t(i);
+                }
+                for (Block& slot : held)
+                {
+                    if (slot.p == nullptr)
+                        continue;
+                    if (!Intact(slot))
+                        corrupted.fetch_add(1);
+                    allocator.Deallocate(slot.p);
+                }
+            });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(corrupted.load(), 0);
+    EXPECT_EQ(allocator.GetNumberOfAllocations(), 0u);
+    EXPECT_EQ(allocator.GetUsedBlockCount(), 0u);
+    EXPECT_GT(allocator.GetOverflowCount(), 0u); // the blocks really ran out now and then
+}
+
+TEST(TLSAllocator, TheThreadBeyondTheTableFallsBackToTheOverflowLabel)
+{
+    MemoryManager& manager = GetMemoryManager();
+    manager.ThreadInitialize(MemoryManager::kMainThreadTempAllocatorSize);
+    TLSAllocator* tls = manager.GetTLSAllocator();
+    ASSERT_NE(tls, nullptr);
+    const int alreadyRegistered = tls->GetRegisteredThreadCount();
+    const int threadCount = TLSAllocator::kMaxThreads - alreadyRegistered + 1;
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    int initialised = 0;
+    bool release = false;
+    std::atomic<int> withStack{0};
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < threadCount; ++t)
+    {
+        threads.emplace_back(
+            [&]
+            {
+                manager.ThreadInitialize(16 * 1024);
+                if (tls->GetThreadAllocator() != nullptr)
+                    withStack.fetch_add(1);
+                // Temporary memory works either way: the stack or the overflow label.
+                void* p = ZELTA_MALLOC(kMemTempAlloc, 256);
+                if (p == nullptr)
+                    failures.fetch_add(1);
+                ZELTA_FREE(kMemTempAlloc, p);
+                std::unique_lock<std::mutex> lock(mutex);
+                ++initialised;
+                changed.notify_all();
+                changed.wait(lock, [&] { return release; });
+                lock.unlock();
+                manager.ThreadCleanup();
+            });
+    }
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return initialised == threadCount; });
+        EXPECT_EQ(tls->GetRegisteredThreadCount(), TLSAllocator::kMaxThreads);
+        release = true;
+        changed.notify_all();
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(withStack.load(), threadCount - 1);
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(tls->GetRegisteredThreadCount(), alreadyRegistered);
+}
+
+TEST(MemoryManager, ConcurrentLabelledTrafficKeepsStatisticsExact)
+{
+    MemoryManager& manager = GetMemoryManager();
+    const size_t bytes = manager.GetAllocatedMemory(kMemAudio);
+    const size_t count = manager.GetAllocCount(kMemAudio);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 6; ++t)
+    {
+        threads.emplace_back(
+            [t]
+            {
+                std::mt19937 random{uint32_t(t)};
+                void* held[8] = {};
+                for (int step = 0; step < 5000; ++step)
+                {
+                    void*& slot = held[random() % 8];
+                    if (slot != nullptr)
+                    {
+                        ZELTA_FREE(kMemAudio, slot);
+                        slot = nullptr;
+                    }
+                    else
+                        slot = ZELTA_MALLOC(kMemAudio, 16 + random() % 4096);
+                }
+                for (void* p : held)
+                    ZELTA_FREE(kMemAudio, p);
+            });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(manager.GetAllocatedMemory(kMemAudio), bytes);
+    EXPECT_EQ(manager.GetAllocCount(kMemAudio), count);
+}
