@@ -9,6 +9,7 @@
 
 #include <stdlib.h>
 #include <string.h>
+#include <string>
 
 // Mesa's software driver keeps allocations of its own that it never frees; they are not ours to fix.
 extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions()
@@ -179,6 +180,38 @@ TEST_F(SDLVideo, AttributesOutOfRangeAreRefused)
     SDL_Quit(); // forgets the attributes
     EXPECT_EQ(0, SDL_GLES_GetAttribute(SDL_GLES_DEPTH_SIZE, &value));
     EXPECT_EQ(-1, value);
+}
+
+TEST(SDLVideoBackend, AutomaticChoiceIsHeadlessWhenForcedAndFallsBackWithoutAServer)
+{
+    SDL_Quit();
+    ZeltaSDL_SetVideoBackend(ZELTA_SDL_VIDEO_AUTO);
+    const char* display = getenv("DISPLAY");
+    const std::string saved = display ? display : "";
+    setenv("DISPLAY", ":9999", 1); // no server there
+    setenv("ZELTA_HEADLESS", "1", 1);
+    SetPlayerAttributes({32, 24, 8, 0});
+    ASSERT_NE(nullptr, SDL_SetVideoMode(16, 16, 32, SDL_OPENGLES)) << SDL_GetError();
+    EXPECT_EQ(ZELTA_SDL_VIDEO_HEADLESS, ZeltaSDL_GetActiveVideoBackend());
+    EXPECT_EQ(0u, ZeltaSDL_GetX11Window());
+
+    unsetenv("ZELTA_HEADLESS");
+    EXPECT_NE(nullptr, SDL_SetVideoMode(16, 16, 32, SDL_OPENGLES)) << SDL_GetError();
+    EXPECT_NE(EGL_NO_CONTEXT, eglGetCurrentContext());
+
+    // Asked for a window explicitly, a missing server is a failure rather than a silent pbuffer.
+    ZeltaSDL_SetVideoBackend(ZELTA_SDL_VIDEO_WINDOW);
+    if (ZeltaSDL_GetActiveVideoBackend() == ZELTA_SDL_VIDEO_HEADLESS)
+    {
+        EXPECT_EQ(nullptr, SDL_SetVideoMode(16, 16, 32, SDL_OPENGLES));
+        EXPECT_EQ(EGL_NO_CONTEXT, eglGetCurrentContext());
+    }
+    SDL_Quit();
+    ZeltaSDL_SetVideoBackend(ZELTA_SDL_VIDEO_AUTO);
+    if (saved.empty())
+        unsetenv("DISPLAY");
+    else
+        setenv("DISPLAY", saved.c_str(), 1);
 }
 
 // Mesa reads its version override once per process, so each version check runs in a fresh child.
