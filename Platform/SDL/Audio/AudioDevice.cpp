@@ -33,7 +33,7 @@ struct AudioDevice
 };
 
 std::mutex s_OpenMutex; // open and close
-std::recursive_timed_mutex s_CallbackMutex;
+std::recursive_mutex s_CallbackMutex;
 AudioDevice s_Device;
 std::atomic<bool> s_Open{false};
 
@@ -51,9 +51,13 @@ void RunDevice()
         // The callback mixes into the buffer, so it starts as silence.
         FillAudioSilence(device.spec.format, device.buffer.data(), device.buffer.size());
         // A caller may close the device while it holds the audio lock; waiting for the lock in short
-        // steps lets this thread see the close instead of deadlocking the join.
-        if (!s_CallbackMutex.try_lock_for(std::chrono::milliseconds(5)))
+        // steps lets this thread see the close instead of deadlocking the join. (A timed lock would
+        // do, but ThreadSanitizer does not see pthread's clock-based locks.)
+        if (!s_CallbackMutex.try_lock())
+        {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
             continue;
+        }
         device.spec.callback(device.spec.userdata, device.buffer.data(),
                              static_cast<int>(device.buffer.size()));
         s_CallbackMutex.unlock();

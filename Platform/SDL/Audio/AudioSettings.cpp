@@ -50,7 +50,7 @@ void Resolve(TextSetting& setting, char* out, size_t size)
 
 std::unique_ptr<AudioDriver> CreateConfiguredAudioDriver()
 {
-    char driver[64];
+    char driver[1024];
     Resolve(s_Driver, driver, sizeof(driver));
     if (strcmp(driver, "alsa") == 0)
     {
