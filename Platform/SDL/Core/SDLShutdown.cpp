@@ -1,3 +1,12 @@
 #include "Platform/SDL/Core/SDLShutdown.h"
 
-void ShutdownSubsystems() {}
+#include "Platform/SDL/SDLAudio.h"
+#include "Platform/SDL/Video/GLESAttributes.h"
+#include "Platform/SDL/Video/VideoMode.h"
+
+void ShutdownSubsystems()
+{
+    SDL_CloseAudio();
+    CloseVideoMode();
+    ResetGLESAttributes();
+}
