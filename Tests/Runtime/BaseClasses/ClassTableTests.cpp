@@ -64,7 +64,9 @@ TEST_F(ClassTable, EveryRowIsRegisteredAsWritten)
             ASSERT_NE(type->GetBaseClass(), nullptr) << row.base;
         }
         if (type->GetBaseClass() != nullptr)
+        {
             EXPECT_STREQ(type->GetBaseClass()->GetName(), row.base);
+        }
         EXPECT_TRUE(manager.IsValidClassID(row.id));
         EXPECT_EQ(manager.GetDerivedFromInfo(row.id).typeIndex, type->GetRuntimeTypeIndex());
     }
