@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/InstanceIDMap.h"
 #include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/ObjectCreation.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/BaseClasses/TypeInfoManager.h"
@@ -55,8 +56,11 @@ void PPtrDereference_Baseline(benchmark::State& state)
     InstanceIdToObjectPtrHashMap map(0x20000);
     map.set_empty_key(-1);
     map.set_deleted_key(-2);
-    for (const auto& entry : *GetInstanceIDMap())
-        map.insert(entry);
+    // Inserted in creation order, as the identifier map was.
+    std::vector<int32_t> creationOrder = ids;
+    std::sort(creationOrder.begin(), creationOrder.end(), [](int32_t a, int32_t b) { return a > b; });
+    for (int32_t id : creationOrder)
+        map.insert(std::make_pair(id, Object::IDToPointer(id)));
     size_t i = 0;
     for (auto _ : state)
     {
