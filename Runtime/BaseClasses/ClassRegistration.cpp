@@ -9,16 +9,24 @@
 #include "Runtime/BaseClasses/TypeRecords.h"
 
 // The classes whose code is in this build, as ZELTA_CLASS_CODE(class-table name, C++ class).
+#include "Runtime/BaseClasses/Behaviour.h"
+#include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/EditorExtension.h"
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/BaseClasses/TagManager.h"
 #define ZELTA_CLASSES_WITH_CODE(ZELTA_CLASS_CODE)                                                            \
     ZELTA_CLASS_CODE(Object, Object)                                                                         \
     ZELTA_CLASS_CODE(EditorExtension, EditorExtension)                                                       \
     ZELTA_CLASS_CODE(NamedObject, NamedObject)                                                               \
     ZELTA_CLASS_CODE(GameManager, GameManager)                                                               \
     ZELTA_CLASS_CODE(GlobalGameManager, GlobalGameManager)                                                   \
-    ZELTA_CLASS_CODE(LevelGameManager, LevelGameManager)
+    ZELTA_CLASS_CODE(LevelGameManager, LevelGameManager)                                                     \
+    ZELTA_CLASS_CODE(TagManager, TagManager)                                                                 \
+    ZELTA_CLASS_CODE(GameObject, GameObject)                                                                 \
+    ZELTA_CLASS_CODE(Component, Zelta::Component)                                                            \
+    ZELTA_CLASS_CODE(Behaviour, Behaviour)
 
 namespace
 {

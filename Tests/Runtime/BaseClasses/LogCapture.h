@@ -15,7 +15,7 @@ public:
             testing::internal::GetCapturedStdout();
     }
 
-    // Ends the capture and returns everything logged.
+    // Ends the capture (later messages are not seen) and returns everything logged.
     const std::string& Text()
     {
         if (!m_Finished)
