@@ -30,9 +30,7 @@ const GameObjectHierarchyCallbacks* GetGameObjectHierarchyCallbacks()
     return gHierarchy;
 }
 
-GameObject::GameObject(MemLabelId label, ObjectCreationMode mode) : EditorExtension(label, mode)
-{
-}
+GameObject::GameObject(MemLabelId label, ObjectCreationMode mode) : EditorExtension(label, mode) {}
 
 GameObject::~GameObject()
 {
@@ -44,9 +42,7 @@ void GameObject::InitializeClass()
     GameObjectManager::Get();
 }
 
-void GameObject::CleanupClass()
-{
-}
+void GameObject::CleanupClass() {}
 
 void GameObject::MainThreadCleanup()
 {
@@ -177,8 +173,9 @@ void GameObject::SetLayer(int layer)
     // Negative layers would wrap into huge unsigned ones: refused like any other outside 0-31.
     if (layer < 0 || layer > 31)
     {
-        ErrorStringObjectID("A game object can only be in one layer. The layer needs to be in the range [0...31]",
-                            GetInstanceID());
+        ErrorStringObjectID(
+            "A game object can only be in one layer. The layer needs to be in the range [0...31]",
+            GetInstanceID());
         return;
     }
     m_Layer = static_cast<uint32_t>(layer);

@@ -121,7 +121,9 @@ public:
 
 private:
     void ActivateAwakeRecursively(DeactivateOperation operation);
-    void ActivateAwakeRecursivelyInternal(DeactivateOperation operation, std::vector<int32_t, stl_allocator<int32_t, kMemTempAllocId>>& queue);
+    void
+    ActivateAwakeRecursivelyInternal(DeactivateOperation operation,
+                                     std::vector<int32_t, stl_allocator<int32_t, kMemTempAllocId>>& queue);
     void UpdateActiveListMembership();
     void EnsureUniqueTransform();
 

@@ -32,7 +32,8 @@ void GameObject::Activate()
         return;
     if (IsDestroying())
     {
-        ErrorStringObjectID("GameObjects can not be made active when they are being destroyed.", GetInstanceID());
+        ErrorStringObjectID("GameObjects can not be made active when they are being destroyed.",
+                            GetInstanceID());
         return;
     }
     // Checked before the switch is touched: a refused activation leaves active-self unchanged.
@@ -86,12 +87,12 @@ void GameObject::SetActiveRecursivelyDeprecated(bool active)
 {
     if (IsDestroying() && active)
     {
-        ErrorStringObjectID("GameObjects can not be made active when they are being destroyed.", GetInstanceID());
+        ErrorStringObjectID("GameObjects can not be made active when they are being destroyed.",
+                            GetInstanceID());
         return;
     }
-    SetSelfActiveFlagRecursively(*this, active, [](GameObject& gameObject, bool value) {
-        gameObject.m_IsActive = value;
-    });
+    SetSelfActiveFlagRecursively(*this, active,
+                                 [](GameObject& gameObject, bool value) { gameObject.m_IsActive = value; });
     ActivateAwakeRecursively(kDeactivateNormal);
 }
 

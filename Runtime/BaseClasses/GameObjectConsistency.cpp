@@ -31,10 +31,11 @@ void GameObject::CheckConsistency()
             duplicate = m_Component[j].component == component;
         if (duplicate)
         {
-            ErrorStringObjectID(FormatString("Object %s (named '%s') has multiple entries of the same %s component. "
-                                             "Removing it!",
-                                             GetClassName(), GetName(), component->GetClassName()),
-                                id);
+            ErrorStringObjectID(
+                FormatString("Object %s (named '%s') has multiple entries of the same %s component. "
+                             "Removing it!",
+                             GetClassName(), GetName(), component->GetClassName()),
+                id);
             m_Component.erase(m_Component.begin() + i);
             continue;
         }
@@ -42,15 +43,15 @@ void GameObject::CheckConsistency()
         m_Component[i].typeIndex = component->GetRuntimeTypeIndex();
         if (component->GetGameObjectPtr() == nullptr)
         {
-            ErrorStringObjectID(
-                FormatString("Component (%s) has a broken GameObject reference. Fixing!", component->GetClassName()),
-                id);
+            ErrorStringObjectID(FormatString("Component (%s) has a broken GameObject reference. Fixing!",
+                                             component->GetClassName()),
+                                id);
             component->SetGameObjectInternal(this);
         }
         else if (component->GetGameObjectPtr() != this)
         {
-            ErrorStringObjectID(FormatString("Failed to load component (%s)! Removing it!", component->GetClassName()),
-                                id);
+            ErrorStringObjectID(
+                FormatString("Failed to load component (%s)! Removing it!", component->GetClassName()), id);
             component->SetHideFlags(61);
             m_Component.erase(m_Component.begin() + i);
             continue;
@@ -74,7 +75,8 @@ void GameObject::EnsureUniqueTransform()
     }
     if (first < 0)
     {
-        ErrorStringObjectID("Transform component could not be found on game object. Adding one!", GetInstanceID());
+        ErrorStringObjectID("Transform component could not be found on game object. Adding one!",
+                            GetInstanceID());
         if (Zelta::Component* added = AddComponent(*this, kClassTransform))
         {
             const int index = GetComponentIndex(added);
@@ -97,9 +99,10 @@ void GameObject::EnsureUniqueTransform()
         if (IsPersistent())
         {
             if (!reported)
-                ErrorStringObjectID("Prefab has multiple Transform components! Removing them automatically would not "
-                                    "be safe.",
-                                    GetInstanceID());
+                ErrorStringObjectID(
+                    "Prefab has multiple Transform components! Removing them automatically would not "
+                    "be safe.",
+                    GetInstanceID());
             reported = true;
             ++i;
             continue;

@@ -20,15 +20,17 @@ DelayedDestroyScheduler gDelayedDestroyScheduler = nullptr;
 
 void RefuseNotAllowed(const Object& object)
 {
-    ErrorStringObjectID(FormatString("Destroying object \"%s\" is not allowed at this time.", object.GetName()),
-                        object.GetInstanceID());
+    ErrorStringObjectID(
+        FormatString("Destroying object \"%s\" is not allowed at this time.", object.GetName()),
+        object.GetInstanceID());
 }
 
 void LogMultipleTimes(const Object& object)
 {
-    ErrorStringObjectID("Destroying object multiple times. Don't use DestroyImmediate on the same object in OnDisable "
-                        "or OnDestroy.",
-                        object.GetInstanceID());
+    ErrorStringObjectID(
+        "Destroying object multiple times. Don't use DestroyImmediate on the same object in OnDisable "
+        "or OnDestroy.",
+        object.GetInstanceID());
 }
 
 template <class Visit>
@@ -58,32 +60,35 @@ void WalkChildrenFirst(GameObject& gameObject, Visit visit)
 bool CheckHierarchyMayBeDestroyed(GameObject& root)
 {
     bool ok = true;
-    WalkDepthFirst(root, [&](GameObject& gameObject) {
-        if (!ok)
-            return;
-        if (gameObject.IsActivating())
-        {
-            ErrorStringObjectID("Cannot destroy GameObject while it is being activated or deactivated.",
-                                gameObject.GetInstanceID());
-            ok = false;
-            return;
-        }
-        if (gameObject.TestHideFlag(kDontAllowDestruction))
-        {
-            RefuseNotAllowed(gameObject);
-            ok = false;
-            return;
-        }
-        for (int i = 0; i < gameObject.GetComponentCount() && ok; ++i)
-        {
-            Zelta::Component* component = gameObject.GetComponentPtrAtIndex(i);
-            if (component->TestHideFlag(kDontAllowDestruction))
-            {
-                RefuseNotAllowed(*component);
-                ok = false;
-            }
-        }
-    });
+    WalkDepthFirst(root,
+                   [&](GameObject& gameObject)
+                   {
+                       if (!ok)
+                           return;
+                       if (gameObject.IsActivating())
+                       {
+                           ErrorStringObjectID(
+                               "Cannot destroy GameObject while it is being activated or deactivated.",
+                               gameObject.GetInstanceID());
+                           ok = false;
+                           return;
+                       }
+                       if (gameObject.TestHideFlag(kDontAllowDestruction))
+                       {
+                           RefuseNotAllowed(gameObject);
+                           ok = false;
+                           return;
+                       }
+                       for (int i = 0; i < gameObject.GetComponentCount() && ok; ++i)
+                       {
+                           Zelta::Component* component = gameObject.GetComponentPtrAtIndex(i);
+                           if (component->TestHideFlag(kDontAllowDestruction))
+                           {
+                               RefuseNotAllowed(*component);
+                               ok = false;
+                           }
+                       }
+                   });
     return ok;
 }
 
@@ -101,40 +106,48 @@ void AddToBatch(BatchDelete& batch, Object* object, uint32_t& remaining)
 void BatchDestroyHierarchy(GameObject& root, bool includeRoot)
 {
     uint32_t count = 0;
-    WalkDepthFirst(root, [&](GameObject& gameObject) {
-        if (includeRoot || &gameObject != &root)
-            count += 1 + static_cast<uint32_t>(gameObject.GetComponentCount());
-    });
+    WalkDepthFirst(root,
+                   [&](GameObject& gameObject)
+                   {
+                       if (includeRoot || &gameObject != &root)
+                           count += 1 + static_cast<uint32_t>(gameObject.GetComponentCount());
+                   });
     if (count == 0)
         return;
     BatchDelete batch = CreateBatchDelete(count);
     uint32_t remaining = count;
-    WalkChildrenFirst(root, [&](GameObject& gameObject) {
-        if (!includeRoot && &gameObject == &root)
-            return;
-        for (int i = 0; i < gameObject.GetComponentCount(); ++i)
-            AddToBatch(batch, gameObject.GetComponentPtrAtIndex(i), remaining);
-        AddToBatch(batch, &gameObject, remaining);
-    });
+    WalkChildrenFirst(root,
+                      [&](GameObject& gameObject)
+                      {
+                          if (!includeRoot && &gameObject == &root)
+                              return;
+                          for (int i = 0; i < gameObject.GetComponentCount(); ++i)
+                              AddToBatch(batch, gameObject.GetComponentPtrAtIndex(i), remaining);
+                          AddToBatch(batch, &gameObject, remaining);
+                      });
     CommitBatchDelete(batch);
 }
 
 void MarkAndNotify(GameObject& root, bool includeRoot)
 {
-    WalkDepthFirst(root, [&](GameObject& gameObject) {
-        if (includeRoot || &gameObject != &root)
-            gameObject.MarkBeingDestroyed();
-    });
+    WalkDepthFirst(root,
+                   [&](GameObject& gameObject)
+                   {
+                       if (includeRoot || &gameObject != &root)
+                           gameObject.MarkBeingDestroyed();
+                   });
 }
 
 void WillDestroyHierarchy(GameObject& root, bool includeRoot)
 {
-    WalkDepthFirst(root, [&](GameObject& gameObject) {
-        if (!includeRoot && &gameObject == &root)
-            return;
-        gameObject.InvokeDestroyedCallback();
-        gameObject.WillDestroyGameObject();
-    });
+    WalkDepthFirst(root,
+                   [&](GameObject& gameObject)
+                   {
+                       if (!includeRoot && &gameObject == &root)
+                           return;
+                       gameObject.InvokeDestroyedCallback();
+                       gameObject.WillDestroyGameObject();
+                   });
 }
 
 bool DestroyComponentHighLevel(Zelta::Component& component, bool forceDestroy)
@@ -150,9 +163,10 @@ bool DestroyComponentHighLevel(Zelta::Component& component, bool forceDestroy)
     }
     if (GetExecutionRestrictions() & kImmediateDestructionForbidden)
     {
-        ErrorStringObjectID("Destroying components immediately is not permitted during physics trigger/contact, "
-                            "animation event callbacks or OnValidate. You must use Destroy instead.",
-                            id);
+        ErrorStringObjectID(
+            "Destroying components immediately is not permitted during physics trigger/contact, "
+            "animation event callbacks or OnValidate. You must use Destroy instead.",
+            id);
         return false;
     }
     if (gameObject->IsDestroying())
@@ -162,7 +176,8 @@ bool DestroyComponentHighLevel(Zelta::Component& component, bool forceDestroy)
     }
     if (gameObject->IsActivating())
     {
-        ErrorStringObjectID("Cannot destroy Component while GameObject is being activated or deactivated.", id);
+        ErrorStringObjectID("Cannot destroy Component while GameObject is being activated or deactivated.",
+                            id);
         return false;
     }
     ZeltaStr reason;
@@ -174,11 +189,12 @@ bool DestroyComponentHighLevel(Zelta::Component& component, bool forceDestroy)
     const int32_t classID = component.GetClassID();
     if (classID == kClassTransform || classID == kClassRectTransform)
     {
-        ErrorStringObjectID(FormatString("Can't destroy %s component of '%s'. If you want to destroy the game object, "
-                                         "please call 'Destroy' on the game object instead. Destroying the %s "
-                                         "component is not allowed.",
-                                         component.GetClassName(), gameObject->GetName(), component.GetClassName()),
-                            id);
+        ErrorStringObjectID(
+            FormatString("Can't destroy %s component of '%s'. If you want to destroy the game object, "
+                         "please call 'Destroy' on the game object instead. Destroying the %s "
+                         "component is not allowed.",
+                         component.GetClassName(), gameObject->GetName(), component.GetClassName()),
+            id);
         return false;
     }
     // The callbacks below may destroy the component themselves: it is looked up again by identifier
@@ -207,9 +223,10 @@ bool DestroyGameObjectHighLevel(GameObject& gameObject)
     const int32_t id = gameObject.GetInstanceID();
     if (GetExecutionRestrictions() & kImmediateDestructionForbidden)
     {
-        ErrorStringObjectID("Destroying GameObjects immediately is not permitted during physics trigger/contact, "
-                            "animation event callbacks or OnValidate. You must use Destroy instead.",
-                            id);
+        ErrorStringObjectID(
+            "Destroying GameObjects immediately is not permitted during physics trigger/contact, "
+            "animation event callbacks or OnValidate. You must use Destroy instead.",
+            id);
         return false;
     }
     if (gameObject.IsDestroying())
@@ -225,7 +242,8 @@ bool DestroyGameObjectHighLevel(GameObject& gameObject)
     GameObject* parent = gameObject.GetParent();
     if (parent != nullptr && parent->IsActivating())
     {
-        ErrorStringObjectID("Cannot destroy GameObject while it's parent is being activated or deactivated.", id);
+        ErrorStringObjectID("Cannot destroy GameObject while it's parent is being activated or deactivated.",
+                            id);
         return false;
     }
     return DestroyGameObjectHierarchy(gameObject);
@@ -250,9 +268,10 @@ bool DestroyObjectHighLevel(Object* object, bool forceDestroy)
         return DestroyGameObjectHighLevel(*static_cast<GameObject*>(object));
     if (object->IsDerivedFrom(&ZeltaTypes::AssetBundle))
     {
-        ErrorStringObjectID("Destroying AssetBundle directly is not permitted.\nUse AssetBundle.UnloadBundle to "
-                            "destroy an AssetBundle.",
-                            object->GetInstanceID());
+        ErrorStringObjectID(
+            "Destroying AssetBundle directly is not permitted.\nUse AssetBundle.UnloadBundle to "
+            "destroy an AssetBundle.",
+            object->GetInstanceID());
         return false;
     }
     DestroySingleObject(object);
@@ -278,7 +297,8 @@ bool DestroyTransformComponentAndChildHierarchy(GameObject& transformOwner)
 {
     for (int i = 0; i < transformOwner.GetChildCount(); ++i)
     {
-        if (GameObject* child = transformOwner.GetChild(i); child != nullptr && !CheckHierarchyMayBeDestroyed(*child))
+        if (GameObject* child = transformOwner.GetChild(i);
+            child != nullptr && !CheckHierarchyMayBeDestroyed(*child))
             return false;
     }
     MarkAndNotify(transformOwner, false);
@@ -297,11 +317,13 @@ bool DestroyTransformComponentAndChildHierarchy(GameObject& transformOwner)
 void UnloadGameObjectHierarchy(GameObject& gameObject)
 {
     std::vector<Object*, stl_allocator<Object*, kMemTempAllocId>> objects;
-    WalkChildrenFirst(gameObject, [&](GameObject& at) {
-        for (int i = 0; i < at.GetComponentCount(); ++i)
-            objects.push_back(at.GetComponentPtrAtIndex(i));
-        objects.push_back(&at);
-    });
+    WalkChildrenFirst(gameObject,
+                      [&](GameObject& at)
+                      {
+                          for (int i = 0; i < at.GetComponentCount(); ++i)
+                              objects.push_back(at.GetComponentPtrAtIndex(i));
+                          objects.push_back(&at);
+                      });
     for (Object* object : objects)
         UnloadObject(object);
 }
@@ -329,7 +351,8 @@ bool DestroyObjectDelayed(Object* object, float seconds)
         else if (object->IsDerivedFrom(&ZeltaTypes::GameObject))
         {
             GameObject& gameObject = *static_cast<GameObject*>(object);
-            auto disable = [](GameObject& at) {
+            auto disable = [](GameObject& at)
+            {
                 for (int i = 0; i < at.GetComponentCount(); ++i)
                 {
                     Zelta::Component* component = at.GetComponentPtrAtIndex(i);

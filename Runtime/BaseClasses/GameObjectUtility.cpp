@@ -28,7 +28,8 @@ bool HasComponentDerivedFrom(GameObject& gameObject, const RTTI* base)
     return gameObject.QueryComponentByType(base) != nullptr;
 }
 
-bool CollectRecursively(GameObject& gameObject, const RTTI* type, ComponentTypeList& collected, ZeltaStr& error)
+bool CollectRecursively(GameObject& gameObject, const RTTI* type, ComponentTypeList& collected,
+                        ZeltaStr& error)
 {
     const char* name = type->GetName();
     for (int i = 0; i < gameObject.GetComponentCount(); ++i)
@@ -36,9 +37,10 @@ bool CollectRecursively(GameObject& gameObject, const RTTI* type, ComponentTypeL
         const RTTI* existing = gameObject.GetComponentPtrAtIndex(i)->GetType();
         if (DoesComponentConflict(type, existing))
         {
-            error = FormatString("Can't add component '%s' to %s because it conflicts with the existing '%s' derived "
-                                 "component!",
-                                 name, gameObject.GetName(), existing->GetName());
+            error = FormatString(
+                "Can't add component '%s' to %s because it conflicts with the existing '%s' derived "
+                "component!",
+                name, gameObject.GetName(), existing->GetName());
             return false;
         }
     }
@@ -46,29 +48,33 @@ bool CollectRecursively(GameObject& gameObject, const RTTI* type, ComponentTypeL
     {
         if (DoesComponentConflict(type, other))
         {
-            error = FormatString("Can't add component '%s' to %s because it conflicts with the '%s' derived component!",
-                                 name, gameObject.GetName(), other->GetName());
+            error = FormatString(
+                "Can't add component '%s' to %s because it conflicts with the '%s' derived component!", name,
+                gameObject.GetName(), other->GetName());
             return false;
         }
     }
     if (!CanAddComponent(gameObject, type))
     {
-        error = FormatString("Can't add component '%s' to %s because such a component is already added to the game "
-                             "object!",
-                             name, gameObject.GetName());
+        error = FormatString(
+            "Can't add component '%s' to %s because such a component is already added to the game "
+            "object!",
+            name, gameObject.GetName());
         return false;
     }
     if (type->IsAbstract())
     {
-        error = FormatString("Cannot add component of type '%s' because it is abstract. Add component of type that is "
-                             "derived from '%s' instead.",
-                             name, name);
+        error = FormatString(
+            "Cannot add component of type '%s' because it is abstract. Add component of type that is "
+            "derived from '%s' instead.",
+            name, name);
         return false;
     }
     collected.push_back(type);
     for (const RTTI* required : FindRequiredComponents(type))
     {
-        if (HasComponentDerivedFrom(gameObject, required) || FindComponentTypeDerivedFrom(collected, required))
+        if (HasComponentDerivedFrom(gameObject, required) ||
+            FindComponentTypeDerivedFrom(collected, required))
             continue;
         if (!CollectRecursively(gameObject, required, collected, error))
             return false;
@@ -77,7 +83,8 @@ bool CollectRecursively(GameObject& gameObject, const RTTI* type, ComponentTypeL
 }
 } // namespace
 
-bool CollectComponentsToAdd(GameObject& gameObject, const RTTI* type, ComponentTypeList& collected, ZeltaStr& error)
+bool CollectComponentsToAdd(GameObject& gameObject, const RTTI* type, ComponentTypeList& collected,
+                            ZeltaStr& error)
 {
     if (gameObject.IsDestroying())
     {
@@ -122,8 +129,9 @@ Zelta::Component* AddComponent(GameObject& gameObject, int32_t classID, Scriptin
     {
         if (collected[i]->GetFactory() == nullptr)
         {
-            message = FormatString("Can't add component '%s' to %s because its code is not part of this player.",
-                                   collected[i]->GetName(), gameObject.GetName());
+            message =
+                FormatString("Can't add component '%s' to %s because its code is not part of this player.",
+                             collected[i]->GetName(), gameObject.GetName());
             ok = false;
         }
     }
@@ -140,9 +148,9 @@ Zelta::Component* AddComponent(GameObject& gameObject, int32_t classID, Scriptin
     for (size_t i = collected.size(); i-- > 0;)
     {
         Object* object = Object::Produce(collected[i], 0, kMemBaseObject, kObjectCreateDefault);
-        Zelta::Component* component =
-            object != nullptr && object->IsDerivedFrom(&ZeltaTypes::Component) ? static_cast<Zelta::Component*>(object)
-                                                                                : nullptr;
+        Zelta::Component* component = object != nullptr && object->IsDerivedFrom(&ZeltaTypes::Component)
+                                          ? static_cast<Zelta::Component*>(object)
+                                          : nullptr;
         if (component == nullptr)
             continue;
         component->Reset();
@@ -158,8 +166,8 @@ Zelta::Component* AddComponent(GameObject& gameObject, const char* className, Ze
     const RTTI* type = TypeManager::Get().ClassNameToTypeInfo(className);
     if (type == nullptr)
     {
-        const ZeltaStr message =
-            FormatString("Can't add component because '%s' is not derived from Component.", className ? className : "");
+        const ZeltaStr message = FormatString(
+            "Can't add component because '%s' is not derived from Component.", className ? className : "");
         if (error != nullptr)
             *error = message;
         else
@@ -180,8 +188,8 @@ bool AddComponents(GameObject& gameObject, std::initializer_list<const char*> cl
 GameObject* CreateGameObjectWithHideFlags(const char* name, int hideFlags,
                                           std::initializer_list<const char*> componentNames)
 {
-    GameObject* gameObject =
-        static_cast<GameObject*>(Object::Produce(&ZeltaTypes::GameObject, 0, kMemBaseObject, kObjectCreateDefault));
+    GameObject* gameObject = static_cast<GameObject*>(
+        Object::Produce(&ZeltaTypes::GameObject, 0, kMemBaseObject, kObjectCreateDefault));
     if (gameObject == nullptr)
         return nullptr;
     gameObject->Reset();
@@ -241,7 +249,8 @@ bool CanReplaceComponent(Zelta::Component& component, int32_t replacementClassID
     return CanRemoveComponent(component, error);
 }
 
-void GetComponentsInChildren(GameObject& gameObject, bool includeInactive, const RTTI* type, ComponentList& out)
+void GetComponentsInChildren(GameObject& gameObject, bool includeInactive, const RTTI* type,
+                             ComponentList& out)
 {
     if (includeInactive || gameObject.IsActive())
     {

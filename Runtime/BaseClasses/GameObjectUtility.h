@@ -26,14 +26,16 @@ Zelta::Component* AddComponent(GameObject& gameObject, const char* className, Ze
 bool AddComponents(GameObject& gameObject, std::initializer_list<const char*> classNames);
 // The checks of AddComponent without creating anything: the classes that would be created, in
 // collection order (the requested class first).
-bool CollectComponentsToAdd(GameObject& gameObject, const RTTI* type, ComponentTypeList& collected, ZeltaStr& error);
+bool CollectComponentsToAdd(GameObject& gameObject, const RTTI* type, ComponentTypeList& collected,
+                            ZeltaStr& error);
 bool CanAddComponent(GameObject& gameObject, const RTTI* type);
 bool CanAddComponent(GameObject& gameObject, int32_t classID);
 // False (with the reason) when another component of the game object requires this one.
 bool CanRemoveComponent(Zelta::Component& component, ZeltaStr* error);
 bool CanReplaceComponent(Zelta::Component& component, int32_t replacementClassID, ZeltaStr* error);
 
-void GetComponentsInChildren(GameObject& gameObject, bool includeInactive, const RTTI* type, ComponentList& out);
+void GetComponentsInChildren(GameObject& gameObject, bool includeInactive, const RTTI* type,
+                             ComponentList& out);
 GameObject* FindGameObjectWithTag(uint32_t tag);
 Zelta::Component* FindMainCamera();
 // To every game object active in hierarchy, visiting only those that existed when the call began.

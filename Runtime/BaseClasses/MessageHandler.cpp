@@ -40,8 +40,9 @@ void MessageHandler::Initialize(TypeManager& manager, const RTTI* baseType)
             (first->scriptParameterName == nullptr ||
              std::strcmp(first->scriptParameterName, message->scriptParameterName) == 0);
         if (first->parameterType != message->parameterType || !sameScriptName)
-            ErrorString(ZeltaStr("There are conflicting definitions of the message: ") + message->messageName +
-                        ". The parameter of one message has to be the same across all definitions of that message.");
+            ErrorString(
+                ZeltaStr("There are conflicting definitions of the message: ") + message->messageName +
+                ". The parameter of one message has to be the same across all definitions of that message.");
         else if (first->options != message->options)
             ErrorString(ZeltaStr("There are conflicting options of the message: ") + message->messageName);
     }
@@ -80,9 +81,10 @@ void MessageHandler::RegisterMessageCallback(const RTTI* type, const MessageIden
     const int id = message.messageID;
     if (forwarder == nullptr || id < 0 || id >= m_MessageCount)
     {
-        ErrorString(FormatString("Cannot register a handler for the message %s: the type or the message is not "
-                                 "known to the message handler.",
-                                 message.messageName));
+        ErrorString(
+            FormatString("Cannot register a handler for the message %s: the type or the message is not "
+                         "known to the message handler.",
+                         message.messageName));
         return;
     }
     forwarder->handlers[id] = callback;
@@ -133,17 +135,19 @@ void MessageHandler::ResolveCallbacks()
         for (int m = 0; m < m_MessageCount; ++m)
         {
             const MessageIdentifier& message = m_Messages[m];
-            bool handles = forwarder.handlers[m] != nullptr ||
-                           (forwarder.allMessages != nullptr && (message.options & MessageIdentifier::kSendToScripts));
+            bool handles =
+                forwarder.handlers[m] != nullptr ||
+                (forwarder.allMessages != nullptr && (message.options & MessageIdentifier::kSendToScripts));
             const RTTI* expected = forwarder.parameterTypes[m];
             if (forwarder.handlers[m] != nullptr && expected != nullptr && expected != message.parameterType)
             {
                 // Reported for the class that registered it, not again for each class inheriting it.
                 if (!forwarder.inherited[m])
-                    ErrorString(FormatString("The message: %s in the class with type index: %d uses a parameter type "
-                                             "that is different from the message's parameter type: %s != %s.",
-                                             message.messageName, static_cast<int>(t), expected->className,
-                                             message.parameterType ? message.parameterType->className : "null"));
+                    ErrorString(
+                        FormatString("The message: %s in the class with type index: %d uses a parameter type "
+                                     "that is different from the message's parameter type: %s != %s.",
+                                     message.messageName, static_cast<int>(t), expected->className,
+                                     message.parameterType ? message.parameterType->className : "null"));
                 forwarder.handlers[m] = nullptr;
                 handles = false;
             }
@@ -173,7 +177,8 @@ bool MessageHandler::WillHandleMessage(Object* receiver, uint32_t typeIndex, int
     Forwarder& forwarder = m_Forwarders[typeIndex];
     if (forwarder.handlers[messageID] != nullptr)
         return true;
-    if (forwarder.allMessages != nullptr && (m_Messages[messageID].options & MessageIdentifier::kSendToScripts))
+    if (forwarder.allMessages != nullptr &&
+        (m_Messages[messageID].options & MessageIdentifier::kSendToScripts))
     {
         MessageData data;
         return forwarder.canHandle == nullptr || forwarder.canHandle(receiver, messageID, data);

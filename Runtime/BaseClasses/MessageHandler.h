@@ -23,7 +23,8 @@ public:
     void Initialize(TypeManager& manager, const RTTI* baseType);
     void RegisterMessageCallback(const RTTI* type, const MessageIdentifier& message, MessageCallback callback,
                                  const RTTI* parameterType);
-    void RegisterAllMessagesCallback(const RTTI* type, MessageCallback callback, CanHandleMessageCallback canHandle);
+    void RegisterAllMessagesCallback(const RTTI* type, MessageCallback callback,
+                                     CanHandleMessageCallback canHandle);
     // Inherits handlers down the hierarchy and builds the bit set; run once after all registrations.
     void ResolveCallbacks();
     void Cleanup();
@@ -59,7 +60,8 @@ private:
     const RTTI* m_BaseType = nullptr;
     std::vector<Forwarder, stl_allocator<Forwarder, kMemBaseObjectId>> m_Forwarders;
     std::vector<MessageIdentifier, stl_allocator<MessageIdentifier, kMemBaseObjectId>> m_Messages;
-    std::map<ZeltaStr, int, std::less<>, stl_allocator<std::pair<const ZeltaStr, int>, kMemBaseObjectId>> m_NameToID;
+    std::map<ZeltaStr, int, std::less<>, stl_allocator<std::pair<const ZeltaStr, int>, kMemBaseObjectId>>
+        m_NameToID;
     std::vector<uint32_t, stl_allocator<uint32_t, kMemBaseObjectId>> m_Supported;
     uint32_t m_TypeCount = 0;
     int m_MessageCount = 0;

@@ -5,7 +5,8 @@
 
 MessageIdentifier::MessageIdentifier(const char* name, int options, const RTTI* parameterType,
                                      const char* scriptParameterName)
-    : messageName(name), scriptParameterName(scriptParameterName), parameterType(parameterType), options(options)
+    : messageName(name), scriptParameterName(scriptParameterName), parameterType(parameterType),
+      options(options)
 {
     GetRegisteredMessages().push_back(this);
 }
@@ -25,8 +26,8 @@ MessageIdentifier::RegisteredMessages MessageIdentifier::GetSortedMessages(bool 
         if (((message->options & kNotificationOnly) != 0) == notificationOnly)
             result.push_back(message);
     }
-    std::stable_sort(result.begin(), result.end(), [](const MessageIdentifier* a, const MessageIdentifier* b) {
-        return std::strcmp(a->messageName, b->messageName) < 0;
-    });
+    std::stable_sort(result.begin(), result.end(),
+                     [](const MessageIdentifier* a, const MessageIdentifier* b)
+                     { return std::strcmp(a->messageName, b->messageName) < 0; });
     return result;
 }

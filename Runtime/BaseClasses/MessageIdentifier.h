@@ -18,7 +18,8 @@ public:
         kNotificationOnly = 2,
         kDontSendToDisabled = 4,
     };
-    using RegisteredMessages = std::vector<MessageIdentifier*, stl_allocator<MessageIdentifier*, kMemBaseObjectId>>;
+    using RegisteredMessages =
+        std::vector<MessageIdentifier*, stl_allocator<MessageIdentifier*, kMemBaseObjectId>>;
 
     MessageIdentifier(const char* name, int options = kNoOptions, const RTTI* parameterType = nullptr,
                       const char* scriptParameterName = nullptr);

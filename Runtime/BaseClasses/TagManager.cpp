@@ -54,8 +54,8 @@ void TagManager::RegisterDefaultTagsAndLayerMasks()
     m_SortingLayers.push_back({"Default", 0});
     m_DefaultSortingLayerIndex = 0;
 
-    const std::pair<uint32_t, const char*> tags[] = {{0, "Untagged"},   {1, "Respawn"}, {2, "Finish"},
-                                                     {3, "EditorOnly"}, {5, "MainCamera"}, {6, "Player"},
+    const std::pair<uint32_t, const char*> tags[] = {{0, "Untagged"},      {1, "Respawn"},    {2, "Finish"},
+                                                     {3, "EditorOnly"},    {5, "MainCamera"}, {6, "Player"},
                                                      {7, "GameController"}};
     for (const auto& [number, name] : tags)
         RegisterTag(number, name);
@@ -102,7 +102,8 @@ TagManager::StringList TagManager::GetTags() const
     return tags;
 }
 
-void TagManager::ApplyLoadedData(const StringList& tags, const StringList& layers, SortingLayerList sortingLayers)
+void TagManager::ApplyLoadedData(const StringList& tags, const StringList& layers,
+                                 SortingLayerList sortingLayers)
 {
     RegisterDefaultTagsAndLayerMasks();
     for (size_t i = 0; i < tags.size(); ++i)

@@ -32,7 +32,8 @@ public:
     static constexpr uint32_t kMainCameraTag = 5;
 
     using StringList = std::vector<ZeltaStr, stl_allocator<ZeltaStr, kMemTagManagerId>>;
-    using SortingLayerList = std::vector<SortingLayerEntry, stl_allocator<SortingLayerEntry, kMemTagManagerId>>;
+    using SortingLayerList =
+        std::vector<SortingLayerEntry, stl_allocator<SortingLayerEntry, kMemTagManagerId>>;
 
     TagManager(MemLabelId label, ObjectCreationMode mode);
 
@@ -72,10 +73,10 @@ public:
     void ApplyLoadedData(const StringList& tags, const StringList& layers, SortingLayerList sortingLayers);
 
 private:
-    using NameToNumber =
-        std::map<ZeltaStr, uint32_t, std::less<>, stl_allocator<std::pair<const ZeltaStr, uint32_t>, kMemTagManagerId>>;
-    using NumberToName =
-        std::map<uint32_t, ZeltaStr, std::less<>, stl_allocator<std::pair<const uint32_t, ZeltaStr>, kMemTagManagerId>>;
+    using NameToNumber = std::map<ZeltaStr, uint32_t, std::less<>,
+                                  stl_allocator<std::pair<const ZeltaStr, uint32_t>, kMemTagManagerId>>;
+    using NumberToName = std::map<uint32_t, ZeltaStr, std::less<>,
+                                  stl_allocator<std::pair<const uint32_t, ZeltaStr>, kMemTagManagerId>>;
 
     int FindSortingLayerIndexOfUniqueID(uint32_t id) const;
 

@@ -31,7 +31,8 @@ TEST_F(GameObjectTree, ActivationAndDeactivationOrder)
     EXPECT_EQ(TakeLog(), (Log{"Awake8:A", "Add:A", "Awake8:B", "Add:B", "Awake8:C", "Add:C"}));
     m_A->Deactivate();
     // Children are notified before their parents' components.
-    EXPECT_EQ(TakeLog(), (Log{"Deactivate0:C", "Remove:C", "Deactivate0:B", "Remove:B", "Deactivate0:A", "Remove:A"}));
+    EXPECT_EQ(TakeLog(),
+              (Log{"Deactivate0:C", "Remove:C", "Deactivate0:B", "Remove:B", "Deactivate0:A", "Remove:A"}));
     EXPECT_FALSE(m_C->IsActive());
     EXPECT_TRUE(m_C->IsSelfActive());
     EXPECT_FALSE(GameObjectManager::Get().Contains(*m_B));
@@ -48,7 +49,8 @@ TEST_F(GameObjectTree, ActivationAndDeactivationOrder)
 TEST_F(GameObjectTree, ActivatingFromADeactivationCallbackIsRefused)
 {
     TakeLog();
-    RecordingComponent::s_Hook = [&](RecordingComponent& component, const std::string& event) {
+    RecordingComponent::s_Hook = [&](RecordingComponent& component, const std::string& event)
+    {
         if (event == "Deactivate0" && &component.GetGameObject() == m_A)
             m_A->Activate();
     };
@@ -64,8 +66,8 @@ TEST_F(GameObjectTree, DestroyingTheRootDestroysTheWholeTreeInOrder)
     TakeLog();
     const int32_t ids[] = {m_A->GetInstanceID(), m_B->GetInstanceID(), m_C->GetInstanceID()};
     EXPECT_TRUE(DestroyObjectHighLevel(m_A));
-    EXPECT_EQ(TakeLog(), (Log{"Deactivate2:C", "Remove:C", "Deactivate2:B", "Remove:B", "Deactivate2:A", "Remove:A",
-                              "WillDestroy:A", "WillDestroy:B", "WillDestroy:C"}));
+    EXPECT_EQ(TakeLog(), (Log{"Deactivate2:C", "Remove:C", "Deactivate2:B", "Remove:B", "Deactivate2:A",
+                              "Remove:A", "WillDestroy:A", "WillDestroy:B", "WillDestroy:C"}));
     for (int32_t id : ids)
         EXPECT_EQ(Object::IDToPointer(id), nullptr);
 }
@@ -75,7 +77,8 @@ TEST_F(GameObjectTree, DestroyingFromInsideDestructionCallbacks)
     TakeLog();
     const int32_t rootID = m_A->GetInstanceID();
     int refusals = 0;
-    RecordingComponent::s_Hook = [&](RecordingComponent& component, const std::string& event) {
+    RecordingComponent::s_Hook = [&](RecordingComponent& component, const std::string& event)
+    {
         if (event == "Deactivate2" && &component.GetGameObject() == m_B)
         {
             // The root, the owner and the component itself: all already being destroyed.
@@ -126,7 +129,8 @@ TEST_F(GameObjectTree, ComponentDestroyingItselfFromItsDeactivation)
     const int32_t extraID = extra->GetInstanceID();
     TakeLog();
     bool once = false;
-    RecordingComponent::s_Hook = [&](RecordingComponent& component, const std::string& event) {
+    RecordingComponent::s_Hook = [&](RecordingComponent& component, const std::string& event)
+    {
         if (event == "Deactivate1" && !once)
         {
             once = true;
@@ -146,7 +150,8 @@ TEST_F(GameObjectTree, CallbacksMayChangeTheComponentListWhileItIsWalked)
 {
     RecordingComponent* second = Record(*m_A, "2", kClassRecordingChild);
     ASSERT_NE(second, nullptr);
-    RecordingComponent::s_Hook = [&](RecordingComponent& component, const std::string& event) {
+    RecordingComponent::s_Hook = [&](RecordingComponent& component, const std::string& event)
+    {
         if (event == "Layers" && component.m_Tag.empty() && second != nullptr)
         {
             EXPECT_TRUE(DestroyObjectHighLevel(second));
@@ -170,7 +175,8 @@ TEST_F(GameObjectTree, LayersAndTags)
     LogCapture log;
     for (int layer : {-1, 32, 1000})
         m_A->SetLayer(layer);
-    EXPECT_EQ(log.Count("A game object can only be in one layer. The layer needs to be in the range [0...31]"), 3u);
+    EXPECT_EQ(
+        log.Count("A game object can only be in one layer. The layer needs to be in the range [0...31]"), 3u);
     EXPECT_EQ(m_A->GetLayer(), 0);
     m_A->SetLayer(31);
     EXPECT_EQ(m_A->GetLayer(), 31);
@@ -206,9 +212,10 @@ TEST_F(GameObjectFixture, TransformsCannotBeDestroyedAloneAndAreKeptUnique)
     ASSERT_NE(transform, nullptr);
     LogCapture log;
     EXPECT_FALSE(DestroyObjectHighLevel(transform));
-    EXPECT_TRUE(log.Contains("Can't destroy Transform component of 'T'. If you want to destroy the game object, "
-                             "please call 'Destroy' on the game object instead. Destroying the Transform component "
-                             "is not allowed."));
+    EXPECT_TRUE(
+        log.Contains("Can't destroy Transform component of 'T'. If you want to destroy the game object, "
+                     "please call 'Destroy' on the game object instead. Destroying the Transform component "
+                     "is not allowed."));
 
     // A second transform as read from broken data.
     LogCapture repairLog;
@@ -230,8 +237,9 @@ TEST_F(GameObjectFixture, ConsistencyRepairOfTheComponentList)
     list.push_back({component->GetRuntimeTypeIndex(), component});
     LogCapture log;
     gameObject->CheckConsistency();
-    EXPECT_TRUE(log.Contains("Object GameObject (named 'R') has multiple entries of the same RecordingComponent "
-                             "component. Removing it!"));
+    EXPECT_TRUE(
+        log.Contains("Object GameObject (named 'R') has multiple entries of the same RecordingComponent "
+                     "component. Removing it!"));
     EXPECT_EQ(gameObject->GetComponentCount(), 2);
     EXPECT_EQ(gameObject->GetComponentPtrAtIndex(0), transform);
 }

@@ -6,13 +6,7 @@
 #include <map>
 #include <string>
 #include <vector>
-#include <functional>
-#include <map>
-#include <string>
-#include <vector>
 
-#include "Runtime/BaseClasses/Behaviour.h"
-#include "Runtime/BaseClasses/ClassIDs.h"
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/ClassIDs.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
@@ -20,17 +14,11 @@
 #include "Runtime/BaseClasses/MessageData.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
-#include "Runtime/BaseClasses/TypeRecords.h"
-#include "Tests/Runtime/BaseClasses/LogCapture.h"
-#include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/BaseClasses/MessageData.h"
-#include "Runtime/BaseClasses/MessageHandler.h"
-#include "Runtime/BaseClasses/MessageIdentifiers.h"
-#include "Runtime/BaseClasses/TypeRecords.h"
-#include "Tests/Runtime/BaseClasses/LogCapture.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/ObjectCreation.h"
 #include "Runtime/BaseClasses/TypeInfoManager.h"
+#include "Runtime/BaseClasses/TypeRecords.h"
+#include "Tests/Runtime/BaseClasses/LogCapture.h"
 
 // Identifiers of the test classes: outside the class table.
 enum TestClassID
@@ -195,7 +183,8 @@ struct FakeHierarchy
         return found == s_Children.end() ? 0 : static_cast<int>(found->second.size());
     }
     static GameObject* GetChild(GameObject& gameObject, int index) { return s_Children[&gameObject][index]; }
-    static inline const GameObjectHierarchyCallbacks kCallbacks = {GetParent, GetChildCount, GetChild, Detach};
+    static inline const GameObjectHierarchyCallbacks kCallbacks = {GetParent, GetChildCount, GetChild,
+                                                                   Detach};
 };
 
 // What the message handler logged while resolving the handlers of the test classes.
@@ -217,34 +206,36 @@ inline constexpr char kBadEvent[] = "Bad";
 
 inline void RecordRemoved(Object* receiver, int, MessageData& data)
 {
-    static_cast<RecordingComponent*>(receiver)->Record(data.type == &ZeltaTypes::Component ? "Removed"
-                                                                                           : "RemovedBadType");
+    static_cast<RecordingComponent*>(receiver)->Record(
+        data.type == &ZeltaTypes::Component ? "Removed" : "RemovedBadType");
 }
 
 inline void EnsureObjectModelForTests()
 {
-    static const bool s_Ready = [] {
+    static const bool s_Ready = []
+    {
         RegisterAllClasses();
-        RegisterTestClass<TestObject>(&TestObject::s_Type, TypeOf<NamedObject>(), "TestObject", kClassTestObject);
+        RegisterTestClass<TestObject>(&TestObject::s_Type, TypeOf<NamedObject>(), "TestObject",
+                                      kClassTestObject);
         RegisterTestClass<RecordingComponent>(&RecordingComponent::s_Type, TypeOf<Behaviour>(),
                                               "RecordingComponent", kClassRecordingComponent);
-        RegisterTestClass<RecordingChild>(&RecordingChild::s_Type, &RecordingComponent::s_Type, "RecordingChild",
-                                          kClassRecordingChild);
+        RegisterTestClass<RecordingChild>(&RecordingChild::s_Type, &RecordingComponent::s_Type,
+                                          "RecordingChild", kClassRecordingChild);
         TypeManager::Get().InitializeAllTypes();
         MessageHandler& handler = MessageHandler::Get();
         handler.Initialize(TypeManager::Get(), TypeOf<Object>());
         TypeManager::Get().CallInitializeTypes();
-        handler.RegisterMessageCallback(&RecordingComponent::s_Type, kOnLayersChanged, RecordMessage<kLayersEvent>,
-                                        nullptr);
-        handler.RegisterMessageCallback(&RecordingComponent::s_Type, kOnBecameVisible, RecordMessage<kVisibleEvent>,
-                                        nullptr);
-        handler.RegisterMessageCallback(&RecordingChild::s_Type, kOnBecameVisible, RecordMessage<kChildVisibleEvent>,
-                                        nullptr);
+        handler.RegisterMessageCallback(&RecordingComponent::s_Type, kOnLayersChanged,
+                                        RecordMessage<kLayersEvent>, nullptr);
+        handler.RegisterMessageCallback(&RecordingComponent::s_Type, kOnBecameVisible,
+                                        RecordMessage<kVisibleEvent>, nullptr);
+        handler.RegisterMessageCallback(&RecordingChild::s_Type, kOnBecameVisible,
+                                        RecordMessage<kChildVisibleEvent>, nullptr);
         handler.RegisterMessageCallback(&RecordingComponent::s_Type, kOnDidRemoveComponent, RecordRemoved,
                                         &ZeltaTypes::Component);
         // Expects a float where the message carries an int: reported, and never delivered.
-        handler.RegisterMessageCallback(&RecordingComponent::s_Type, kOnTransformChanged, RecordMessage<kBadEvent>,
-                                        &ZeltaTypes::NonClassFloat);
+        handler.RegisterMessageCallback(&RecordingComponent::s_Type, kOnTransformChanged,
+                                        RecordMessage<kBadEvent>, &ZeltaTypes::NonClassFloat);
         LogCapture log;
         handler.ResolveCallbacks();
         ResolveCallbacksLog() = log.Text();
