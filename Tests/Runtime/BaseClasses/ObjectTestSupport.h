@@ -79,15 +79,22 @@ public:
         if (s_Hook)
             s_Hook(*this, event);
     }
+    // A hook may destroy this component: then nothing of it may be touched any more.
+    bool RecordAndSurvive(const std::string& event)
+    {
+        const int32_t id = GetInstanceID();
+        Record(event);
+        return Object::IDToPointer(id) == this;
+    }
     void AwakeFromLoad(AwakeFromLoadMode mode) override
     {
-        Record("Awake" + std::to_string(mode));
-        Behaviour::AwakeFromLoad(mode);
+        if (RecordAndSurvive("Awake" + std::to_string(mode)))
+            Behaviour::AwakeFromLoad(mode);
     }
     void Deactivate(DeactivateOperation operation) override
     {
-        Record("Deactivate" + std::to_string(operation));
-        Behaviour::Deactivate(operation);
+        if (RecordAndSurvive("Deactivate" + std::to_string(operation)))
+            Behaviour::Deactivate(operation);
     }
     void AddToManager() override { Record("Add"); }
     void RemoveFromManager() override { Record("Remove"); }
