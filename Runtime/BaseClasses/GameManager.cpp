@@ -1,0 +1,7 @@
+#include "Runtime/BaseClasses/GameManager.h"
+
+#include "Runtime/BaseClasses/TypeRecords.h"
+
+ZELTA_DEFINE_OBJECT(GameManager, GameManager)
+ZELTA_DEFINE_OBJECT(GlobalGameManager, GlobalGameManager)
+ZELTA_DEFINE_OBJECT(LevelGameManager, LevelGameManager)

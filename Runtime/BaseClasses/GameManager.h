@@ -1,0 +1,24 @@
+#pragma once
+// The bases of the managers: global ones live for the whole process, level ones with the scene.
+#include "Runtime/BaseClasses/Object.h"
+
+class GameManager : public Object
+{
+    ZELTA_DECLARE_OBJECT(GameManager)
+public:
+    GameManager(MemLabelId label, ObjectCreationMode mode) : Object(label, mode) {}
+};
+
+class GlobalGameManager : public GameManager
+{
+    ZELTA_DECLARE_OBJECT(GlobalGameManager)
+public:
+    GlobalGameManager(MemLabelId label, ObjectCreationMode mode) : GameManager(label, mode) {}
+};
+
+class LevelGameManager : public GameManager
+{
+    ZELTA_DECLARE_OBJECT(LevelGameManager)
+public:
+    LevelGameManager(MemLabelId label, ObjectCreationMode mode) : GameManager(label, mode) {}
+};

@@ -1,0 +1,23 @@
+#pragma once
+// The base of every asset: an object with a name.
+#include "Runtime/BaseClasses/EditorExtension.h"
+#include "Runtime/Core/ZeltaStr.h"
+
+class NamedObject : public EditorExtension
+{
+    ZELTA_DECLARE_OBJECT(NamedObject)
+public:
+    NamedObject(MemLabelId label, ObjectCreationMode mode) : EditorExtension(label, mode) {}
+
+    const char* GetName() const override { return m_Name.c_str(); }
+    void SetName(const char* name) override;
+
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Name, "m_Name");
+    }
+
+private:
+    ZeltaStr m_Name;
+};
