@@ -47,17 +47,17 @@ class AlsaAudioDriver final : public AudioDriver
 public:
     explicit AlsaAudioDriver(const char* device) { snprintf(m_Device, sizeof(m_Device), "%s", device); }
 
-    bool Open(SDL_AudioSpec& spec, bool allowChange) override
+    bool Open(SDL_AudioSpec& audioSpec, bool allowChange) override
     {
         snd_pcm_format_t format;
-        if (!AlsaFormat(spec.format, &format))
+        if (!AlsaFormat(audioSpec.format, &format))
         {
             if (!allowChange)
             {
-                SDLSetError("SDL_OpenAudio: ALSA driver: unknown format 0x%04x", spec.format);
+                SDLSetError("SDL_OpenAudio: ALSA driver: unknown format 0x%04x", audioSpec.format);
                 return false;
             }
-            spec.format = AUDIO_S16LSB;
+            audioSpec.format = AUDIO_S16LSB;
             format = SND_PCM_FORMAT_S16_LE;
         }
         int result = snd_pcm_open(&m_Pcm, m_Device, SND_PCM_STREAM_PLAYBACK, 0);
@@ -68,14 +68,14 @@ public:
             return false;
         }
         // Two callback buffers of latency: the device thread refills one while the other plays.
-        const unsigned latency =
-            static_cast<unsigned>(2ull * spec.samples * 1000000ull / static_cast<unsigned>(spec.freq));
-        result = snd_pcm_set_params(m_Pcm, format, SND_PCM_ACCESS_RW_INTERLEAVED, spec.channels,
-                                    static_cast<unsigned>(spec.freq), 1, latency);
+        const unsigned latency = static_cast<unsigned>(2ull * audioSpec.samples * 1000000ull /
+                                                       static_cast<unsigned>(audioSpec.freq));
+        result = snd_pcm_set_params(m_Pcm, format, SND_PCM_ACCESS_RW_INTERLEAVED, audioSpec.channels,
+                                    static_cast<unsigned>(audioSpec.freq), 1, latency);
         if (result < 0)
         {
             SDLSetError("SDL_OpenAudio: ALSA device \"%s\" refuses %d Hz, %d channels, format 0x%04x: %s",
-                        m_Device, spec.freq, spec.channels, spec.format, snd_strerror(result));
+                        m_Device, audioSpec.freq, audioSpec.channels, audioSpec.format, snd_strerror(result));
             Close();
             return false;
         }

@@ -24,7 +24,7 @@ constexpr uint16_t kDefaultSamples = 1024;
 struct AudioDevice
 {
     std::unique_ptr<AudioDriver> driver;
-    SDL_AudioSpec spec = {};
+    SDL_AudioSpec audioSpec = {};
     std::thread thread;
     std::atomic<bool> running{false};
     std::atomic<bool> paused{true};
@@ -40,7 +40,7 @@ std::atomic<bool> s_Open{false};
 void RunDevice()
 {
     AudioDevice& device = s_Device;
-    const int frames = device.spec.samples;
+    const int frames = device.audioSpec.samples;
     while (device.running.load())
     {
         if (device.paused.load())
@@ -49,7 +49,7 @@ void RunDevice()
             continue;
         }
         // The callback mixes into the buffer, so it starts as silence.
-        FillAudioSilence(device.spec.format, device.buffer.data(), device.buffer.size());
+        FillAudioSilence(device.audioSpec.format, device.buffer.data(), device.buffer.size());
         // A caller may close the device while it holds the audio lock; waiting for the lock in short
         // steps lets this thread see the close instead of deadlocking the join. (A timed lock would
         // do, but ThreadSanitizer does not see pthread's clock-based locks.)
@@ -58,8 +58,8 @@ void RunDevice()
             std::this_thread::sleep_for(std::chrono::microseconds(200));
             continue;
         }
-        device.spec.callback(device.spec.userdata, device.buffer.data(),
-                             static_cast<int>(device.buffer.size()));
+        device.audioSpec.callback(device.audioSpec.userdata, device.buffer.data(),
+                                  static_cast<int>(device.buffer.size()));
         s_CallbackMutex.unlock();
         if (!device.driver->Write(device.buffer.data(), frames))
         {
@@ -69,43 +69,44 @@ void RunDevice()
     }
 }
 
-bool CompleteSpec(SDL_AudioSpec& spec)
+bool CompleteSpec(SDL_AudioSpec& audioSpec)
 {
-    if (spec.callback == nullptr)
+    if (audioSpec.callback == nullptr)
     {
         SDLSetError("SDL_OpenAudio: no callback");
         return false;
     }
-    if (spec.freq == 0)
-        spec.freq = kDefaultFrequency;
-    if (spec.format == 0)
-        spec.format = AUDIO_S16LSB;
-    if (spec.channels == 0)
-        spec.channels = kDefaultChannels;
-    if (spec.samples == 0)
-        spec.samples = kDefaultSamples;
-    if (spec.freq < 0 || spec.freq > kMaxFrequency)
+    if (audioSpec.freq == 0)
+        audioSpec.freq = kDefaultFrequency;
+    if (audioSpec.format == 0)
+        audioSpec.format = AUDIO_S16LSB;
+    if (audioSpec.channels == 0)
+        audioSpec.channels = kDefaultChannels;
+    if (audioSpec.samples == 0)
+        audioSpec.samples = kDefaultSamples;
+    if (audioSpec.freq < 0 || audioSpec.freq > kMaxFrequency)
     {
-        SDLSetError("SDL_OpenAudio: frequency %d Hz is out of range", spec.freq);
+        SDLSetError("SDL_OpenAudio: frequency %d Hz is out of range", audioSpec.freq);
         return false;
     }
-    if (AudioFormatSampleBytes(spec.format) == 0)
+    if (AudioFormatSampleBytes(audioSpec.format) == 0)
     {
-        SDLSetError("SDL_OpenAudio: unknown sample format 0x%04x", spec.format);
+        SDLSetError("SDL_OpenAudio: unknown sample format 0x%04x", audioSpec.format);
         return false;
     }
-    if (spec.channels > kMaxChannels)
+    if (audioSpec.channels > kMaxChannels)
     {
-        SDLSetError("SDL_OpenAudio: %d channels; at most %d are supported", spec.channels, kMaxChannels);
+        SDLSetError("SDL_OpenAudio: %d channels; at most %d are supported", audioSpec.channels, kMaxChannels);
         return false;
     }
     return true;
 }
 
-void FinishSpec(SDL_AudioSpec& spec)
+void FinishSpec(SDL_AudioSpec& audioSpec)
 {
-    spec.silence = spec.format == AUDIO_U8 ? 0x80 : 0x00;
-    spec.size = static_cast<uint32_t>(AudioFormatSampleBytes(spec.format)) * spec.channels * spec.samples;
+    audioSpec.silence = audioSpec.format == AUDIO_U8 ? 0x80 : 0x00;
+    audioSpec.size = static_cast<uint32_t>(AudioFormatSampleBytes(audioSpec.format)) * audioSpec.channels *
+                     audioSpec.samples;
 }
 } // namespace
 
@@ -119,37 +120,37 @@ extern "C" int SDL_OpenAudio(SDL_AudioSpec* desired, SDL_AudioSpec* obtained)
     }
     if (desired == nullptr)
     {
-        SDLSetError("SDL_OpenAudio: no desired spec");
+        SDLSetError("SDL_OpenAudio: no desired audioSpec");
         return -1;
     }
-    SDL_AudioSpec spec = *desired;
-    if (!CompleteSpec(spec))
+    SDL_AudioSpec audioSpec = *desired;
+    if (!CompleteSpec(audioSpec))
         return -1;
     std::unique_ptr<AudioDriver> driver = CreateConfiguredAudioDriver();
     if (!driver)
         return -1;
-    const SDL_AudioSpec asked = spec;
-    if (!driver->Open(spec, obtained != nullptr))
+    const SDL_AudioSpec asked = audioSpec;
+    if (!driver->Open(audioSpec, obtained != nullptr))
         return -1;
     // A driver may change only the sample format, and only when the caller can learn of it.
-    spec.freq = asked.freq;
-    spec.channels = asked.channels;
-    spec.samples = asked.samples;
-    FinishSpec(spec);
+    audioSpec.freq = asked.freq;
+    audioSpec.channels = asked.channels;
+    audioSpec.samples = asked.samples;
+    FinishSpec(audioSpec);
     if (obtained != nullptr)
-        *obtained = spec;
+        *obtained = audioSpec;
     else
     {
-        desired->silence = spec.silence;
-        desired->size = spec.size;
+        desired->silence = audioSpec.silence;
+        desired->size = audioSpec.size;
     }
 
     AudioDevice& device = s_Device;
     device.driver = std::move(driver);
-    device.spec = spec;
-    device.buffer.assign(spec.size, 0);
-    device.silence.assign(spec.size, 0);
-    FillAudioSilence(spec.format, device.silence.data(), device.silence.size());
+    device.audioSpec = audioSpec;
+    device.buffer.assign(audioSpec.size, 0);
+    device.silence.assign(audioSpec.size, 0);
+    FillAudioSilence(audioSpec.format, device.silence.data(), device.silence.size());
     device.paused.store(true);
     device.running.store(true);
     device.thread = std::thread(RunDevice);

@@ -1,6 +1,6 @@
 #pragma once
-// An output for the audio device thread. Open may adjust the spec only when allowChange is set (the
-// caller passed an obtained spec); Write plays one buffer of interleaved frames, blocking at the
+// An output for the audio device thread. Open may adjust the format only when allowChange is set (the
+// caller passed an obtained format); Write plays one buffer of interleaved frames, blocking at the
 // device's pace; Idle stands in for a buffer while the device is paused.
 #include "Platform/SDL/SDLAudio.h"
 
@@ -11,7 +11,7 @@ class AudioDriver
 public:
     virtual ~AudioDriver() = default;
 
-    virtual bool Open(SDL_AudioSpec& spec, bool allowChange) = 0;
+    virtual bool Open(SDL_AudioSpec& audioSpec, bool allowChange) = 0;
     // False on a failure that ends playback (already reported).
     virtual bool Write(const uint8_t* data, int frames) = 0;
     virtual void Idle(const uint8_t* silence, int frames) = 0;

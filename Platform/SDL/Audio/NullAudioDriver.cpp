@@ -11,9 +11,9 @@ class NullAudioDriver final : public AudioDriver
 public:
     explicit NullAudioDriver(bool realTime) : m_RealTime(realTime) {}
 
-    bool Open(SDL_AudioSpec& spec, bool) override
+    bool Open(SDL_AudioSpec& audioSpec, bool) override
     {
-        m_Pacer.Start(spec.freq, m_RealTime);
+        m_Pacer.Start(audioSpec.freq, m_RealTime);
         return true;
     }
 

@@ -41,16 +41,16 @@ public:
         m_PathFits = snprintf(m_Path, sizeof(m_Path), "%s", path) < static_cast<int>(sizeof(m_Path));
     }
 
-    bool Open(SDL_AudioSpec& spec, bool allowChange) override
+    bool Open(SDL_AudioSpec& audioSpec, bool allowChange) override
     {
-        if (!WavCanStore(spec.format))
+        if (!WavCanStore(audioSpec.format))
         {
             if (!allowChange)
             {
-                SDLSetError("SDL_OpenAudio: the WAV driver cannot store format 0x%04x", spec.format);
+                SDLSetError("SDL_OpenAudio: the WAV driver cannot store format 0x%04x", audioSpec.format);
                 return false;
             }
-            spec.format = AUDIO_S16LSB;
+            audioSpec.format = AUDIO_S16LSB;
         }
         if (!m_PathFits)
         {
@@ -63,10 +63,10 @@ public:
             SDLSetError("SDL_OpenAudio: cannot create the WAV file \"%s\"", m_Path);
             return false;
         }
-        m_Format = spec.format;
-        m_Channels = spec.channels;
-        m_Frequency = spec.freq;
-        m_FrameBytes = static_cast<uint32_t>(AudioFormatSampleBytes(spec.format)) * spec.channels;
+        m_Format = audioSpec.format;
+        m_Channels = audioSpec.channels;
+        m_Frequency = audioSpec.freq;
+        m_FrameBytes = static_cast<uint32_t>(AudioFormatSampleBytes(audioSpec.format)) * audioSpec.channels;
         m_DataBytes = 0;
         m_Full = false;
         uint8_t header[kHeaderBytes] = {};
@@ -78,7 +78,7 @@ public:
             m_File = nullptr;
             return false;
         }
-        m_Pacer.Start(spec.freq, m_RealTime);
+        m_Pacer.Start(audioSpec.freq, m_RealTime);
         return true;
     }
 

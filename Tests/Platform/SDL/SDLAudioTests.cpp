@@ -27,16 +27,16 @@ protected:
         ZeltaSDL_SetAudioRealTime(1);
     }
 
-    static SDL_AudioSpec Spec(int freq, uint16_t format, uint8_t channels, uint16_t samples)
+    static SDL_AudioSpec AudioSpecFor(int freq, uint16_t format, uint8_t channels, uint16_t samples)
     {
-        SDL_AudioSpec spec;
-        memset(&spec, 0, sizeof(spec));
-        spec.freq = freq;
-        spec.format = format;
-        spec.channels = channels;
-        spec.samples = samples;
-        spec.callback = Silent;
-        return spec;
+        SDL_AudioSpec audioSpec;
+        memset(&audioSpec, 0, sizeof(audioSpec));
+        audioSpec.freq = freq;
+        audioSpec.format = format;
+        audioSpec.channels = channels;
+        audioSpec.samples = samples;
+        audioSpec.callback = Silent;
+        return audioSpec;
     }
 };
 
@@ -45,22 +45,22 @@ TEST_F(SDLAudio, InvalidSpecsAreRefusedAndOpenNothing)
     struct Bad
     {
         const char* what;
-        SDL_AudioSpec spec;
+        SDL_AudioSpec audioSpec;
     };
-    SDL_AudioSpec noCallback = Spec(48000, AUDIO_S16LSB, 2, 512);
+    SDL_AudioSpec noCallback = AudioSpecFor(48000, AUDIO_S16LSB, 2, 512);
     noCallback.callback = nullptr;
     const Bad kBad[] = {
         {"no callback", noCallback},
-        {"negative frequency", Spec(-1, AUDIO_S16LSB, 2, 512)},
-        {"frequency too high", Spec(10000000, AUDIO_S16LSB, 2, 512)},
-        {"unknown format", Spec(48000, 0x1234, 2, 512)},
-        {"nine channels", Spec(48000, AUDIO_S16LSB, 9, 512)},
+        {"negative frequency", AudioSpecFor(-1, AUDIO_S16LSB, 2, 512)},
+        {"frequency too high", AudioSpecFor(10000000, AUDIO_S16LSB, 2, 512)},
+        {"unknown format", AudioSpecFor(48000, 0x1234, 2, 512)},
+        {"nine channels", AudioSpecFor(48000, AUDIO_S16LSB, 9, 512)},
     };
     for (const Bad& bad : kBad)
     {
         SCOPED_TRACE(bad.what);
-        SDL_AudioSpec spec = bad.spec;
-        EXPECT_EQ(-1, SDL_OpenAudio(&spec, nullptr));
+        SDL_AudioSpec audioSpec = bad.audioSpec;
+        EXPECT_EQ(-1, SDL_OpenAudio(&audioSpec, nullptr));
         EXPECT_STRNE("", SDL_GetError());
         EXPECT_EQ(SDL_AUDIO_STOPPED, SDL_GetAudioStatus());
     }
@@ -69,9 +69,9 @@ TEST_F(SDLAudio, InvalidSpecsAreRefusedAndOpenNothing)
 
 TEST_F(SDLAudio, OpenFillsTheSpecAndStartsPausedAndASecondOpenIsRefused)
 {
-    SDL_AudioSpec spec = Spec(0, 0, 0, 0);
+    SDL_AudioSpec audioSpec = AudioSpecFor(0, 0, 0, 0);
     SDL_AudioSpec obtained;
-    ASSERT_EQ(0, SDL_OpenAudio(&spec, &obtained)) << SDL_GetError();
+    ASSERT_EQ(0, SDL_OpenAudio(&audioSpec, &obtained)) << SDL_GetError();
     EXPECT_EQ(22050, obtained.freq);
     EXPECT_EQ(AUDIO_S16LSB, obtained.format);
     EXPECT_EQ(2, obtained.channels);
@@ -81,28 +81,28 @@ TEST_F(SDLAudio, OpenFillsTheSpecAndStartsPausedAndASecondOpenIsRefused)
     SDL_PauseAudio(0);
     EXPECT_EQ(SDL_AUDIO_PLAYING, SDL_GetAudioStatus());
 
-    SDL_AudioSpec again = Spec(48000, AUDIO_S16LSB, 2, 512);
+    SDL_AudioSpec again = AudioSpecFor(48000, AUDIO_S16LSB, 2, 512);
     EXPECT_EQ(-1, SDL_OpenAudio(&again, nullptr));
     SDL_CloseAudio();
     EXPECT_EQ(SDL_AUDIO_STOPPED, SDL_GetAudioStatus());
 
-    SDL_AudioSpec u8 = Spec(8000, AUDIO_U8, 1, 256);
-    ASSERT_EQ(0, SDL_OpenAudio(&u8, nullptr)); // without obtained the desired spec is completed
+    SDL_AudioSpec u8 = AudioSpecFor(8000, AUDIO_U8, 1, 256);
+    ASSERT_EQ(0, SDL_OpenAudio(&u8, nullptr)); // without obtained the desired audioSpec is completed
     EXPECT_EQ(0x80, u8.silence);
     EXPECT_EQ(256u, u8.size);
 }
 
 TEST_F(SDLAudio, DriverSettingSelectsAndRejects)
 {
-    SDL_AudioSpec spec = Spec(48000, AUDIO_S16LSB, 2, 512);
+    SDL_AudioSpec audioSpec = AudioSpecFor(48000, AUDIO_S16LSB, 2, 512);
     ZeltaSDL_SetAudioDriver("speaker");
-    EXPECT_EQ(-1, SDL_OpenAudio(&spec, nullptr));
+    EXPECT_EQ(-1, SDL_OpenAudio(&audioSpec, nullptr));
     EXPECT_NE(nullptr, strstr(SDL_GetError(), "speaker"));
 
     // A device that does not exist, as on a machine without sound: a clean failure with ALSA's reason.
     ZeltaSDL_SetAudioDriver("alsa");
     ZeltaSDL_SetAudioDevice("zelta_no_such_device");
-    EXPECT_EQ(-1, SDL_OpenAudio(&spec, nullptr));
+    EXPECT_EQ(-1, SDL_OpenAudio(&audioSpec, nullptr));
     EXPECT_NE(nullptr, strstr(SDL_GetError(), "ALSA")) << SDL_GetError();
     EXPECT_EQ(SDL_AUDIO_STOPPED, SDL_GetAudioStatus());
 }

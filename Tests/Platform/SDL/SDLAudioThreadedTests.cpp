@@ -80,17 +80,18 @@ protected:
         unlink(m_Path.c_str());
     }
 
-    SDL_AudioSpec Spec(int freq, uint16_t format, uint8_t channels, uint16_t samples, Recorder* recorder)
+    SDL_AudioSpec AudioSpecFor(int freq, uint16_t format, uint8_t channels, uint16_t samples,
+                               Recorder* recorder)
     {
-        SDL_AudioSpec spec;
-        memset(&spec, 0, sizeof(spec));
-        spec.freq = freq;
-        spec.format = format;
-        spec.channels = channels;
-        spec.samples = samples;
-        spec.callback = Record;
-        spec.userdata = recorder;
-        return spec;
+        SDL_AudioSpec audioSpec;
+        memset(&audioSpec, 0, sizeof(audioSpec));
+        audioSpec.freq = freq;
+        audioSpec.format = format;
+        audioSpec.channels = channels;
+        audioSpec.samples = samples;
+        audioSpec.callback = Record;
+        audioSpec.userdata = recorder;
+        return audioSpec;
     }
 
     std::string m_Path;
@@ -120,8 +121,9 @@ TEST_F(SDLAudioDevice, WavDriverWritesExactlyTheFramesGivenInTheFormatAsked)
         SCOPED_TRACE(testing::Message() << "format 0x" << std::hex << test.format);
         Recorder recorder;
         recorder.pauseAfter = 5;
-        SDL_AudioSpec spec = Spec(test.freq, test.format, test.channels, test.samples, &recorder);
-        ASSERT_EQ(0, SDL_OpenAudio(&spec, nullptr)) << SDL_GetError();
+        SDL_AudioSpec audioSpec =
+            AudioSpecFor(test.freq, test.format, test.channels, test.samples, &recorder);
+        ASSERT_EQ(0, SDL_OpenAudio(&audioSpec, nullptr)) << SDL_GetError();
         EXPECT_EQ(0, recorder.calls.load()); // opened paused
         SDL_PauseAudio(0);
         ASSERT_TRUE(WaitFor(recorder.calls, 5));
@@ -156,10 +158,10 @@ TEST_F(SDLAudioDevice, WavDriverRefusesFormatsWavCannotHoldUnlessItMayChooseAnot
     ZeltaSDL_SetAudioDriver("wav");
     ZeltaSDL_SetAudioWavPath(m_Path.c_str());
     Recorder recorder;
-    SDL_AudioSpec spec = Spec(48000, AUDIO_S16MSB, 2, 512, &recorder);
-    EXPECT_EQ(-1, SDL_OpenAudio(&spec, nullptr));
+    SDL_AudioSpec audioSpec = AudioSpecFor(48000, AUDIO_S16MSB, 2, 512, &recorder);
+    EXPECT_EQ(-1, SDL_OpenAudio(&audioSpec, nullptr));
     SDL_AudioSpec obtained;
-    ASSERT_EQ(0, SDL_OpenAudio(&spec, &obtained)) << SDL_GetError();
+    ASSERT_EQ(0, SDL_OpenAudio(&audioSpec, &obtained)) << SDL_GetError();
     EXPECT_EQ(AUDIO_S16LSB, obtained.format);
     EXPECT_EQ(48000, obtained.freq);
     EXPECT_EQ(512u * 4, obtained.size);
@@ -171,8 +173,8 @@ TEST_F(SDLAudioDevice, NullDriverConsumesAtRealTimePace)
     ZeltaSDL_SetAudioRealTime(1);
     Recorder recorder;
     // 100 ms per buffer: in 300 ms a real-time device pulls about four, a free-running one thousands.
-    SDL_AudioSpec spec = Spec(8000, AUDIO_S16LSB, 1, 800, &recorder);
-    ASSERT_EQ(0, SDL_OpenAudio(&spec, nullptr)) << SDL_GetError();
+    SDL_AudioSpec audioSpec = AudioSpecFor(8000, AUDIO_S16LSB, 1, 800, &recorder);
+    ASSERT_EQ(0, SDL_OpenAudio(&audioSpec, nullptr)) << SDL_GetError();
     SDL_PauseAudio(0);
     ASSERT_TRUE(WaitFor(recorder.calls, 1));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -189,14 +191,14 @@ TEST_F(SDLAudioDevice, CloseFromTheCallbackIsRefusedAndCloseUnderTheLockDoesNotD
         std::atomic<int> calls{0};
         std::atomic<bool> refused{false};
     } closer;
-    SDL_AudioSpec spec;
-    memset(&spec, 0, sizeof(spec));
-    spec.freq = 48000;
-    spec.format = AUDIO_S16LSB;
-    spec.channels = 2;
-    spec.samples = 256;
-    spec.userdata = &closer;
-    spec.callback = [](void* userdata, uint8_t*, int)
+    SDL_AudioSpec audioSpec;
+    memset(&audioSpec, 0, sizeof(audioSpec));
+    audioSpec.freq = 48000;
+    audioSpec.format = AUDIO_S16LSB;
+    audioSpec.channels = 2;
+    audioSpec.samples = 256;
+    audioSpec.userdata = &closer;
+    audioSpec.callback = [](void* userdata, uint8_t*, int)
     {
         Closer& self = *static_cast<Closer*>(userdata);
         if (self.calls++ == 0)
@@ -205,7 +207,7 @@ TEST_F(SDLAudioDevice, CloseFromTheCallbackIsRefusedAndCloseUnderTheLockDoesNotD
             self.refused = strstr(SDL_GetError(), "callback") != nullptr;
         }
     };
-    ASSERT_EQ(0, SDL_OpenAudio(&spec, nullptr)) << SDL_GetError();
+    ASSERT_EQ(0, SDL_OpenAudio(&audioSpec, nullptr)) << SDL_GetError();
     SDL_PauseAudio(0);
     ASSERT_TRUE(WaitFor(closer.calls, 3)); // still running after the refused close
     EXPECT_TRUE(closer.refused.load());
