@@ -134,7 +134,8 @@ void DelayedCallManager::Update(int modeMask)
         else
         {
             Erase(at);
-            if (copy.call(object, copy.userData) == kCallObjectStateCleanupUserData && copy.cleanup != nullptr)
+            if (copy.call(object, copy.userData) == kCallObjectStateCleanupUserData &&
+                copy.cleanup != nullptr)
                 copy.cleanup(copy.userData);
         }
     }
@@ -167,18 +168,20 @@ void DelayedCallManager::CancelCallDelayed(Object* object, CallFunction call, Ma
                                            void* userData)
 {
     const int32_t id = InstanceIDOf(object);
-    CancelMatching([&](const Callback& record)
-                   {
-                       return record.objectInstanceID == id && record.call == call &&
-                              (match == nullptr || match(record.userData, userData));
-                   });
+    CancelMatching(
+        [&](const Callback& record)
+        {
+            return record.objectInstanceID == id && record.call == call &&
+                   (match == nullptr || match(record.userData, userData));
+        });
 }
 
 void DelayedCallManager::CancelCallDelayed2(Object* object, CallFunction call1, CallFunction call2)
 {
     const int32_t id = InstanceIDOf(object);
-    CancelMatching([&](const Callback& record)
-                   { return record.objectInstanceID == id && (record.call == call1 || record.call == call2); });
+    CancelMatching(
+        [&](const Callback& record)
+        { return record.objectInstanceID == id && (record.call == call1 || record.call == call2); });
 }
 
 void DelayedCallManager::CancelAllCallDelayed(Object* object)

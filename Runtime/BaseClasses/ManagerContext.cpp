@@ -85,7 +85,7 @@ GameManager* GetGameManagerIfExists(int index)
 {
     Object* manager = GetManagerFromContext(index);
     return manager != nullptr && manager->IsDerivedFrom<GameManager>() ? static_cast<GameManager*>(manager)
-                                                                        : nullptr;
+                                                                       : nullptr;
 }
 
 void SetManagerPtrInContext(int index, Object* manager)
