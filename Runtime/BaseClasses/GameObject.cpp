@@ -201,7 +201,7 @@ void GameObject::SetName(const char* name)
         name = "";
     if (std::strcmp(name, m_Name.c_str()) == 0)
         return;
-    m_Name = name;
+    m_Name.Assign(name, GetMemoryLabel());
     if (gSetNameCallback != nullptr)
         gSetNameCallback(*this);
 }
