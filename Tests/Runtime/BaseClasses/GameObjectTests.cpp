@@ -200,6 +200,19 @@ TEST_F(GameObjectTree, LayersAndTags)
     EXPECT_EQ(FindGameObjectWithTag(6), m_B);
     m_C->SetTag(65535);
     EXPECT_EQ(m_C->GetTag(), 65535u);
+
+    // Fault mended: objects joined the active list at its front, so a tag search found the latest
+    // activated object instead of the earliest.
+    GameObject* first = Make("First");
+    GameObject* second = Make("Second");
+    first->SetTag(7);
+    second->SetTag(7);
+    EXPECT_EQ(FindGameObjectWithTag(7), first);
+    first->Deactivate();
+    first->Activate();
+    EXPECT_EQ(FindGameObjectWithTag(7), second);
+    second->Deactivate();
+    EXPECT_EQ(FindGameObjectWithTag(7), first);
 }
 
 TEST_F(GameObjectTree, ComponentsInChildren)
