@@ -1,28 +1,27 @@
 #include "Runtime/BaseClasses/BatchDelete.h"
 
-#include <pthread.h>
-#include <semaphore.h>
-
 #include <atomic>
-#include <cerrno>
 #include <deque>
 
 #include "Runtime/Allocator/MemoryMacros.h"
-#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Allocator/STLAllocator.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Threads/Mutex.h"
+#include "Runtime/Threads/Posix/PlatformSemaphore.h"
+#include "Runtime/Threads/Thread.h"
 
 namespace
 {
+constexpr uint32_t kBatchDeleteStackSize = 512 * 1024;
+
 // The batch queue between the main thread and the deletion thread. A batch with no reservation is
 // the stop request.
 class BatchDeleteQueue
 {
 public:
-    BatchDeleteQueue() { sem_init(&m_Available, 0, 0); }
-    ~BatchDeleteQueue() { sem_destroy(&m_Available); }
+    BatchDeleteQueue() { m_Available.Create(); }
+    ~BatchDeleteQueue() { m_Available.Destroy(); }
 
     void Push(const BatchDelete& batch)
     {
@@ -30,14 +29,12 @@ public:
             Mutex::AutoLock lock(m_Lock);
             m_Batches.push_back(batch);
         }
-        sem_post(&m_Available);
+        m_Available.Signal();
     }
 
     BatchDelete Pop()
     {
-        while (sem_wait(&m_Available) != 0 && errno == EINTR)
-        {
-        }
+        m_Available.WaitForSignal();
         Mutex::AutoLock lock(m_Lock);
         BatchDelete batch = m_Batches.front();
         m_Batches.pop_front();
@@ -46,13 +43,12 @@ public:
 
 private:
     Mutex m_Lock;
-    sem_t m_Available;
+    PlatformSemaphore m_Available;
     std::deque<BatchDelete, stl_allocator<BatchDelete, kMemBatchDeleteId>> m_Batches;
 };
 
 BatchDeleteQueue* gQueue = nullptr;
-pthread_t gThread;
-bool gThreadRunning = false;
+Thread* gThread = nullptr;
 std::atomic<int> gPendingBatches{0};
 
 void FreeBatchObjects(BatchDelete& batch)
@@ -66,9 +62,9 @@ void FreeBatchObjects(BatchDelete& batch)
     batch = BatchDelete();
 }
 
+// The Thread sets up and tears down this thread's memory around the loop.
 void* BatchDeleteThreadMain(void*)
 {
-    GetMemoryManager().ThreadInitialize(0);
     for (;;)
     {
         BatchDelete batch = gQueue->Pop();
@@ -77,7 +73,6 @@ void* BatchDeleteThreadMain(void*)
         FreeBatchObjects(batch);
         gPendingBatches.fetch_sub(1, std::memory_order_release);
     }
-    GetMemoryManager().ThreadCleanup();
     return nullptr;
 }
 } // namespace
@@ -118,7 +113,7 @@ void CommitBatchDelete(BatchDelete& batch)
     batch.objectCount = batch.reservedObjectCount;
     UnlockObjectCreation();
 
-    if (gThreadRunning)
+    if (gThread != nullptr)
     {
         gPendingBatches.fetch_add(1, std::memory_order_relaxed);
         gQueue->Push(batch);
@@ -164,35 +159,33 @@ bool HasBatchDeleteObjects()
 
 void InitializeBatchDelete()
 {
-    if (gThreadRunning)
+    if (gThread != nullptr)
         return;
     gQueue = ZELTA_NEW(BatchDeleteQueue, kMemBatchDelete)();
-    pthread_attr_t attributes;
-    pthread_attr_init(&attributes);
-    pthread_attr_setstacksize(&attributes, 512 * 1024);
-    const int result = pthread_create(&gThread, &attributes, BatchDeleteThreadMain, nullptr);
-    pthread_attr_destroy(&attributes);
-    if (result != 0)
+    gThread = ZELTA_NEW(Thread, kMemBatchDelete)();
+    gThread->SetName("BatchDeleteObjects");
+    // Destructors and frees are background work: the main thread must win the processor.
+    gThread->SetPriority(kBelowNormalPriority);
+    if (!gThread->Run(BatchDeleteThreadMain, nullptr, kBatchDeleteStackSize))
     {
         ErrorString("Could not start the BatchDeleteObjects thread; objects are freed on the main thread.");
+        ZELTA_DELETE(gThread, kMemBatchDelete);
         ZELTA_DELETE(gQueue, kMemBatchDelete);
-        return;
     }
-    // The kernel keeps 15 characters of a thread name.
-    static const char kThreadName[] = "BatchDeleteObjects";
-    char shortName[16] = {};
-    for (size_t i = 0; i < sizeof(shortName) - 1 && kThreadName[i] != '\0'; ++i)
-        shortName[i] = kThreadName[i];
-    pthread_setname_np(gThread, shortName);
-    gThreadRunning = true;
 }
 
 void CleanupBatchDelete()
 {
-    if (!gThreadRunning)
+    if (gThread == nullptr)
         return;
     gQueue->Push(BatchDelete());
-    pthread_join(gThread, nullptr);
-    gThreadRunning = false;
+    // The stop request ends the loop; the quit flag is not polled by it.
+    gThread->WaitForExit(false);
+    ZELTA_DELETE(gThread, kMemBatchDelete);
     ZELTA_DELETE(gQueue, kMemBatchDelete);
+}
+
+const Thread* GetBatchDeleteThread()
+{
+    return gThread;
 }

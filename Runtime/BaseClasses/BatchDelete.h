@@ -6,6 +6,7 @@
 #include <cstdint>
 
 class Object;
+class Thread;
 
 struct BatchDelete
 {
@@ -27,3 +28,5 @@ void BatchDeleteObjectInternal(const int32_t* instanceIDs, size_t count);
 bool HasBatchDeleteObjects();
 void InitializeBatchDelete();
 void CleanupBatchDelete();
+// The deletion thread while it runs, else null (for diagnostics).
+const Thread* GetBatchDeleteThread();

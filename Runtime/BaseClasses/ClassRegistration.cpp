@@ -11,6 +11,7 @@
 // The classes whose code is in this build, as ZELTA_CLASS_CODE(class-table name, C++ class).
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/Component.h"
+#include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -24,6 +25,7 @@
     ZELTA_CLASS_CODE(GlobalGameManager, GlobalGameManager)                                                   \
     ZELTA_CLASS_CODE(LevelGameManager, LevelGameManager)                                                     \
     ZELTA_CLASS_CODE(TagManager, TagManager)                                                                 \
+    ZELTA_CLASS_CODE(DelayedCallManager, DelayedCallManager)                                                 \
     ZELTA_CLASS_CODE(GameObject, GameObject)                                                                 \
     ZELTA_CLASS_CODE(Component, Zelta::Component)                                                            \
     ZELTA_CLASS_CODE(Behaviour, Behaviour)

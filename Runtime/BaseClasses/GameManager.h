@@ -7,6 +7,9 @@ class GameManager : public Object
     ZELTA_DECLARE_OBJECT(GameManager)
 public:
     GameManager(MemLabelId label, ObjectCreationMode mode) : Object(label, mode) {}
+
+    // A destroyed manager leaves the manager table, which would otherwise hand out a freed object.
+    void MainThreadCleanup() override;
 };
 
 class GlobalGameManager : public GameManager

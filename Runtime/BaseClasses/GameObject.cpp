@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/BaseClasses/TypeRecords.h"
+#include "Runtime/Core/FormatString.h"
 #include "Runtime/Logging/LogAssert.h"
 
 ZELTA_DEFINE_OBJECT(GameObject, GameObject)
@@ -185,6 +186,14 @@ void GameObject::SetLayer(int layer)
 
 void GameObject::SetTag(uint32_t tag)
 {
+    // The tag is stored in 16 bits: a larger number would silently become another tag.
+    if (tag > 0xFFFF)
+    {
+        ErrorStringObjectID(
+            FormatString("Tag %u is outside the range of tags a game object can carry (0 to 65535).", tag),
+            GetInstanceID());
+        return;
+    }
     m_Tag = static_cast<uint16_t>(tag);
     if (GameObjectManager::Get().Contains(*this))
     {
@@ -201,7 +210,7 @@ void GameObject::SetName(const char* name)
         name = "";
     if (std::strcmp(name, m_Name.c_str()) == 0)
         return;
-    m_Name = name;
+    m_Name.Assign(name, GetMemoryLabel());
     if (gSetNameCallback != nullptr)
         gSetNameCallback(*this);
 }

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "Runtime/Allocator/STLAllocator.h"
+#include "Runtime/BaseClasses/ConstantString.h"
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/ImmediatePtr.h"
-#include "Runtime/Core/ZeltaStr.h"
 
 struct ComponentPair
 {
@@ -135,5 +135,5 @@ private:
     int32_t m_ActivationState = 0;
     int32_t m_SupportedMessages = 0;
     bool m_SupportedMessagesDirty = true;
-    ZeltaStr m_Name;
+    ConstantString m_Name;
 };

@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/BatchDelete.h"
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/ClassIDs.h"
+#include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
@@ -16,8 +17,6 @@
 
 namespace
 {
-DelayedDestroyScheduler gDelayedDestroyScheduler = nullptr;
-
 void RefuseNotAllowed(const Object& object)
 {
     ErrorStringObjectID(
@@ -328,21 +327,19 @@ void UnloadGameObjectHierarchy(GameObject& gameObject)
         UnloadObject(object);
 }
 
-void SetDelayedDestroyScheduler(DelayedDestroyScheduler scheduler)
+namespace
 {
-    gDelayedDestroyScheduler = scheduler;
+CallObjectState DelayedDestroyCallback(Object* object, void*)
+{
+    DestroyObjectHighLevel(object);
+    return kCallObjectStateKeepUserData;
 }
+} // namespace
 
 bool DestroyObjectDelayed(Object* object, float seconds)
 {
     if (object == nullptr)
         return false;
-    if (gDelayedDestroyScheduler == nullptr)
-    {
-        ErrorStringObjectID("Cannot destroy the object later: no delayed call manager is running.",
-                            object->GetInstanceID());
-        return false;
-    }
     if (seconds <= 0.0f)
     {
         // Stop them receiving callbacks in this same frame.
@@ -368,6 +365,7 @@ bool DestroyObjectDelayed(Object* object, float seconds)
             }
         }
     }
-    gDelayedDestroyScheduler(object->GetInstanceID(), seconds);
+    GetDelayedCallManager().CallDelayed(DelayedDestroyCallback, object, seconds, nullptr, 0.0f, nullptr,
+                                        kDelayedDestroyMode);
     return true;
 }

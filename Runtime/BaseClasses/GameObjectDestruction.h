@@ -11,10 +11,9 @@ bool DestroyTransformComponentAndChildHierarchy(GameObject& transformOwner);
 // Unloads a hierarchy without touching its files.
 void UnloadGameObjectHierarchy(GameObject& gameObject);
 
-// Delayed destruction goes through the delayed call manager, which registers here how it schedules
-// a destruction of the identifier after `seconds`.
-using DelayedDestroyScheduler = void (*)(int instanceID, float seconds);
-void SetDelayedDestroyScheduler(DelayedDestroyScheduler scheduler);
-// The script-facing form: with a delay of 0 or less behaviours stop at once; false when no
-// scheduler exists (nothing is destroyed then).
+// Destroys the object through DestroyObjectHighLevel after `seconds`, from the delayed call manager
+// (also when the manager is cleared first). With a delay of 0 or less behaviours stop at once: a
+// behaviour is disabled, and for a game object every behaviour on it and on its direct children.
 bool DestroyObjectDelayed(Object* object, float seconds);
+// The mode of the delayed destruction calls: fixed step, frame, and run when the queue is cleared.
+inline constexpr int kDelayedDestroyMode = 67;

@@ -14,11 +14,13 @@ void GameObjectManager::Add(GameObject& gameObject)
     if (gameObject.m_ActiveList == &list)
         return;
     Remove(gameObject);
-    gameObject.m_ActivePrevious = nullptr;
-    gameObject.m_ActiveNext = list.head;
-    if (list.head != nullptr)
-        list.head->m_ActivePrevious = &gameObject;
-    list.head = &gameObject;
+    gameObject.m_ActivePrevious = list.tail;
+    gameObject.m_ActiveNext = nullptr;
+    if (list.tail != nullptr)
+        list.tail->m_ActiveNext = &gameObject;
+    else
+        list.head = &gameObject;
+    list.tail = &gameObject;
     gameObject.m_ActiveList = &list;
     ++list.count;
 }
@@ -34,6 +36,8 @@ void GameObjectManager::Remove(GameObject& gameObject)
         list->head = gameObject.m_ActiveNext;
     if (gameObject.m_ActiveNext != nullptr)
         gameObject.m_ActiveNext->m_ActivePrevious = gameObject.m_ActivePrevious;
+    else
+        list->tail = gameObject.m_ActivePrevious;
     gameObject.m_ActiveNext = gameObject.m_ActivePrevious = nullptr;
     gameObject.m_ActiveList = nullptr;
     --list->count;

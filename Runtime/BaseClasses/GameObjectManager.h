@@ -1,6 +1,7 @@
 #pragma once
 // The two intrusive lists of game objects that are active in the hierarchy: tagged and untagged.
-// Tag searches walk the tagged list only.
+// Tag searches walk the tagged list only. Objects join at the end, so the lists run in activation
+// order (a scene's objects in the order they were woken) and a tag search finds the earliest.
 #include <cstdint>
 
 class GameObject;
@@ -11,6 +12,7 @@ public:
     struct List
     {
         GameObject* head = nullptr;
+        GameObject* tail = nullptr;
         int count = 0;
     };
 

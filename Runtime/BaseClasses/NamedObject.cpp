@@ -12,5 +12,5 @@ void NamedObject::SetName(const char* name)
         name = "";
     if (std::strcmp(m_Name.c_str(), name) == 0)
         return;
-    m_Name = name;
+    m_Name.Assign(name, GetMemoryLabel());
 }

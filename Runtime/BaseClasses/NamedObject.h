@@ -1,5 +1,6 @@
 #pragma once
 // The base of every asset: an object with a name.
+#include "Runtime/BaseClasses/ConstantString.h"
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/Core/ZeltaStr.h"
 
@@ -15,9 +16,13 @@ public:
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
-        transfer.Transfer(m_Name, "m_Name");
+        // Files carry the name as a plain string; the object keeps it interned.
+        ZeltaStr name(m_Name.c_str());
+        transfer.Transfer(name, "m_Name");
+        if (transfer.IsReading())
+            SetName(name.c_str());
     }
 
 private:
-    ZeltaStr m_Name;
+    ConstantString m_Name;
 };

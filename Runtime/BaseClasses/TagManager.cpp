@@ -1,5 +1,6 @@
 #include "Runtime/BaseClasses/TagManager.h"
 
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectCreation.h"
 #include "Runtime/BaseClasses/TypeRecords.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -194,7 +195,13 @@ bool TagManager::IsSortingLayerUniqueIDValid(uint32_t id) const
 
 TagManager& GetTagManager()
 {
-    // Until the manager table exists, one tag manager created on first use.
-    static TagManager* s_Manager = CreateObjectFromCode<TagManager>(kAwakeDefault);
-    return *s_Manager;
+    // Until the global game managers are loaded, a tag manager with the default tags and layers is
+    // made on first use and stored in its slot.
+    Object* manager = GetManagerFromContext(ManagerContext::kTagManager);
+    if (manager == nullptr || !manager->IsDerivedFrom<TagManager>())
+    {
+        manager = CreateObjectFromCode<TagManager>(kAwakeDefault);
+        SetManagerPtrInContext(ManagerContext::kTagManager, manager);
+    }
+    return *static_cast<TagManager*>(manager);
 }

@@ -305,14 +305,26 @@ RTTI* TypeManager::GetDeserializationStubForPersistentTypeID(int32_t id)
         return nullptr;
     if (RTTI* registered = ClassIDToTypeInfo(id))
         return registered;
-    Mutex::AutoLock lock(m_StubLock);
+    // Loading threads ask for the same few stubs over and over: they share the read lock, and only
+    // the first request for an identifier takes the write lock.
+    m_StubLock.ReadLock();
     auto found = m_Stubs.find(id);
-    if (found != m_Stubs.end())
-        return found->second;
+    RTTI* existing = found != m_Stubs.end() ? found->second : nullptr;
+    m_StubLock.ReadUnlock();
+    if (existing != nullptr)
+        return existing;
+
+    // Made outside the lock; when another thread inserted the identifier meanwhile, its record
+    // wins and this one is freed.
     RTTI* stub = ZELTA_NEW(RTTI, kMemBaseObject)();
     stub->persistentTypeID = id;
-    m_Stubs[id] = stub;
-    return stub;
+    m_StubLock.WriteLock();
+    auto inserted = m_Stubs.insert(std::make_pair(id, stub));
+    RTTI* stored = inserted.first->second;
+    m_StubLock.WriteUnlock();
+    if (stored != stub)
+        ZELTA_DELETE(stub, kMemBaseObject);
+    return stored;
 }
 
 bool TypeManager::IsValidClassID(int32_t id) const

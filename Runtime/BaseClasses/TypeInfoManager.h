@@ -8,7 +8,7 @@
 #include "Runtime/Allocator/STLAllocator.h"
 #include "Runtime/BaseClasses/RTTI.h"
 #include "Runtime/Core/DenseHashMap.h"
-#include "Runtime/Threads/Mutex.h"
+#include "Runtime/Threads/ReadWriteLock.h"
 
 struct TypeRegistrationDesc
 {
@@ -98,7 +98,7 @@ private:
     IdMap m_IdMap;
     NameMap m_NameMap;
     ReservedMap m_Reserved;
-    mutable Mutex m_StubLock;
+    ReadWriteLock m_StubLock;
     IdMap m_Stubs;
 
     static TypeManager* ms_Instance;

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/BaseClasses/TypeRecords.h"
+#include "Runtime/Threads/Thread.h"
 #include "Tests/Runtime/BaseClasses/ObjectTestSupport.h"
 
 namespace
@@ -43,6 +47,34 @@ TEST_F(BatchDeletion, ManyObjectsWithRepeatedIdentifiers)
     CleanupBatchDelete();
     EXPECT_FALSE(HasBatchDeleteObjects());
     EXPECT_EQ(TestObject::s_Destroyed - destroyedBefore, 600);
+    InitializeBatchDelete();
+}
+
+char gDestructorThreadName[16];
+
+void RecordDestructorThreadName()
+{
+    pthread_getname_np(pthread_self(), gDestructorThreadName, sizeof(gDestructorThreadName));
+}
+
+// The frees run on an engine thread below normal priority, under the thread's system name.
+TEST_F(BatchDeletion, DestructorsRunOnTheNamedBelowNormalThread)
+{
+    const Thread* thread = GetBatchDeleteThread();
+    ASSERT_NE(thread, nullptr);
+    EXPECT_STREQ(thread->GetName(), "BatchDeleteObjects");
+    EXPECT_EQ(thread->GetPriority(), kBelowNormalPriority);
+    EXPECT_TRUE(thread->IsRunning());
+
+    const int32_t id = CreateObjectFromCode<TestObject>()->GetInstanceID();
+    TestObject::s_DestructorHook = RecordDestructorThreadName;
+    BatchDeleteObjectInternal(&id, 1);
+    // Joining the thread makes its write visible here.
+    CleanupBatchDelete();
+    TestObject::s_DestructorHook = nullptr;
+    EXPECT_EQ(GetBatchDeleteThread(), nullptr);
+    // The system keeps 15 characters of the name.
+    EXPECT_EQ(std::string(gDestructorThreadName), std::string("BatchDeleteObjects").substr(0, 15));
     InitializeBatchDelete();
 }
 

@@ -190,6 +190,29 @@ TEST_F(GameObjectTree, LayersAndTags)
     m_A->Activate();
     EXPECT_EQ(FindGameObjectWithTag(6), m_B);
     EXPECT_EQ(FindGameObjectWithTag(0), nullptr);
+
+    // Fault mended: a tag number beyond what a game object stores was cut to another tag (65542
+    // became 6, "Player").
+    LogCapture tagLog;
+    m_C->SetTag(65536 + 6);
+    EXPECT_TRUE(tagLog.Contains("Tag 65542 is outside the range of tags a game object can carry"));
+    EXPECT_EQ(m_C->GetTag(), 0u);
+    EXPECT_EQ(FindGameObjectWithTag(6), m_B);
+    m_C->SetTag(65535);
+    EXPECT_EQ(m_C->GetTag(), 65535u);
+
+    // Fault mended: objects joined the active list at its front, so a tag search found the latest
+    // activated object instead of the earliest.
+    GameObject* first = Make("First");
+    GameObject* second = Make("Second");
+    first->SetTag(7);
+    second->SetTag(7);
+    EXPECT_EQ(FindGameObjectWithTag(7), first);
+    first->Deactivate();
+    first->Activate();
+    EXPECT_EQ(FindGameObjectWithTag(7), second);
+    second->Deactivate();
+    EXPECT_EQ(FindGameObjectWithTag(7), first);
 }
 
 TEST_F(GameObjectTree, ComponentsInChildren)

@@ -35,12 +35,19 @@ public:
     static inline RTTI s_Type;
     static inline std::atomic<int> s_Constructed{0};
     static inline std::atomic<int> s_Destroyed{0};
+    // Run by the destructor, on whichever thread frees the object.
+    static inline void (*s_DestructorHook)() = nullptr;
 
     static const RTTI* GetTypeStatic() { return &s_Type; }
     const RTTI* GetTypeInfoVirtualInternal() const override { return &s_Type; }
 
     TestObject(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode) { ++s_Constructed; }
-    ~TestObject() override { ++s_Destroyed; }
+    ~TestObject() override
+    {
+        ++s_Destroyed;
+        if (s_DestructorHook != nullptr)
+            s_DestructorHook();
+    }
 };
 
 template <class T>
