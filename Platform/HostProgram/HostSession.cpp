@@ -66,8 +66,12 @@ void HostSession::WatchLoop()
         m_Changed.wait_for(lock, std::chrono::milliseconds(1));
         if (m_Done)
             break;
-        if ((byFrames && FramesSinceStart() >= static_cast<uint64_t>(m_Options.m_QuitAfterFrames)) ||
-            (bySeconds && SecondsSinceStart() >= m_Options.m_QuitAfterSeconds))
+        // A screenshot already asked for is waited for (up to its own timeout below) before a timed
+        // quit: a player that quits with the request pending would leave it unanswered.
+        const bool screenshotPending = m_ScreenshotRequested && !m_ScreenshotAnswered;
+        if (!screenshotPending &&
+            ((byFrames && FramesSinceStart() >= static_cast<uint64_t>(m_Options.m_QuitAfterFrames)) ||
+             (bySeconds && SecondsSinceStart() >= m_Options.m_QuitAfterSeconds)))
             QuitLocked();
         if (m_ScreenshotRequested && !m_ScreenshotAnswered && !m_Failed &&
             std::chrono::duration<double>(Clock::now() - m_ScreenshotRequestTime).count() >=

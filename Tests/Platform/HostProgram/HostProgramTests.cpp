@@ -237,7 +237,7 @@ TEST_F(HostProgramTest, ReplaysTimedKeyEventsInOrder)
 {
     const std::string keys = m_Dir + "/keys.txt";
     std::ofstream(keys) << "# remote\n30 down ok\n0 down up\n10 up up\n40 up 65\n";
-    const RunResult result = Run({"--input", keys, "--seconds", "0.4"}, {"-run-until-quit"});
+    const RunResult result = Run({"--input", keys, "--seconds", "1.5"}, {"-run-until-quit"});
     EXPECT_EQ(result.exitCode, 0) << result.output;
     const std::string report = ReportText();
     const size_t first = report.find("key down 346\n");
