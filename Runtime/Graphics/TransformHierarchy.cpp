@@ -182,14 +182,17 @@ void CopySlot(const TransformHierarchy& from, int32_t i, TransformHierarchy& to,
     to.deepChildCount[j] = from.deepChildCount[i];
     to.transformPointers[j] = from.transformPointers[i];
     SetMessageInterest(to, j, GetMessageInterest(from, i));
-    to.pendingChangeFlags[j] = 0;
     if (reset)
     {
+        to.pendingChangeFlags[j] = 0;
         to.systemChanged[j] = mask;
         to.systemInterested[j] = mask;
     }
     else
     {
+        // A move keeps changes that were deferred but not yet sent: resizing a store or moving a
+        // subtree must not swallow notifications of transforms that had nothing to do with it.
+        to.pendingChangeFlags[j] = from.pendingChangeFlags[i];
         to.systemInterested[j] = from.systemInterested[i];
         to.systemChanged[j] = from.systemChanged[i] | (mask & from.systemInterested[i]);
     }
