@@ -5,6 +5,7 @@
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Graphics/TransformChangeDispatch.h"
+#include "Runtime/Graphics/TransformStorePool.h"
 #include "Runtime/Logging/LogAssert.h"
 
 namespace TransformInternal
@@ -68,7 +69,9 @@ TransformHierarchy* CreateTransformHierarchy(uint32_t capacity)
     if (capacity == 0)
         capacity = 1;
     const size_t size = LayOut(nullptr, nullptr, capacity);
-    char* block = static_cast<char*>(ZELTA_MALLOC_ALIGNED(kMemTransform, size, alignof(math::trsX)));
+    char* block = static_cast<char*>(IsPooledStoreSize(size)
+                                         ? AllocatePooledStore(size)
+                                         : ZELTA_MALLOC_ALIGNED(kMemTransform, size, alignof(math::trsX)));
     std::memset(block, 0, size);
     TransformHierarchy* h = reinterpret_cast<TransformHierarchy*>(block);
     LayOut(h, block, capacity);
@@ -95,7 +98,10 @@ void DestroyTransformHierarchy(TransformHierarchy* hierarchy)
         return;
     if (gTransformChangeDispatch != nullptr)
         gTransformChangeDispatch->RemoveTransformHierarchy(*hierarchy);
-    ZELTA_FREE(kMemTransform, hierarchy);
+    if (IsPooledStoreSize(LayOut(nullptr, nullptr, hierarchy->capacity)))
+        FreePooledStore(hierarchy);
+    else
+        ZELTA_FREE(kMemTransform, hierarchy);
 }
 
 int32_t AllocateTransformThread(TransformHierarchy& h, int32_t count)
