@@ -1,10 +1,16 @@
 // Transform hierarchy costs against flat-array floors measured in the same run.
 #include <benchmark/benchmark.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectDestruction.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/TypeInfoManager.h"
+#include "Runtime/BaseClasses/TypeRecords.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Graphics/TransformChangeDispatch.h"
 #include "Runtime/Graphics/TransformHierarchy.h"
@@ -21,14 +27,31 @@ enum Shape
     kWideTree = 2,   // one root with every other transform as its child
 };
 
+// The object model as the player's start-up brings it up, once per program.
+void EnsureObjectModel()
+{
+    static const bool s_Ready = []
+    {
+        RegisterAllClasses();
+        TypeManager::Get().InitializeAllTypes();
+        MessageHandler::Get().Initialize(TypeManager::Get(), &ZeltaTypes::Object);
+        TypeManager::Get().CallInitializeTypes();
+        MessageHandler::Get().ResolveCallbacks();
+        return true;
+    }();
+    (void)s_Ready;
+}
+
+// Game objects with transforms, shaped as asked; nothing of them handles "OnTransformChanged".
 struct Scene
 {
-    std::vector<std::unique_ptr<Transform>> transforms;
+    std::vector<Transform*> transforms;
+    std::vector<GameObject*> roots;
     std::vector<TransformChangeSystemHandle> systems;
 
     Scene(int shape, int systemCount)
     {
-        Transform::InitializeClass();
+        EnsureObjectModel();
         for (int s = 0; s < systemCount; ++s)
             systems.push_back(
                 gTransformChangeDispatch->RegisterSystem(TransformChangeDispatch::kInterestTranslation));
@@ -36,23 +59,27 @@ struct Scene
         Transform* root = nullptr;
         for (int i = 0; i < kTransformCount; ++i)
         {
-            transforms.push_back(std::make_unique<Transform>());
-            Transform* t = transforms.back().get();
-            t->AwakeFromLoad(1);
+            GameObject* gameObject = CreateGameObject("", {"Transform"});
+            Transform* t = static_cast<Transform*>(gameObject->QueryComponentTransform());
+            transforms.push_back(t);
             if (shape == kSmallTrees && i % 100 == 0)
                 root = t;
             else if (shape == kWideTree && i == 0)
                 root = t;
             else if (shape != kRoots)
                 t->SetParent(root, kLocalPositionStays);
+            if (t->GetParent() == nullptr)
+                roots.push_back(gameObject);
             for (TransformChangeSystemHandle h : systems)
                 t->SetIsDispatchInterested(h, true);
         }
     }
     ~Scene()
     {
-        transforms.clear();
-        Transform::CleanupClass();
+        for (GameObject* root : roots)
+            DestroyObjectHighLevel(root, true);
+        for (TransformChangeSystemHandle& h : systems)
+            gTransformChangeDispatch->UnregisterSystem(h);
     }
     void Drain()
     {
@@ -86,8 +113,8 @@ void SetLocalPositionTransform(benchmark::State& state, int shape, int systems)
     for (auto _ : state)
     {
         v += 1.0f;
-        for (auto& t : scene.transforms)
-            t->SetLocalPosition(math::Float4(v, v, v, 0));
+        for (Transform* t : scene.transforms)
+            t->SetLocalPosition(Vector3f(v, v, v));
         state.PauseTiming();
         scene.Drain();
         state.ResumeTiming();
@@ -126,8 +153,8 @@ void ChangeGatherDispatch(benchmark::State& state, int shape)
         gTransformChangeDispatch->GetAndClearChangedTransforms(scene.systems[0], out);
         benchmark::DoNotOptimize(out.data());
         state.PauseTiming();
-        for (auto& t : scene.transforms)
-            t->SetLocalPosition(t->GetLocalPosition() + math::Float4(1, 0, 0, 0));
+        for (Transform* t : scene.transforms)
+            t->SetLocalPosition(t->GetLocalPosition() + Vector3f(1, 0, 0));
         state.ResumeTiming();
     }
 }

@@ -17,6 +17,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/Graphics/Transform.h"
 #define ZELTA_CLASSES_WITH_CODE(ZELTA_CLASS_CODE)                                                            \
     ZELTA_CLASS_CODE(Object, Object)                                                                         \
     ZELTA_CLASS_CODE(EditorExtension, EditorExtension)                                                       \
@@ -28,7 +29,8 @@
     ZELTA_CLASS_CODE(DelayedCallManager, DelayedCallManager)                                                 \
     ZELTA_CLASS_CODE(GameObject, GameObject)                                                                 \
     ZELTA_CLASS_CODE(Component, Zelta::Component)                                                            \
-    ZELTA_CLASS_CODE(Behaviour, Behaviour)
+    ZELTA_CLASS_CODE(Behaviour, Behaviour)                                                                   \
+    ZELTA_CLASS_CODE(Transform, Transform)
 
 namespace
 {

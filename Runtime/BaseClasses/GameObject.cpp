@@ -124,6 +124,9 @@ void GameObject::AddComponentInternal(Zelta::Component* component)
     component->SetHideFlags(GetHideFlags());
     SetSupportedMessagesDirty();
     component->AwakeFromLoad(IsActive() ? kAwakeActivated : kAwakeDefault);
+    // Settled now, so that components which act on the mask (the transform sends its change message
+    // only where it is handled) see the new component at once.
+    GetSupportedMessages();
 }
 
 void GameObject::RemoveComponentAtIndex(int index)
@@ -137,6 +140,7 @@ void GameObject::RemoveComponentAtIndex(int index)
     data.SetObject(&ZeltaTypes::Component, component);
     SendMessageAny(kOnDidRemoveComponent, data);
     SetSupportedMessagesDirty();
+    GetSupportedMessages();
 }
 
 void GameObject::SwapComponents(int a, int b)

@@ -1,14 +1,16 @@
 #include "Runtime/Graphics/Transform.h"
 
-#include <cmath>
-#include <cstdio>
-
-#include "Runtime/Graphics/TransformEuler.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageIdentifiers.h"
+#include "Runtime/BaseClasses/TypeRecords.h"
+#include "Runtime/Core/FormatString.h"
 #include "Runtime/Graphics/TransformHierarchy.h"
 #include "Runtime/Graphics/TransformLocalValues.h"
-#include "Runtime/Graphics/TransformOwner.h"
-#include "Runtime/Graphics/TransformWorldValues.h"
+#include "Runtime/Graphics/TransformMathConversion.h"
+#include "Runtime/Graphics/TransformSceneRoots.h"
 #include "Runtime/Logging/LogAssert.h"
+
+ZELTA_DEFINE_OBJECT(Transform, Transform)
 
 using namespace TransformInternal;
 
@@ -24,14 +26,11 @@ uint32_t HierarchyMoveMask()
 }
 } // namespace
 
-Transform::Transform()
-{
-    Reset();
-}
+Transform::Transform(MemLabelId label, ObjectCreationMode mode) : Zelta::Component(label, mode) {}
 
 Transform::~Transform()
 {
-    MainThreadCleanup();
+    // May run on the batch-deletion thread: MainThreadCleanup already released the slot.
 }
 
 void Transform::InitializeClass()
@@ -41,6 +40,7 @@ void Transform::InitializeClass()
         TransformChangeDispatch::kInterestTranslation | TransformChangeDispatch::kInterestRotation |
         TransformChangeDispatch::kInterestScale);
     gTransformChangeDispatch->SetHasChangedSystem(s_HasChangedSystem);
+    InstallGameObjectHierarchyCallbacks();
 }
 
 void Transform::CleanupClass()
@@ -56,37 +56,46 @@ TransformChangeSystemHandle Transform::GetHasChangedSystem()
 
 void Transform::Reset()
 {
-    m_LocalRotation = math::QuatIdentity();
-    m_LocalPosition = math::Splat(0.0f);
-    m_LocalScale = math::Float4(1, 1, 1, 0);
+    Zelta::Component::Reset();
+    m_LocalRotation = Quaternionf::identity;
+    m_LocalPosition = Vector3f::zero;
+    m_LocalScale = Vector3f::one;
 }
 
-void Transform::AwakeFromLoad(int mode)
+void Transform::AwakeFromLoad(AwakeFromLoadMode mode)
 {
+    Zelta::Component::AwakeFromLoad(mode);
+    const bool existed = m_TransformData.hierarchy != nullptr;
     EnsureTransformHierarchyExists();
-    if (mode == 0)
+    if (mode == kAwakeDefault && existed)
     {
         ApplySerializedToRuntimeData();
         MarkTRSChanged(m_TransformData, true, true);
         SendTransformChanged(kChangedPosition | kChangedRotation | kChangedScale | kChangedReapplied);
     }
+    if (IsSceneRoot())
+        LinkTransformSceneRoot(*this, nullptr);
 }
 
 void Transform::MainThreadCleanup()
 {
-    const TransformOwnerCallbacks& owner = GetTransformOwnerCallbacks();
     if (m_Father == nullptr)
-        owner.unlinkSceneRoot(*this);
-    // The rest of the tree is destroyed with its root, possibly before it, so the store is released
-    // without visiting the transforms it lists.
+        UnlinkTransformSceneRoot(*this);
+    // Children of a tree being destroyed are cleaned up before their parents: each gives its slots
+    // back, so the store never lists a freed transform.
+    if (m_TransformData.hierarchy != nullptr && m_Father != nullptr && m_Father->Find(this) != -1)
+        RemoveFromParent(kRemoveParentReleaseSlots);
+    // Whatever still points into the store loses its slot with it.
     if (m_TransformData.hierarchy != nullptr && m_TransformData.index == 0)
-        DestroyTransformHierarchy(m_TransformData.hierarchy);
+        DestroyStoreAndDetachTransforms(m_TransformData.hierarchy);
     m_TransformData = TransformAccess::Null();
+    Zelta::Component::MainThreadCleanup();
 }
 
 void Transform::ApplySerializedToRuntimeData()
 {
-    InitLocalTRS(m_TransformData, m_LocalPosition, m_LocalRotation, m_LocalScale);
+    InitLocalTRS(m_TransformData, math::ToFloat4(m_LocalPosition), math::ToFloat4(m_LocalRotation),
+                 math::ToFloat4(m_LocalScale));
 }
 
 void Transform::ApplyRuntimeToSerializedData()
@@ -94,9 +103,33 @@ void Transform::ApplyRuntimeToSerializedData()
     if (m_TransformData.hierarchy == nullptr)
         return;
     const math::trsX& x = GetLocalTRS(m_TransformData);
-    m_LocalPosition = x.t;
-    m_LocalRotation = x.q;
-    m_LocalScale = x.s;
+    m_LocalPosition = math::ToVector3f(x.t);
+    m_LocalRotation = math::ToQuaternionf(x.q);
+    m_LocalScale = math::ToVector3f(x.s);
+}
+
+bool Transform::WillHandleTransformChanged() const
+{
+    GameObject* gameObject = GetGameObjectPtr();
+    return gameObject != nullptr && gameObject->WillHandleMessage(kOnTransformChanged);
+}
+
+int Transform::CalculateSupportedMessages()
+{
+    return WillHandleTransformChanged() ? kSupportsTransformChanged : 0;
+}
+
+void Transform::SupportedMessagesDidChange(int mask)
+{
+    if (m_TransformData.hierarchy != nullptr)
+        SetMessageInterest(*m_TransformData.hierarchy, m_TransformData.index,
+                           (mask & kSupportsTransformChanged) != 0);
+}
+
+int Transform::GetGameObjectActivationState() const
+{
+    const GameObject* gameObject = GetGameObjectPtr();
+    return gameObject != nullptr ? gameObject->GetActivationState() : 0;
 }
 
 uint32_t Transform::GetHierarchyCapacity() const
@@ -128,7 +161,6 @@ void Transform::InitializeTransformHierarchyRecursive(TransformHierarchy& h, int
     const int32_t slot = nextSlot++;
     h.parentIndices[slot] = parentSlot;
     h.transformPointers[slot] = this;
-    h.pendingChangeFlags[slot] = 0;
     const TransformAccess previous = m_TransformData;
     if (previous.hierarchy != nullptr)
     {
@@ -141,11 +173,15 @@ void Transform::InitializeTransformHierarchyRecursive(TransformHierarchy& h, int
         SetMessageInterest(h, slot, GetMessageInterest(old, previous.index));
         h.systemChanged[slot] = old.systemChanged[previous.index];
         h.systemInterested[slot] = old.systemInterested[previous.index];
+        // Changes deferred in the old store are still owed to their listeners.
+        h.pendingChangeFlags[slot] = old.pendingChangeFlags[previous.index];
     }
     else
     {
-        InitLocalTRS(TransformAccess{&h, slot}, m_LocalPosition, m_LocalRotation, m_LocalScale);
-        SetMessageInterest(h, slot, GetTransformOwnerCallbacks().willHandleTransformChanged(*this));
+        InitLocalTRS(TransformAccess{&h, slot}, math::ToFloat4(m_LocalPosition),
+                     math::ToFloat4(m_LocalRotation), math::ToFloat4(m_LocalScale));
+        SetMessageInterest(h, slot, WillHandleTransformChanged());
+        h.pendingChangeFlags[slot] = 0;
         const uint32_t hasChanged =
             gTransformChangeDispatch != nullptr ? gTransformChangeDispatch->GetHasChangedSystemMask() : 0;
         h.systemChanged[slot] = hasChanged;
@@ -166,7 +202,7 @@ void Transform::RebuildTransformHierarchy()
 
     // Old stores are released only when their root moved into the new store: a store whose root is
     // elsewhere still serves that other tree.
-    StoreList replacedStores;
+    StoreList replacedStores(kMemTempAlloc);
     int32_t nextSlot = 0;
     root.InitializeTransformHierarchyRecursive(*h, nextSlot, -1, replacedStores);
     for (int32_t i = 0; i < count; ++i)
@@ -185,12 +221,9 @@ void Transform::SetHierarchyCapacity(uint32_t capacity)
     if (capacity < count)
     {
         // Fewer slots than transforms would cut the tree; the native entry clamps like the script one.
-        char message[160];
-        std::snprintf(
-            message, sizeof(message),
+        WarningString(FormatString(
             "Changing desired transform hierarchy capacity (%i) to the current transform count (%i)",
-            int(capacity), int(count));
-        WarningString(message);
+            int(capacity), int(count)));
         capacity = count;
     }
     if (capacity == old->capacity)

@@ -1,15 +1,18 @@
 #pragma once
 // The transform of a game object: its local position, rotation and scale relative to its parent,
 // and its place in a tree. While the game runs the values live in the tree's TransformHierarchy slot;
-// the members below are the serialized copies, true only before waking and when written.
+// the serialized copies below are true only before waking and when written.
 #include <cstdint>
-#include <vector>
 
-#include "Runtime/Allocator/STLAllocator.h"
-#include "Runtime/Core/ZeltaStr.h"
+#include "Runtime/BaseClasses/Component.h"
+#include "Runtime/Containers/dynamic_array.h"
 #include "Runtime/Graphics/TransformAccess.h"
 #include "Runtime/Graphics/TransformChangeDispatch.h"
-#include "Runtime/Graphics/TransformMath.h"
+#include "Runtime/Math/Matrix3x3.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/RotationOrder.h"
+#include "Runtime/Math/Vector3.h"
 
 // Change flags: the int of "OnTransformChanged".
 enum TransformChangeFlags
@@ -36,27 +39,33 @@ enum RemoveParentFlags
     kRemoveParentReleaseSlots = 1,
 };
 
-class Transform
-{
-public:
-    using TransformList = std::vector<Transform*, stl_allocator<Transform*, kMemTransformId>>;
+// Supported-message bit of a game object whose components handle "OnTransformChanged".
+const int kSupportsTransformChanged = 8;
 
-    Transform();
-    ~Transform();
-    Transform(const Transform&) = delete;
-    Transform& operator=(const Transform&) = delete;
+class Transform : public Zelta::Component
+{
+    ZELTA_DECLARE_OBJECT(Transform)
+public:
+    using TransformList = dynamic_array<Transform*>;
+
+    Transform(MemLabelId label, ObjectCreationMode mode);
+    ~Transform() override;
 
     static void InitializeClass();
     static void CleanupClass();
     static TransformChangeSystemHandle GetHasChangedSystem();
+    // Game objects walk the hierarchy through the transforms; InitializeClass installs this.
+    static void InstallGameObjectHierarchyCallbacks();
 
     // Lifecycle.
-    void Reset();
-    void CheckConsistency();
+    void Reset() override;
+    void CheckConsistency() override;
     // Enters the hierarchy; with mode 0 (values re-applied to a live object) the serialized copies
     // are pushed into the slot and announced.
-    void AwakeFromLoad(int mode);
-    void MainThreadCleanup();
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    void MainThreadCleanup() override;
+    int CalculateSupportedMessages() override;
+    void SupportedMessagesDidChange(int mask) override;
     void ApplyRuntimeToSerializedData();
 
     // Slot handles and capacity.
@@ -73,46 +82,46 @@ public:
     void SetHierarchyCapacity(uint32_t capacity);
     void EnsureCapacityIncrease(uint32_t count);
 
-    // Local values.
-    math::float4 GetLocalPosition() const;
-    math::float4 GetLocalRotation() const;
-    math::float4 GetLocalScale() const;
-    math::float4 GetLocalEulerAngles(int order) const;
-    void SetLocalPosition(math::float4 p);
-    void SetLocalRotation(math::float4 q);
-    void SetLocalScale(math::float4 s);
-    void SetLocalTRS(math::float4 t, math::float4 q, math::float4 s);
-    void SetLocalEulerAngles(math::float4 degrees, int order);
-    void RotateAroundLocal(math::float4 axis, float radians);
-    void SetLocalPositionWithoutNotification(math::float4 p);
-    void SetLocalRotationWithoutNotification(math::float4 q);
-    void SetLocalScaleWithoutNotification(math::float4 s);
+    // Local values. Euler angles are in degrees.
+    Vector3f GetLocalPosition() const;
+    Quaternionf GetLocalRotation() const;
+    Vector3f GetLocalScale() const;
+    Vector3f GetLocalEulerAngles(math::RotationOrder order = math::kOrderZeltaDefault) const;
+    void SetLocalPosition(const Vector3f& p);
+    void SetLocalRotation(const Quaternionf& q);
+    void SetLocalScale(const Vector3f& s);
+    void SetLocalTRS(const Vector3f& t, const Quaternionf& q, const Vector3f& s);
+    void SetLocalEulerAngles(const Vector3f& degrees, math::RotationOrder order = math::kOrderZeltaDefault);
+    void RotateAroundLocal(const Vector3f& axis, float radians);
+    void SetLocalPositionWithoutNotification(const Vector3f& p);
+    void SetLocalRotationWithoutNotification(const Quaternionf& q);
+    void SetLocalScaleWithoutNotification(const Vector3f& s);
 
     // World values.
-    math::float4 GetPosition() const;
-    math::float4 GetRotation() const;
-    void GetPositionAndRotation(math::float4& position, math::float4& rotation) const;
-    math::float4 GetWorldScaleLossy() const;
-    math::affineX GetWorldScale() const;
-    void GetLocalToWorldMatrix(float* out16) const;
-    void GetWorldToLocalMatrix(float* out16) const;
-    void GetLocalToWorldMatrixNoScale(float* out16) const;
-    void GetWorldToLocalMatrixNoScale(float* out16) const;
-    math::float4 TransformPoint(math::float4 p) const;
-    math::float4 InverseTransformPoint(math::float4 p) const;
-    math::float4 TransformDirection(math::float4 d) const;
-    math::float4 InverseTransformDirection(math::float4 d) const;
-    math::float4 TransformVector(math::float4 v) const;
-    math::float4 InverseTransformVector(math::float4 v) const;
-    math::float4 TransformPointWithLocalOffset(math::float4 p, math::float4 localOffset) const;
-    void SetPosition(math::float4 p);
-    void SetRotation(math::float4 q);
-    void SetPositionAndRotation(math::float4 p, math::float4 q);
-    void SetPositionWithLocalOffset(math::float4 p, math::float4 localOffset);
-    void RotateAround(math::float4 worldAxis, float radians);
-    void SetPositionWithoutNotification(math::float4 p);
-    void SetRotationWithoutNotification(math::float4 q);
-    void SetPositionAndRotationWithoutNotification(math::float4 p, math::float4 q);
+    Vector3f GetPosition() const;
+    Quaternionf GetRotation() const;
+    void GetPositionAndRotation(Vector3f& position, Quaternionf& rotation) const;
+    Vector3f GetWorldScaleLossy() const;
+    Matrix3x3f GetWorldScale() const;
+    Matrix4x4f GetLocalToWorldMatrix() const;
+    Matrix4x4f GetWorldToLocalMatrix() const;
+    Matrix4x4f GetLocalToWorldMatrixNoScale() const;
+    Matrix4x4f GetWorldToLocalMatrixNoScale() const;
+    Vector3f TransformPoint(const Vector3f& p) const;
+    Vector3f InverseTransformPoint(const Vector3f& p) const;
+    Vector3f TransformDirection(const Vector3f& d) const;
+    Vector3f InverseTransformDirection(const Vector3f& d) const;
+    Vector3f TransformVector(const Vector3f& v) const;
+    Vector3f InverseTransformVector(const Vector3f& v) const;
+    Vector3f TransformPointWithLocalOffset(const Vector3f& p, const Vector3f& localOffset) const;
+    void SetPosition(const Vector3f& p);
+    void SetRotation(const Quaternionf& q);
+    void SetPositionAndRotation(const Vector3f& p, const Quaternionf& q);
+    void SetPositionWithLocalOffset(const Vector3f& p, const Vector3f& localOffset);
+    void RotateAround(const Vector3f& worldAxis, float radians);
+    void SetPositionWithoutNotification(const Vector3f& p);
+    void SetRotationWithoutNotification(const Quaternionf& q);
+    void SetPositionAndRotationWithoutNotification(const Vector3f& p, const Quaternionf& q);
     int GetTransformType() const;
 
     // Hierarchy.
@@ -133,34 +142,35 @@ public:
     int CountNodesDeep() const;
     // The last slot of this transform's subtree, descending through last children.
     int32_t FindLastChildIndex() const;
+    bool IsSceneRoot() const { return m_Father == nullptr && !IsPersistent(); }
 
     // Notifications.
     void SendTransformChanged(int flags);
     void SendTransformParentingMessages(int flags);
     void SendTransformChangedToModifiedTransforms();
-    void BroadcastMessageAny(int message, int data);
+    void BroadcastMessageAny(const MessageIdentifier& message, MessageData& data);
     bool GetHasChangedDeprecated() const;
     void SetHasChangedDeprecated(bool changed);
     void SetIsDispatchInterested(TransformChangeSystemHandle handle, bool interested);
-    int CalculateSupportedMessages() const;
-    void SupportedMessagesDidChange(int mask);
 
     // Serialized copies (set before waking, refreshed by ApplyRuntimeToSerializedData).
-    math::float4 m_LocalRotation;
-    math::float4 m_LocalPosition;
-    math::float4 m_LocalScale;
-    TransformList m_Children;
+    Quaternionf m_LocalRotation = Quaternionf::identity;
+    Vector3f m_LocalPosition = Vector3f::zero;
+    Vector3f m_LocalScale = Vector3f::one;
+    TransformList m_Children{kMemTransform};
     Transform* m_Father = nullptr;
 
 private:
-    friend struct TransformTestAccess;
+    using StoreList = dynamic_array<TransformHierarchy*>;
     void ApplySerializedToRuntimeData();
-    using StoreList = std::vector<TransformHierarchy*, stl_allocator<TransformHierarchy*, kMemTransformId>>;
     void InitializeTransformHierarchyRecursive(TransformHierarchy& h, int32_t& nextSlot, int32_t parentSlot,
                                                StoreList& replacedStores);
     void MoveSubtreeSlots(Transform* oldParent, Transform* newParent);
     void MarkChildrenChangedUpwards();
     void QueueStore();
+    bool WillHandleTransformChanged() const;
+    int GetGameObjectActivationState() const;
+    void SendToGameObject(const MessageIdentifier& message);
 
     TransformAccess m_TransformData;
 };

@@ -181,7 +181,7 @@ void TransformChangeDispatch::GetAndClearChangedAsBatchedJobs_Internal(Transform
         // touches its own stores' words for this system's bit. This platform runs jobs on the
         // scheduling thread, so the single range is gathered here.
         const size_t kept = GatherRange(0, m_Queue.size(), 1u << handle.index, perBatch, userData);
-        m_Queue.resize(kept);
+        m_Queue.resize_uninitialized(kept);
         for (size_t q = 0; q < kept; ++q)
             m_Queue[q]->dispatchQueueIndex = int32_t(q);
     }
@@ -226,10 +226,10 @@ size_t TransformChangeDispatch::GetAndClearChangedTransforms(TransformChangeSyst
         if (h->combinedSystemChanged & bit)
             total += size_t(h->deepChildCount[0]);
     }
-    out.resize(total);
+    out.resize_uninitialized(total);
     CollectContext context{out.data(), total, {0}};
     GetAndClearChangedAsBatchedJobs_Internal(handle, CollectBatch, &context, nullptr);
-    out.resize(context.count.load());
+    out.resize_uninitialized(context.count.load());
     return out.size();
 }
 

@@ -2,10 +2,10 @@
 // The registry through which native systems learn which transforms changed. Each registered system
 // owns one bit in every slot's systemChanged and systemInterested words; stores with changed slots
 // wait in a queue until the systems gather them.
+#include <cstddef>
 #include <cstdint>
-#include <vector>
 
-#include "Runtime/Allocator/STLAllocator.h"
+#include "Runtime/Containers/dynamic_array.h"
 #include "Runtime/Graphics/TransformAccess.h"
 
 struct TransformHierarchy;
@@ -17,8 +17,7 @@ struct TransformChangeSystemHandle
     bool IsValid() const { return index != kInvalidIndex; }
 };
 
-using TransformAccessList =
-    std::vector<TransformAccessReadOnly, stl_allocator<TransformAccessReadOnly, kMemTransformId>>;
+using TransformAccessList = dynamic_array<TransformAccessReadOnly>;
 
 class TransformChangeDispatch
 {
@@ -72,7 +71,7 @@ private:
     size_t GatherRange(size_t begin, size_t end, uint32_t systemBit, PerBatchCallback perBatch,
                        void* userData);
 
-    std::vector<TransformHierarchy*, stl_allocator<TransformHierarchy*, kMemTransformId>> m_Queue;
+    dynamic_array<TransformHierarchy*> m_Queue{kMemTransform};
     uint32_t m_InterestMasks[kInterestTypeCount] = {};
     uint32_t m_RegisteredSystems = 0;
     uint32_t m_HasChangedSystemMask = 0;

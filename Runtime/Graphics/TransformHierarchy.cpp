@@ -5,6 +5,7 @@
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Graphics/TransformChangeDispatch.h"
+#include "Runtime/Graphics/TransformStorePool.h"
 #include "Runtime/Logging/LogAssert.h"
 
 namespace TransformInternal
@@ -68,7 +69,9 @@ TransformHierarchy* CreateTransformHierarchy(uint32_t capacity)
     if (capacity == 0)
         capacity = 1;
     const size_t size = LayOut(nullptr, nullptr, capacity);
-    char* block = static_cast<char*>(ZELTA_MALLOC_ALIGNED(kMemTransform, size, alignof(math::trsX)));
+    char* block = static_cast<char*>(IsPooledStoreSize(size)
+                                         ? AllocatePooledStore(size)
+                                         : ZELTA_MALLOC_ALIGNED(kMemTransform, size, alignof(math::trsX)));
     std::memset(block, 0, size);
     TransformHierarchy* h = reinterpret_cast<TransformHierarchy*>(block);
     LayOut(h, block, capacity);
@@ -95,7 +98,10 @@ void DestroyTransformHierarchy(TransformHierarchy* hierarchy)
         return;
     if (gTransformChangeDispatch != nullptr)
         gTransformChangeDispatch->RemoveTransformHierarchy(*hierarchy);
-    ZELTA_FREE(kMemTransform, hierarchy);
+    if (IsPooledStoreSize(LayOut(nullptr, nullptr, hierarchy->capacity)))
+        FreePooledStore(hierarchy);
+    else
+        ZELTA_FREE(kMemTransform, hierarchy);
 }
 
 int32_t AllocateTransformThread(TransformHierarchy& h, int32_t count)
@@ -182,14 +188,17 @@ void CopySlot(const TransformHierarchy& from, int32_t i, TransformHierarchy& to,
     to.deepChildCount[j] = from.deepChildCount[i];
     to.transformPointers[j] = from.transformPointers[i];
     SetMessageInterest(to, j, GetMessageInterest(from, i));
-    to.pendingChangeFlags[j] = 0;
     if (reset)
     {
+        to.pendingChangeFlags[j] = 0;
         to.systemChanged[j] = mask;
         to.systemInterested[j] = mask;
     }
     else
     {
+        // A move keeps changes that were deferred but not yet sent: resizing a store or moving a
+        // subtree must not swallow notifications of transforms that had nothing to do with it.
+        to.pendingChangeFlags[j] = from.pendingChangeFlags[i];
         to.systemInterested[j] = from.systemInterested[i];
         to.systemChanged[j] = from.systemChanged[i] | (mask & from.systemInterested[i]);
     }

@@ -65,8 +65,9 @@ inline void SetMessageInterest(TransformHierarchy& h, int32_t slot, bool on)
 }
 
 // Copies one slot's data (not its parent index, which UpdateTransformAccessors recomputes). A move
-// keeps the system bits and marks the slot changed for the systems of `mask` that track it; a reset
-// copy gives the slot `mask` as both its changed and interested bits.
+// keeps the system bits and the deferred change flags and marks the slot changed for the systems of
+// `mask` that track it; a reset copy gives the slot `mask` as both its changed and interested bits and
+// no deferred flags.
 void CopySlot(const TransformHierarchy& from, int32_t i, TransformHierarchy& to, int32_t j, uint32_t mask,
               bool reset);
 // Copies the subtree at slot i of `from` into the fresh store `to`, at slots 0..n-1.

@@ -6,14 +6,7 @@
 
 #include "Runtime/Graphics/TransformAccess.h"
 #include "Runtime/Graphics/TransformMath.h"
-
-enum TransformType
-{
-    kTransformTypeNoScale = 0,
-    kTransformTypeUniformScale = 1,
-    kTransformTypeNonUniformScale = 2,
-    kTransformTypeOddNegativeScale = 4,
-};
+#include "Runtime/Math/TransformType.h"
 
 namespace TransformInternal
 {

@@ -3,8 +3,11 @@
 #include "Runtime/Graphics/Transform.h"
 
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageData.h"
+#include "Runtime/BaseClasses/MessageIdentifiers.h"
+#include "Runtime/BaseClasses/TypeRecords.h"
 #include "Runtime/Graphics/TransformHierarchy.h"
-#include "Runtime/Graphics/TransformOwner.h"
 
 using namespace TransformInternal;
 
@@ -19,6 +22,13 @@ struct ChangeRecord
 // Temporary buffers below this size live on the stack.
 const size_t kStackBufferLimit = 2000;
 
+void SendTransformChangedMessage(Transform& transform, int flags)
+{
+    MessageData data;
+    data.SetInt(&ZeltaTypes::NonClassInt, flags);
+    transform.SendMessageAny(kOnTransformChanged, data);
+}
+
 // Steps 1 to 4 of sending a change: spread the flags to the subtree, collect the interested slots,
 // clear the walked pending bytes, then deliver. Returns after the messages went out.
 void SendChangeToSubtree(TransformHierarchy& h, int32_t slot, int flags)
@@ -30,8 +40,7 @@ void SendChangeToSubtree(TransformHierarchy& h, int32_t slot, int flags)
         const int own = h.pendingChangeFlags[slot] | (flags & kPendingChangeMask);
         h.pendingChangeFlags[slot] = 0;
         if (GetMessageInterest(h, slot))
-            GetTransformOwnerCallbacks().sendMessage(*h.transformPointers[slot], kMessageTransformChanged,
-                                                     flags | own);
+            SendTransformChangedMessage(*h.transformPointers[slot], flags | own);
         return;
     }
     h.pendingChangeFlags[slot] |= uint8_t(flags & kPendingChangeMask);
@@ -59,9 +68,8 @@ void SendChangeToSubtree(TransformHierarchy& h, int32_t slot, int flags)
             records[recorded++] = ChangeRecord{h.transformPointers[i], flags | h.pendingChangeFlags[i]};
         h.pendingChangeFlags[i] = 0;
     }
-    const TransformOwnerCallbacks& owner = GetTransformOwnerCallbacks();
     for (int32_t r = 0; r < recorded; ++r)
-        owner.sendMessage(*records[r].transform, kMessageTransformChanged, records[r].flags);
+        SendTransformChangedMessage(*records[r].transform, records[r].flags);
     if (records != reinterpret_cast<ChangeRecord*>(stackBuffer))
         ZELTA_FREE(kMemTempAlloc, records);
 }
@@ -108,34 +116,42 @@ void Transform::SendTransformParentingMessages(int flags)
     if (m_TransformData.hierarchy == nullptr)
         return;
     SendChangeToSubtree(*m_TransformData.hierarchy, m_TransformData.index, flags);
-    const TransformOwnerCallbacks& owner = GetTransformOwnerCallbacks();
     if (flags & kChangedParent)
     {
-        owner.parentHasChanged(*this);
-        BroadcastMessageAny(kMessageTransformParentChanged, 0);
+        if (GameObject* gameObject = GetGameObjectPtr())
+            gameObject->TransformParentHasChanged();
+        MessageData data;
+        BroadcastMessageAny(kOnTransformParentChanged, data);
     }
     else if ((flags & kChangedSiblingOrder) && m_Father != nullptr)
-        owner.sendMessage(*m_Father, kMessageTransformChildrenChanged, 0);
+        m_Father->SendToGameObject(kOnTransformChildrenChanged);
 }
 
-void Transform::BroadcastMessageAny(int message, int data)
+void Transform::SendToGameObject(const MessageIdentifier& message)
+{
+    MessageData data;
+    SendMessageAny(message, data);
+}
+
+void Transform::BroadcastMessageAny(const MessageIdentifier& message, MessageData& data)
 {
     if (m_TransformData.hierarchy == nullptr)
         return;
     const TransformHierarchy& h = *m_TransformData.hierarchy;
     const int32_t count = h.deepChildCount[m_TransformData.index];
-    // Collected first: a receiver may reparent or destroy part of the subtree.
-    const size_t bytes = sizeof(Transform*) * size_t(count);
-    alignas(Transform*) char stackBuffer[kStackBufferLimit];
-    Transform** targets = bytes < kStackBufferLimit
-                              ? reinterpret_cast<Transform**>(stackBuffer)
-                              : static_cast<Transform**>(ZELTA_MALLOC(kMemTempAlloc, bytes));
+    // Collected first, by identifier: a receiver may reparent or destroy part of the subtree.
+    const size_t bytes = sizeof(int32_t) * size_t(count);
+    alignas(int32_t) char stackBuffer[kStackBufferLimit];
+    int32_t* targets = bytes < kStackBufferLimit ? reinterpret_cast<int32_t*>(stackBuffer)
+                                                 : static_cast<int32_t*>(ZELTA_MALLOC(kMemTempAlloc, bytes));
     for (int32_t i = m_TransformData.index, k = 0; k < count; ++k, i = h.nextIndices[i])
-        targets[k] = h.transformPointers[i];
-    const TransformOwnerCallbacks& owner = GetTransformOwnerCallbacks();
+        targets[k] = h.transformPointers[i]->GetInstanceID();
     for (int32_t k = 0; k < count; ++k)
-        owner.sendMessage(*targets[k], TransformMessage(message), data);
-    if (targets != reinterpret_cast<Transform**>(stackBuffer))
+    {
+        if (Object* target = Object::IDToPointer(targets[k]))
+            static_cast<Transform*>(target)->SendMessageAny(message, data);
+    }
+    if (targets != reinterpret_cast<int32_t*>(stackBuffer))
         ZELTA_FREE(kMemTempAlloc, targets);
 }
 
@@ -167,15 +183,4 @@ void Transform::SetIsDispatchInterested(TransformChangeSystemHandle handle, bool
     EnsureTransformHierarchyExists();
     if (gTransformChangeDispatch != nullptr)
         gTransformChangeDispatch->SetSystemInterested(m_TransformData, handle, interested);
-}
-
-int Transform::CalculateSupportedMessages() const
-{
-    return GetTransformOwnerCallbacks().willHandleTransformChanged(*this) ? 8 : 0;
-}
-
-void Transform::SupportedMessagesDidChange(int mask)
-{
-    if (m_TransformData.hierarchy != nullptr)
-        SetMessageInterest(*m_TransformData.hierarchy, m_TransformData.index, (mask & 8) != 0);
 }

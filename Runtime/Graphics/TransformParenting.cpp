@@ -4,9 +4,13 @@
 
 #include <algorithm>
 
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageData.h"
+#include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/Graphics/TransformHierarchy.h"
 #include "Runtime/Graphics/TransformLocalValues.h"
-#include "Runtime/Graphics/TransformOwner.h"
+#include "Runtime/Graphics/TransformMathConversion.h"
+#include "Runtime/Graphics/TransformSceneRoots.h"
 #include "Runtime/Graphics/TransformWorldValues.h"
 #include "Runtime/Logging/LogAssert.h"
 
@@ -153,15 +157,16 @@ bool Transform::SetParent(Transform* newParent, SetParentOption option)
 {
     if (newParent == m_Father)
         return true;
-    const TransformOwnerCallbacks& owner = GetTransformOwnerCallbacks();
-    if ((owner.getActivationState(*this) & kOwnerBeingDestroyed) ||
-        (newParent != nullptr && (owner.getActivationState(*newParent) & kOwnerBeingDestroyed)))
+    if ((GetGameObjectActivationState() & GameObject::kBeingDestroyed) ||
+        (newParent != nullptr && (newParent->GetGameObjectActivationState() & GameObject::kBeingDestroyed)))
         return false;
-    if ((m_Father != nullptr && (owner.getActivationState(*m_Father) & kOwnerActivatingMask)) ||
-        (newParent != nullptr && (owner.getActivationState(*newParent) & kOwnerActivatingMask)))
+    if ((m_Father != nullptr &&
+         (m_Father->GetGameObjectActivationState() & GameObject::kActivationInProgressMask)) ||
+        (newParent != nullptr &&
+         (newParent->GetGameObjectActivationState() & GameObject::kActivationInProgressMask)))
     {
         ErrorStringObjectID("Cannot change GameObject hierarchy while activating or deactivating the parent.",
-                            owner.getInstanceID(*this));
+                            GetInstanceID());
         return false;
     }
     if (newParent != nullptr && IsChildOrSameTransform(*newParent, *this))
@@ -170,14 +175,15 @@ bool Transform::SetParent(Transform* newParent, SetParentOption option)
     EnsureTransformHierarchyExists();
     if (newParent != nullptr)
         newParent->EnsureTransformHierarchyExists();
-    BroadcastMessageAny(kMessageBeforeTransformParentChanged, 0);
+    MessageData noData;
+    BroadcastMessageAny(kOnBeforeTransformParentChanged, noData);
 
     math::float4 worldPosition, worldRotation;
     math::affineX worldScale;
     if (option == kWorldPositionStays)
     {
-        GetPositionAndRotation(worldPosition, worldRotation);
-        worldScale = GetWorldScale();
+        GetWorldPositionAndRotation(m_TransformData, worldPosition, worldRotation);
+        worldScale = TransformInternal::GetWorldScale(m_TransformData);
     }
 
     Transform* oldParent = m_Father;
@@ -194,14 +200,14 @@ bool Transform::SetParent(Transform* newParent, SetParentOption option)
     QueueStore();
     SendTransformParentingMessages(kChangedPosition | kChangedRotation | kChangedScale | kChangedParent);
     if (oldParent != nullptr)
-        owner.sendMessage(*oldParent, kMessageTransformChildrenChanged, 0);
+        oldParent->SendToGameObject(kOnTransformChildrenChanged);
     if (newParent != nullptr)
-        owner.sendMessage(*newParent, kMessageTransformChildrenChanged, 0);
+        newParent->SendToGameObject(kOnTransformChildrenChanged);
 
     if (oldParent == nullptr)
-        owner.unlinkSceneRoot(*this);
-    else if (newParent == nullptr && !owner.isPersistent(*this))
-        owner.linkSceneRoot(*this, oldParent);
+        UnlinkTransformSceneRoot(*this);
+    else if (newParent == nullptr && IsSceneRoot())
+        LinkTransformSceneRoot(*this, oldParent);
     return true;
 }
 
@@ -229,7 +235,9 @@ void Transform::RemoveFromParent(RemoveParentFlags flags)
     FreeTransformThread(h, slot, last);
     UpdateDeepChildCountUpwards(h, parent->m_TransformData.index, -count);
     parent->MarkChildrenChangedUpwards();
-    GetTransformOwnerCallbacks().sendMessage(*parent, kMessageTransformChildrenChanged, 0);
+    // A parent that is itself being destroyed has nobody left to tell.
+    if ((parent->GetGameObjectActivationState() & GameObject::kBeingDestroyed) == 0)
+        parent->SendToGameObject(kOnTransformChildrenChanged);
 }
 
 int Transform::GetSiblingIndex() const

@@ -2,8 +2,9 @@
 
 #include <cstring>
 
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectManager.h"
 #include "Runtime/Graphics/Transform.h"
-#include "Runtime/Graphics/TransformOwner.h"
 
 namespace
 {
@@ -21,7 +22,7 @@ struct NestingGuard
 
 bool NameEquals(const Transform& t, const char* begin, size_t length)
 {
-    const char* name = GetTransformOwnerCallbacks().getName(t);
+    const char* name = t.GetName();
     return std::strlen(name) == length && std::memcmp(name, begin, length) == 0;
 }
 
@@ -33,7 +34,7 @@ void AppendPath(ZeltaStr& out, const Transform& t, const Transform* relativeTo)
         AppendPath(out, *parent, relativeTo);
         out += '/';
     }
-    out += GetTransformOwnerCallbacks().getName(t);
+    out += t.GetName();
 }
 } // namespace
 
@@ -68,11 +69,10 @@ Transform* FindRelativeTransformWithPath(Transform& t, const char* path, bool ac
         return FindRelativeTransformWithPath(*parent, slash + 1, activeOnly);
     }
 
-    const TransformOwnerCallbacks& owner = GetTransformOwnerCallbacks();
     for (int i = 0; i < t.GetChildrenCount(); ++i)
     {
         Transform& child = t.GetChild(i);
-        if (!NameEquals(child, path, length) || (activeOnly && !owner.isActive(child)))
+        if (!NameEquals(child, path, length) || (activeOnly && !child.IsActive()))
             continue;
         if (slash == nullptr)
             return &child;
@@ -93,9 +93,8 @@ struct ActiveSearch
     Transform* found;
 };
 
-bool VisitActive(Transform& t, void* userData)
+bool VisitActive(Transform& t, ActiveSearch& search)
 {
-    ActiveSearch& search = *static_cast<ActiveSearch*>(userData);
     if (!NameEquals(t, search.segment, search.length) || (search.absolute && t.GetParent() != nullptr))
         return false;
     search.found = search.rest == nullptr ? &t : FindRelativeTransformWithPath(t, search.rest, true);
@@ -116,7 +115,17 @@ Transform* FindActiveTransformWithPath(const char* path)
     const char* slash = std::strchr(path, '/');
     ActiveSearch search{slash != nullptr ? slash + 1 : nullptr, path,
                         slash != nullptr ? size_t(slash - path) : std::strlen(path), absolute, nullptr};
-    GetTransformOwnerCallbacks().visitActiveTransforms(VisitActive, &search);
+    const GameObjectManager& manager = GameObjectManager::Get();
+    for (const GameObjectManager::List* list : {&manager.GetTaggedList(), &manager.GetUntaggedList()})
+    {
+        for (GameObject* gameObject = list->head; gameObject != nullptr;
+             gameObject = gameObject->m_ActiveNext)
+        {
+            Transform* transform = static_cast<Transform*>(gameObject->QueryComponentTransform());
+            if (transform != nullptr && VisitActive(*transform, search))
+                return search.found;
+        }
+    }
     return search.found;
 }
 

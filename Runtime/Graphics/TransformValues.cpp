@@ -4,12 +4,16 @@
 
 #include <cmath>
 
-#include "Runtime/Graphics/TransformEuler.h"
 #include "Runtime/Graphics/TransformHierarchy.h"
 #include "Runtime/Graphics/TransformLocalValues.h"
+#include "Runtime/Graphics/TransformMathConversion.h"
 #include "Runtime/Graphics/TransformWorldValues.h"
+#include "Runtime/Math/EulerConversion.h"
 
 using namespace TransformInternal;
+using math::ToFloat4;
+using math::ToQuaternionf;
+using math::ToVector3f;
 
 namespace
 {
@@ -25,213 +29,228 @@ math::float4 AxisAngleQuaternion(math::float4 unitAxis, float radians)
     q[3] = std::cos(half);
     return q;
 }
+
+const float kDegToRad = 0.017453292519943295f;
+const float kRadToDeg = 57.29577951308232f;
 } // namespace
 
-math::float4 Transform::GetLocalPosition() const
+Vector3f Transform::GetLocalPosition() const
 {
-    return GetLocalTRS(m_TransformData).t;
+    return ToVector3f(GetLocalTRS(m_TransformData).t);
 }
 
-math::float4 Transform::GetLocalRotation() const
+Quaternionf Transform::GetLocalRotation() const
 {
-    return GetLocalTRS(m_TransformData).q;
+    return ToQuaternionf(GetLocalTRS(m_TransformData).q);
 }
 
-math::float4 Transform::GetLocalScale() const
+Vector3f Transform::GetLocalScale() const
 {
-    return GetLocalTRS(m_TransformData).s;
+    return ToVector3f(GetLocalTRS(m_TransformData).s);
 }
 
-math::float4 Transform::GetLocalEulerAngles(int order) const
+Vector3f Transform::GetLocalEulerAngles(math::RotationOrder order) const
 {
-    return math::QuaternionToEulerDegrees(GetLocalRotation(), order);
+    return QuaternionToEuler(GetLocalRotation(), order) * kRadToDeg;
 }
 
-void Transform::SetLocalPosition(math::float4 p)
+void Transform::SetLocalPosition(const Vector3f& p)
 {
-    if (SetLocalT(m_TransformData, p))
+    if (SetLocalT(m_TransformData, ToFloat4(p)))
         SendTransformChanged(kChangedPosition);
 }
 
-void Transform::SetLocalRotation(math::float4 q)
+void Transform::SetLocalRotation(const Quaternionf& q)
 {
-    if (SetLocalR(m_TransformData, q))
+    if (SetLocalR(m_TransformData, ToFloat4(q)))
         SendTransformChanged(kChangedRotation);
 }
 
-void Transform::SetLocalScale(math::float4 s)
+void Transform::SetLocalScale(const Vector3f& s)
 {
-    if (SetLocalS(m_TransformData, s))
+    if (SetLocalS(m_TransformData, ToFloat4(s)))
         SendTransformChanged(kChangedPosition | kChangedRotation | kChangedScale);
 }
 
-void Transform::SetLocalTRS(math::float4 t, math::float4 q, math::float4 s)
+void Transform::SetLocalTRS(const Vector3f& t, const Quaternionf& q, const Vector3f& s)
 {
-    const int changes = TransformInternal::SetLocalTRS(m_TransformData, t, q, s);
+    const int changes =
+        TransformInternal::SetLocalTRS(m_TransformData, ToFloat4(t), ToFloat4(q), ToFloat4(s));
     if (changes != 0)
         SendTransformChanged(changes);
 }
 
-void Transform::SetLocalEulerAngles(math::float4 degrees, int order)
+void Transform::SetLocalEulerAngles(const Vector3f& degrees, math::RotationOrder order)
 {
-    SetLocalRotation(math::EulerDegreesToQuaternion(degrees, order));
+    SetLocalRotation(EulerToQuaternion(degrees * kDegToRad, order));
 }
 
-void Transform::RotateAroundLocal(math::float4 axis, float radians)
+void Transform::RotateAroundLocal(const Vector3f& axis, float radians)
 {
-    const float lengthSq = math::Dot3(axis, axis);
-    if (lengthSq <= 0.00001f)
+    const math::float4 a = ToFloat4(axis);
+    const float lengthSq = math::Dot3(a, a);
+    if (lengthSq <= Vector3f::epsilon)
         return;
-    const math::float4 unit = math::Xyz(axis) / math::Splat(std::sqrt(lengthSq));
-    SetLocalRotation(math::QuatMul(AxisAngleQuaternion(unit, radians), GetLocalRotation()));
+    const math::float4 unit = a / math::Splat(std::sqrt(lengthSq));
+    if (SetLocalR(m_TransformData,
+                  math::QuatMul(AxisAngleQuaternion(unit, radians), GetLocalTRS(m_TransformData).q)))
+        SendTransformChanged(kChangedRotation);
 }
 
-void Transform::SetLocalPositionWithoutNotification(math::float4 p)
+void Transform::SetLocalPositionWithoutNotification(const Vector3f& p)
 {
-    if (SetLocalT(m_TransformData, p))
+    if (SetLocalT(m_TransformData, ToFloat4(p)))
         AddPending(m_TransformData, kChangedPosition);
 }
 
-void Transform::SetLocalRotationWithoutNotification(math::float4 q)
+void Transform::SetLocalRotationWithoutNotification(const Quaternionf& q)
 {
-    if (SetLocalR(m_TransformData, q))
+    if (SetLocalR(m_TransformData, ToFloat4(q)))
         AddPending(m_TransformData, kChangedRotation);
 }
 
-void Transform::SetLocalScaleWithoutNotification(math::float4 s)
+void Transform::SetLocalScaleWithoutNotification(const Vector3f& s)
 {
-    if (SetLocalS(m_TransformData, s))
+    if (SetLocalS(m_TransformData, ToFloat4(s)))
         AddPending(m_TransformData, kChangedScale);
 }
 
-math::float4 Transform::GetPosition() const
+Vector3f Transform::GetPosition() const
 {
-    return GetWorldPosition(m_TransformData);
+    return ToVector3f(GetWorldPosition(m_TransformData));
 }
 
-math::float4 Transform::GetRotation() const
+Quaternionf Transform::GetRotation() const
 {
-    return GetWorldRotation(m_TransformData);
+    return ToQuaternionf(GetWorldRotation(m_TransformData));
 }
 
-void Transform::GetPositionAndRotation(math::float4& position, math::float4& rotation) const
+void Transform::GetPositionAndRotation(Vector3f& position, Quaternionf& rotation) const
 {
-    GetWorldPositionAndRotation(m_TransformData, position, rotation);
+    math::float4 p, q;
+    GetWorldPositionAndRotation(m_TransformData, p, q);
+    position = ToVector3f(p);
+    rotation = ToQuaternionf(q);
 }
 
-math::float4 Transform::GetWorldScaleLossy() const
+Vector3f Transform::GetWorldScaleLossy() const
 {
-    return TransformInternal::GetWorldScaleLossy(m_TransformData);
+    return ToVector3f(TransformInternal::GetWorldScaleLossy(m_TransformData));
 }
 
-math::affineX Transform::GetWorldScale() const
+Matrix3x3f Transform::GetWorldScale() const
 {
-    return TransformInternal::GetWorldScale(m_TransformData);
+    return math::ToMatrix3x3f(TransformInternal::GetWorldScale(m_TransformData));
 }
 
-void Transform::GetLocalToWorldMatrix(float* out16) const
+Matrix4x4f Transform::GetLocalToWorldMatrix() const
 {
-    math::AffineToMatrix(GetLocalToWorld(m_TransformData), out16);
+    return math::ToMatrix4x4f(GetLocalToWorld(m_TransformData));
 }
 
-void Transform::GetWorldToLocalMatrix(float* out16) const
+Matrix4x4f Transform::GetWorldToLocalMatrix() const
 {
-    math::AffineToMatrix(GetWorldToLocal(m_TransformData), out16);
+    return math::ToMatrix4x4f(GetWorldToLocal(m_TransformData));
 }
 
-void Transform::GetLocalToWorldMatrixNoScale(float* out16) const
+Matrix4x4f Transform::GetLocalToWorldMatrixNoScale() const
 {
-    math::AffineToMatrix(GetLocalToWorldNoScale(m_TransformData), out16);
+    return math::ToMatrix4x4f(GetLocalToWorldNoScale(m_TransformData));
 }
 
-void Transform::GetWorldToLocalMatrixNoScale(float* out16) const
+Matrix4x4f Transform::GetWorldToLocalMatrixNoScale() const
 {
-    math::AffineToMatrix(GetWorldToLocalNoScale(m_TransformData), out16);
+    return math::ToMatrix4x4f(GetWorldToLocalNoScale(m_TransformData));
 }
 
-math::float4 Transform::TransformPoint(math::float4 p) const
+Vector3f Transform::TransformPoint(const Vector3f& p) const
 {
-    return TransformInternal::TransformPoint(m_TransformData, p);
+    return ToVector3f(TransformInternal::TransformPoint(m_TransformData, ToFloat4(p)));
 }
 
-math::float4 Transform::InverseTransformPoint(math::float4 p) const
+Vector3f Transform::InverseTransformPoint(const Vector3f& p) const
 {
-    return TransformInternal::InverseTransformPoint(m_TransformData, p);
+    return ToVector3f(TransformInternal::InverseTransformPoint(m_TransformData, ToFloat4(p)));
 }
 
-math::float4 Transform::TransformDirection(math::float4 d) const
+Vector3f Transform::TransformDirection(const Vector3f& d) const
 {
-    return TransformInternal::TransformDirection(m_TransformData, d);
+    return ToVector3f(TransformInternal::TransformDirection(m_TransformData, ToFloat4(d)));
 }
 
-math::float4 Transform::InverseTransformDirection(math::float4 d) const
+Vector3f Transform::InverseTransformDirection(const Vector3f& d) const
 {
-    return TransformInternal::InverseTransformDirection(m_TransformData, d);
+    return ToVector3f(TransformInternal::InverseTransformDirection(m_TransformData, ToFloat4(d)));
 }
 
-math::float4 Transform::TransformVector(math::float4 v) const
+Vector3f Transform::TransformVector(const Vector3f& v) const
 {
-    return TransformInternal::TransformVector(m_TransformData, v);
+    return ToVector3f(TransformInternal::TransformVector(m_TransformData, ToFloat4(v)));
 }
 
-math::float4 Transform::InverseTransformVector(math::float4 v) const
+Vector3f Transform::InverseTransformVector(const Vector3f& v) const
 {
-    return TransformInternal::InverseTransformVector(m_TransformData, v);
+    return ToVector3f(TransformInternal::InverseTransformVector(m_TransformData, ToFloat4(v)));
 }
 
-math::float4 Transform::TransformPointWithLocalOffset(math::float4 p, math::float4 localOffset) const
+Vector3f Transform::TransformPointWithLocalOffset(const Vector3f& p, const Vector3f& localOffset) const
 {
-    return TransformInternal::TransformPoint(m_TransformData, p + localOffset);
+    return ToVector3f(
+        TransformInternal::TransformPoint(m_TransformData, ToFloat4(p) + ToFloat4(localOffset)));
 }
 
-void Transform::SetPosition(math::float4 p)
+void Transform::SetPosition(const Vector3f& p)
 {
-    if (SetWorldPosition(m_TransformData, p))
+    if (SetWorldPosition(m_TransformData, ToFloat4(p)))
         SendTransformChanged(kChangedPosition);
 }
 
-void Transform::SetRotation(math::float4 q)
+void Transform::SetRotation(const Quaternionf& q)
 {
+    if (SetWorldRotation(m_TransformData, ToFloat4(q)))
+        SendTransformChanged(kChangedRotation);
+}
+
+void Transform::SetPositionAndRotation(const Vector3f& p, const Quaternionf& q)
+{
+    if (SetWorldPositionAndRotation(m_TransformData, ToFloat4(p), ToFloat4(q)))
+        SendTransformChanged(kChangedPosition | kChangedRotation);
+}
+
+void Transform::SetPositionWithLocalOffset(const Vector3f& p, const Vector3f& localOffset)
+{
+    // The local offset, carried to world space by this transform's rotation and scale, is not part of
+    // the position that is set.
+    const Vector3f worldOffset = TransformVector(localOffset);
+    SetPosition(p - worldOffset);
+}
+
+void Transform::RotateAround(const Vector3f& worldAxis, float radians)
+{
+    const math::float4 a = ToFloat4(worldAxis);
+    const float lengthSq = math::Dot3(a, a);
+    if (lengthSq <= Vector3f::epsilon)
+        return;
+    const math::float4 unit = a / math::Splat(std::sqrt(lengthSq));
+    const math::float4 q =
+        math::QuatMul(AxisAngleQuaternion(unit, radians), GetWorldRotation(m_TransformData));
     if (SetWorldRotation(m_TransformData, q))
         SendTransformChanged(kChangedRotation);
 }
 
-void Transform::SetPositionAndRotation(math::float4 p, math::float4 q)
+void Transform::SetPositionWithoutNotification(const Vector3f& p)
 {
-    if (SetWorldPositionAndRotation(m_TransformData, p, q))
-        SendTransformChanged(kChangedPosition | kChangedRotation);
+    SetWorldPosition(m_TransformData, ToFloat4(p));
 }
 
-void Transform::SetPositionWithLocalOffset(math::float4 p, math::float4 localOffset)
+void Transform::SetRotationWithoutNotification(const Quaternionf& q)
 {
-    // The local offset, carried to world space by this transform's rotation and scale, is not part of
-    // the position that is set.
-    const math::float4 worldOffset = TransformVector(localOffset);
-    SetPosition(p - worldOffset);
+    SetWorldRotation(m_TransformData, ToFloat4(q));
 }
 
-void Transform::RotateAround(math::float4 worldAxis, float radians)
+void Transform::SetPositionAndRotationWithoutNotification(const Vector3f& p, const Quaternionf& q)
 {
-    const float lengthSq = math::Dot3(worldAxis, worldAxis);
-    if (lengthSq <= 0.00001f)
-        return;
-    const math::float4 unit = math::Xyz(worldAxis) / math::Splat(std::sqrt(lengthSq));
-    SetRotation(math::QuatMul(AxisAngleQuaternion(unit, radians), GetRotation()));
-}
-
-void Transform::SetPositionWithoutNotification(math::float4 p)
-{
-    SetWorldPosition(m_TransformData, p);
-}
-
-void Transform::SetRotationWithoutNotification(math::float4 q)
-{
-    SetWorldRotation(m_TransformData, q);
-}
-
-void Transform::SetPositionAndRotationWithoutNotification(math::float4 p, math::float4 q)
-{
-    SetWorldPositionAndRotation(m_TransformData, p, q);
+    SetWorldPositionAndRotation(m_TransformData, ToFloat4(p), ToFloat4(q));
 }
 
 int Transform::GetTransformType() const

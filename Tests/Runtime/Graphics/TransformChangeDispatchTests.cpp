@@ -67,7 +67,7 @@ TEST_F(TransformChangeDispatchTests, BatchedGatherReportsEverythingAndAlwaysComb
         all.push_back(Make("c", root));
     for (Transform* t : all)
         t->SetIsDispatchInterested(system, true);
-    root->SetLocalPosition(math::Float4(1, 0, 0, 0));
+    root->SetLocalPosition(Vector3f(1, 0, 0));
     gTransformChangeDispatch->GetAndClearChangedAsBatchedJobs_Internal(system, perBatch, &counts, combine);
     EXPECT_EQ(counts.entries, 300);
     EXPECT_EQ(counts.batches, 3);
@@ -91,12 +91,12 @@ TEST_F(TransformChangeDispatchTests, BoundsMarkOnlyTheTransformAndMovesKeepChang
     }
     Gather(bounds);
     Gather(moves);
-    child->SetLocalPosition(math::Float4(0, 1, 0, 0));
+    child->SetLocalPosition(Vector3f(0, 1, 0));
     EXPECT_EQ(Gather(bounds), std::set<Transform*>{child});
 
     // Changes recorded before the store is resized, and before the subtree moves to another store,
     // are still reported afterwards; the store stays queued across the resize.
-    grandchild->SetLocalPosition(math::Float4(0, 2, 0, 0));
+    grandchild->SetLocalPosition(Vector3f(0, 2, 0));
     parent->SetHierarchyCapacity(40);
     EXPECT_EQ(gTransformChangeDispatch->GetQueueSize(), 1u);
     Transform* other = Make("o");
@@ -106,7 +106,7 @@ TEST_F(TransformChangeDispatchTests, BoundsMarkOnlyTheTransformAndMovesKeepChang
     EXPECT_TRUE(CheckTransformInvariants(*parent));
 
     // Interest switched off clears what was pending for the slot.
-    child->SetLocalPosition(math::Float4(5, 5, 5, 0));
+    child->SetLocalPosition(Vector3f(5, 5, 5));
     child->SetIsDispatchInterested(moves, false);
     EXPECT_EQ(Gather(moves), std::set<Transform*>{grandchild});
     // The "has changed" flag is set by setters and cleared per slot.

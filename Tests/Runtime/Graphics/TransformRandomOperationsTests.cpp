@@ -7,6 +7,7 @@
 #include <set>
 
 #include "Runtime/Graphics/TransformChangeDispatch.h"
+#include "Runtime/Graphics/TransformMathConversion.h"
 #include "Tests/Runtime/Graphics/TransformTestSupport.h"
 
 namespace
@@ -188,10 +189,10 @@ protected:
         q = Mul(pq, node.q);
     }
 
-    static math::float4 F(const Vec& v) { return math::Float4(float(v.x), float(v.y), float(v.z), 0); }
-    static math::float4 F(const Quat& q)
+    static Vector3f F(const Vec& v) { return Vector3f(float(v.x), float(v.y), float(v.z)); }
+    static Quaternionf F(const Quat& q)
     {
-        return math::Float4(float(q.x), float(q.y), float(q.z), float(q.w));
+        return Quaternionf(float(q.x), float(q.y), float(q.z), float(q.w));
     }
 
     Vec RandomVec(double a, double b) { return {Uniform(a, b), Uniform(a, b), Uniform(a, b)}; }
@@ -204,7 +205,7 @@ protected:
     // What the engine stores: the float quaternion normalised in float.
     static Quat Stored(const Quat& q)
     {
-        const math::float4 f = math::QuatNormalizeForSetter(F(q));
+        const math::float4 f = math::QuatNormalizeForSetter(math::ToFloat4(F(q)));
         return {f[0], f[1], f[2], f[3]};
     }
     static Vec Stored(const Vec& v) { return {float(v.x), float(v.y), float(v.z)}; }
@@ -310,9 +311,9 @@ protected:
     void AdoptLocals(int n)
     {
         Node& node = m_Nodes[n];
-        const math::float4 t = node.transform->GetLocalPosition();
-        const math::float4 q = node.transform->GetLocalRotation();
-        const math::float4 s = node.transform->GetLocalScale();
+        const Vector3f t = node.transform->GetLocalPosition();
+        const Quaternionf q = node.transform->GetLocalRotation();
+        const Vector3f s = node.transform->GetLocalScale();
         const double ref[10] = {node.t.x, node.t.y, node.t.z, node.q.x, node.q.y,
                                 node.q.z, node.q.w, node.s.x, node.s.y, node.s.z};
         const double sign =
@@ -459,14 +460,14 @@ protected:
             Vec t;
             Quat q;
             World(int(i), rs, t, q);
-            const math::float4 p = node.transform->GetPosition();
+            const Vector3f p = node.transform->GetPosition();
             const double ref[3] = {t.x, t.y, t.z};
             for (int c = 0; c < 3; ++c)
                 ASSERT_NEAR(p[c], ref[c], 1e-4 * std::max(1.0, std::fabs(ref[c]))) << "node " << i;
-            const math::float4 r = node.transform->GetRotation();
+            const Quaternionf r = node.transform->GetRotation();
             const double dot = r[0] * q.x + r[1] * q.y + r[2] * q.z + r[3] * q.w;
             ASSERT_NEAR(std::fabs(dot), 1.0, 1e-4) << "node " << i;
-            const math::float4 s = node.transform->GetLocalScale();
+            const Vector3f s = node.transform->GetLocalScale();
             ASSERT_NEAR(s[0], node.s.x, 1e-4 * std::max(1.0, std::fabs(node.s.x))) << "node " << i;
             ASSERT_EQ(node.transform->GetChildrenCount(), int(node.children.size()));
             for (size_t c = 0; c < node.children.size(); ++c)

@@ -1,116 +1,117 @@
 #pragma once
-// Shared by the transform tests: the class set-up, owner hooks that record messages, and a checker
-// of every structural invariant of a store.
+// Shared by the transform tests: game objects with real transforms on the object model, a listener
+// component that records the transform messages its game object receives, and a checker of every
+// structural invariant of a store.
 #include <gtest/gtest.h>
 
-#include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "Runtime/BaseClasses/GameObjectDestruction.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Graphics/TransformHierarchy.h"
 #include "Runtime/Graphics/TransformLocalValues.h"
-#include "Runtime/Graphics/TransformOwner.h"
+#include "Tests/Runtime/BaseClasses/ObjectTestSupport.h"
 
-struct TransformTestOwners
+// The listener is the Halo stand-in (a behaviour that requires a transform) with handlers for the
+// transform messages, registered once for the whole test program.
+struct TransformMessageLog
 {
-    struct Message
+    struct Entry
     {
         Transform* target;
-        TransformMessage message;
+        std::string message;
         int data;
     };
-    std::map<const Transform*, std::string> names;
-    std::map<const Transform*, int> activationStates;
-    std::map<const Transform*, bool> inactive;
-    std::map<const Transform*, bool> handlesChanged;
-    std::vector<Message> messages;
-    std::vector<Transform*> activeOrder;
+    static inline std::vector<Entry> s_Entries;
 
-    static TransformTestOwners*& Current()
+    template <const char* Name>
+    static void Record(Object* receiver, int, MessageData& data)
     {
-        static TransformTestOwners* s_Current = nullptr;
-        return s_Current;
+        auto* component = static_cast<Zelta::Component*>(receiver);
+        s_Entries.push_back({static_cast<Transform*>(component->GetGameObject().QueryComponentTransform()),
+                             Name, data.type == &ZeltaTypes::NonClassInt ? data.GetInt() : 0});
     }
 
-    static void Install(TransformTestOwners* owners)
+    static void EnsureHandlers();
+    static size_t Count(const char* message)
     {
-        Current() = owners;
-        static const TransformOwnerCallbacks callbacks = {
-            [](const Transform& t)
-            {
-                auto found = Current()->names.find(&t);
-                return found == Current()->names.end() ? "" : found->second.c_str();
-            },
-            [](const Transform& t) { return !Current()->inactive[&t]; },
-            [](const Transform& t) { return Current()->activationStates[&t]; },
-            [](const Transform&) { return 0; },
-            [](const Transform&) { return false; },
-            [](const Transform& t) { return Current()->handlesChanged[&t]; },
-            [](Transform& t, TransformMessage m, int data) {
-                Current()->messages.push_back({&t, m, data});
-            },
-            [](Transform&) {},
-            [](Transform&, Transform*) {},
-            [](Transform&) {},
-            [](bool (*visit)(Transform&, void*), void* user)
-            {
-                for (Transform* t : Current()->activeOrder)
-                {
-                    if (!Current()->inactive[t] && visit(*t, user))
-                        return;
-                }
-            },
-        };
-        SetTransformOwnerCallbacks(owners != nullptr ? &callbacks : nullptr);
+        size_t count = 0;
+        for (const Entry& e : s_Entries)
+            count += e.message == message ? 1 : 0;
+        return count;
     }
 };
+
+inline constexpr char kChangedMessage[] = "Changed";
+inline constexpr char kChildrenMessage[] = "Children";
+inline constexpr char kParentMessage[] = "Parent";
+inline constexpr char kBeforeParentMessage[] = "BeforeParent";
+
+inline void TransformMessageLog::EnsureHandlers()
+{
+    static const bool s_Ready = []
+    {
+        EnsureObjectModelForTests();
+        MessageHandler& handler = MessageHandler::Get();
+        handler.RegisterMessageCallback(&ZeltaTypes::Halo, kOnTransformChanged, Record<kChangedMessage>,
+                                        &ZeltaTypes::NonClassInt);
+        handler.RegisterMessageCallback(&ZeltaTypes::Halo, kOnTransformChildrenChanged,
+                                        Record<kChildrenMessage>, nullptr);
+        handler.RegisterMessageCallback(&ZeltaTypes::Halo, kOnTransformParentChanged, Record<kParentMessage>,
+                                        nullptr);
+        handler.RegisterMessageCallback(&ZeltaTypes::Halo, kOnBeforeTransformParentChanged,
+                                        Record<kBeforeParentMessage>, nullptr);
+        handler.ResolveCallbacks();
+        return true;
+    }();
+    (void)s_Ready;
+}
 
 class TransformFixture : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
+        TransformMessageLog::EnsureHandlers();
+        // A fresh dispatch per test, with only the "has changed" system registered.
+        Transform::CleanupClass();
         Transform::InitializeClass();
-        TransformTestOwners::Install(&m_Owners);
+        TransformMessageLog::s_Entries.clear();
+        RecordingComponent::s_Hook = nullptr;
     }
     void TearDown() override
     {
-        m_Transforms.clear();
-        TransformTestOwners::Install(nullptr);
-        Transform::CleanupClass();
+        RecordingComponent::s_Hook = nullptr;
+        for (auto it = m_Created.rbegin(); it != m_Created.rend(); ++it)
+        {
+            if (Object* object = Object::IDToPointer(*it))
+                DestroyObjectHighLevel(object, true);
+        }
+        m_Created.clear();
+        TransformMessageLog::s_Entries.clear();
     }
 
+    // A game object with its transform, under `parent` with its local values kept.
     Transform* Make(const char* name = "", Transform* parent = nullptr)
     {
-        m_Transforms.push_back(std::make_unique<Transform>());
-        Transform* t = m_Transforms.back().get();
-        m_Owners.names[t] = name;
-        t->AwakeFromLoad(1);
+        GameObject* gameObject = CreateGameObject(name, {"Transform"});
+        m_Created.push_back(gameObject->GetInstanceID());
+        Transform* t = static_cast<Transform*>(gameObject->QueryComponentTransform());
         if (parent != nullptr)
         {
             EXPECT_TRUE(t->SetParent(parent, kLocalPositionStays));
         }
         return t;
     }
+    // Gives the transform's game object a component that handles the transform messages.
+    static void Listen(Transform* t) { AddComponent(t->GetGameObject(), kClassHalo); }
 
-    // Releases the subtree the way destruction does: slots first, then the objects.
-    void DestroySubtree(Transform* t)
-    {
-        if (t->GetParent() != nullptr)
-            t->RemoveFromParent(kRemoveParentReleaseSlots);
-        std::vector<Transform*> order;
-        Collect(t, order);
-        for (auto it = order.rbegin(); it != order.rend(); ++it)
-        {
-            for (auto& owned : m_Transforms)
-            {
-                if (owned.get() == *it)
-                    owned.reset();
-            }
-        }
-    }
+    // Destroys the game object hierarchy of the transform.
+    static void DestroySubtree(Transform* t) { DestroyObjectHighLevel(&t->GetGameObject(), true); }
+
+    std::vector<int32_t> m_Created;
 
 public:
     static void Collect(Transform* t, std::vector<Transform*>& out)
@@ -119,10 +120,6 @@ public:
         for (Transform* child : t->GetChildren())
             Collect(child, out);
     }
-
-protected:
-    TransformTestOwners m_Owners;
-    std::vector<std::unique_ptr<Transform>> m_Transforms;
 };
 
 // Every invariant of the store that holds `root`'s tree; reports through gtest and returns whether

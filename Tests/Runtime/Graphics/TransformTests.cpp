@@ -1,17 +1,20 @@
 #include <cmath>
 
-#include "Runtime/Graphics/TransformEuler.h"
+#include "Runtime/Graphics/TransformMathConversion.h"
 #include "Runtime/Graphics/TransformPath.h"
 #include "Runtime/Graphics/TransformWorldValues.h"
+#include "Runtime/Math/EulerConversion.h"
 #include "Tests/Runtime/Graphics/TransformTestSupport.h"
 
 namespace
 {
-using math::Float4;
-
-bool Finite(math::float4 v)
+bool Finite(const Vector3f& v)
 {
-    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]) && std::isfinite(v[3]);
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+bool Finite(const Quaternionf& q)
+{
+    return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
 }
 
 class TransformTests : public TransformFixture
@@ -28,7 +31,7 @@ protected:
     {
         std::string names;
         for (Transform* child : parent->GetChildren())
-            names += TransformTestOwners::Current()->names[child] + " ";
+            names += std::string(child->GetName()) + " ";
         return names;
     }
 };
@@ -38,16 +41,40 @@ TEST_F(TransformTests, SetParentRefusesCyclesAndBusyGameObjects)
 {
     Transform* root = Make("root");
     Transform* child = Make("child", root);
+    Transform* other = Make("other");
+    EXPECT_EQ(root->GetParent(), nullptr);
     EXPECT_TRUE(root->SetParent(nullptr));
     EXPECT_FALSE(root->SetParent(root));
     EXPECT_FALSE(root->SetParent(child));
-    m_Owners.activationStates[child] = kOwnerBeingDestroyed;
-    Transform* other = Make("other");
-    EXPECT_FALSE(other->SetParent(child));
-    m_Owners.activationStates[child] = 0;
-    m_Owners.activationStates[root] = 2; // being activated
-    EXPECT_FALSE(other->SetParent(root));
+
+    // From inside the deactivation of root's components: refused with the error.
+    AddComponent(root->GetGameObject(), kClassRecordingComponent);
+    bool refusedWhileDeactivating = false;
+    RecordingComponent::s_Hook = [&](RecordingComponent&, const std::string& event)
+    {
+        if (event.rfind("Deactivate", 0) == 0)
+            refusedWhileDeactivating = !other->SetParent(root);
+    };
+    LogCapture log;
+    root->GetGameObject().Deactivate();
+    EXPECT_TRUE(refusedWhileDeactivating);
+    EXPECT_TRUE(
+        log.Contains("Cannot change GameObject hierarchy while activating or deactivating the parent."));
+    root->GetGameObject().Activate();
+
+    // From inside the destruction of child's hierarchy: refused silently.
+    AddComponent(child->GetGameObject(), kClassRecordingComponent);
+    bool refusedWhileDestroying = false;
+    RecordingComponent::s_Hook = [&](RecordingComponent&, const std::string& event)
+    {
+        if (event == "WillDestroy")
+            refusedWhileDestroying = !other->SetParent(child) && !child->SetParent(other);
+    };
+    DestroySubtree(child);
+    RecordingComponent::s_Hook = nullptr;
+    EXPECT_TRUE(refusedWhileDestroying);
     EXPECT_EQ(other->GetParent(), nullptr);
+    EXPECT_EQ(root->GetChildrenCount(), 0);
     EXPECT_TRUE(CheckTransformInvariants(*root));
     EXPECT_TRUE(CheckTransformInvariants(*other));
 }
@@ -109,32 +136,32 @@ TEST_F(TransformTests, ScaleClassification)
 {
     struct Case
     {
-        math::float4 scale;
+        Vector3f scale;
         int type;
     };
     const Case local[] = {
-        {Float4(1, 1, 1, 0), 0},
-        {Float4(0.999999f, 1.000001f, 0.999999f, 0), 0},
-        {Float4(2.999999f, 3, 3.000001f, 0), 1},
-        {Float4(0, 0, 0, 0), 1},
-        {Float4(0.999999f, 3, 2.000001f, 0), 2},
-        {Float4(0, 0, 1, 0), 2},
-        {Float4(-3, 3, -3, 0), 2},
-        {Float4(-0.999999f, -1.000001f, -0.999999f, 0), 6},
+        {Vector3f(1, 1, 1), 0},
+        {Vector3f(0.999999f, 1.000001f, 0.999999f), 0},
+        {Vector3f(2.999999f, 3, 3.000001f), 1},
+        {Vector3f(0, 0, 0), 1},
+        {Vector3f(0.999999f, 3, 2.000001f), 2},
+        {Vector3f(0, 0, 1), 2},
+        {Vector3f(-3, 3, -3), 2},
+        {Vector3f(-0.999999f, -1.000001f, -0.999999f), 6},
     };
     for (const Case& c : local)
-        EXPECT_EQ(TransformInternal::CalculateTransformType(c.scale), c.type)
-            << c.scale[0] << " " << c.scale[1];
+        EXPECT_EQ(TransformInternal::CalculateTransformType(math::ToFloat4(c.scale)), c.type)
+            << c.scale.x << " " << c.scale.y;
 
     struct Chain
     {
-        math::float4 parent, child;
+        Vector3f parent, child;
         int types[3];
     };
     const Chain chains[] = {
-        {Float4(2, 2, 2, 0), Float4(4, 4, 4, 0), {1, 1, 1}},
-        {Float4(2, 6, 2, 0), Float4(4, 4, 9, 0), {2, 2, 2}},
-        {Float4(-2, -2, -2, 0), Float4(-4, -4, -4, 0), {6, 2, 6}},
+        {Vector3f(2, 2, 2), Vector3f(4, 4, 4), {1, 1, 1}},
+        {Vector3f(2, 6, 2), Vector3f(4, 4, 9), {2, 2, 2}},
+        {Vector3f(-2, -2, -2), Vector3f(-4, -4, -4), {6, 2, 6}},
     };
     for (const Chain& chain : chains)
     {
@@ -150,69 +177,155 @@ TEST_F(TransformTests, ScaleClassification)
     }
 }
 
-TEST_F(TransformTests, EulerAnglesRoundTripEveryOrder)
+// The transform's Euler angles are the math library's conversions in degrees, for every order.
+TEST_F(TransformTests, EulerAnglesFollowTheMathConventions)
 {
-    const math::float4 q = math::EulerDegreesToQuaternion(Float4(0, 20, 0, 0), math::kOrderZXY);
-    EXPECT_NEAR(q[1], 0.1736482f, 1e-6f);
-    EXPECT_NEAR(q[3], 0.9848077f, 1e-6f);
-    const math::float4 angles[] = {Float4(10, 20, 30, 0), Float4(-70, 45, 170, 0), Float4(80, -85, -20, 0)};
+    Transform* t = Make("t");
+    const float kDegToRad = 0.017453292519943295f;
+    const Vector3f angles[] = {Vector3f(10, 20, 30), Vector3f(-70, 45, 170), Vector3f(80, -85, -20),
+                               Vector3f(0, 20, 0)};
     for (int order = 0; order < math::kRotationOrderCount; ++order)
     {
-        // The axis applied second is the one asin recovers; angles reproduce when it is within 90.
-        const int second[math::kRotationOrderCount] = {1, 2, 2, 0, 0, 1};
-        for (math::float4 e : angles)
+        const math::RotationOrder o = math::RotationOrder(order);
+        for (const Vector3f& e : angles)
         {
-            const math::float4 q = math::EulerDegreesToQuaternion(e, order);
-            const math::float4 back = math::QuaternionToEulerDegrees(q, order);
-            EXPECT_NEAR(std::fabs(math::Dot4(math::EulerDegreesToQuaternion(back, order), q)), 1.0f, 1e-5f)
-                << "order " << order;
-            if (std::fabs(e[second[order]]) >= 90.0f)
-                continue;
+            t->SetLocalEulerAngles(e, o);
+            const Quaternionf expected = Normalize(EulerToQuaternion(e * kDegToRad, o));
+            EXPECT_TRUE(CompareApproximately(t->GetLocalRotation(), expected, 1e-6f)) << "order " << order;
+            const Vector3f back = t->GetLocalEulerAngles(o);
+            const Vector3f reference = QuaternionToEuler(t->GetLocalRotation(), o);
             for (int c = 0; c < 3; ++c)
-                EXPECT_NEAR(back[c], e[c], 1e-3f) << "order " << order << " axis " << c;
+                EXPECT_NEAR(back[c], reference[c] / kDegToRad, 1e-3f) << "order " << order << " axis " << c;
+            // Applying the angles read back reproduces the rotation.
+            t->SetLocalEulerAngles(back, o);
+            EXPECT_NEAR(std::fabs(Dot(t->GetLocalRotation(), expected)), 1.0f, 1e-5f) << "order " << order;
         }
     }
-    // Gimbal lock on the second axis: the first axis's angle folds into the last.
-    const math::float4 locked = math::EulerDegreesToQuaternion(Float4(-90, 30, 20, 0), math::kOrderZXY);
-    const math::float4 euler = math::QuaternionToEulerDegrees(locked, math::kOrderZXY);
-    EXPECT_NEAR(euler[0], -90.0f, 0.05f);
-    EXPECT_EQ(euler[2], 0.0f);
-    const math::float4 again = math::EulerDegreesToQuaternion(euler, math::kOrderZXY);
-    EXPECT_NEAR(std::fabs(math::Dot4(again, locked)), 1.0f, 1e-5f);
+    // The default order is the script-level one: (0, 20, 0) is a turn about y.
+    t->SetLocalEulerAngles(Vector3f(0, 20, 0));
+    EXPECT_NEAR(t->GetLocalRotation().y, 0.1736482f, 1e-6f);
+    EXPECT_NEAR(t->GetLocalRotation().w, 0.9848077f, 1e-6f);
 }
 
 // A record of the change list is a pointer and an int; sized at 8 bytes a slot the stack buffer
 // overflowed between 125 and 250 slots (the address sanitizer build catches it).
-TEST_F(TransformTests, ChangeMessagesReachEveryInterestedTransformOfALargeSubtree)
+TEST_F(TransformTests, ChangeMessagesReachEveryListeningTransformOfALargeSubtree)
 {
     Transform* root = Make("root");
     for (int count : {150, 400})
     {
-        m_Owners.messages.clear();
         Transform* parent = Make("p", root);
-        m_Owners.handlesChanged[parent] = true;
-        parent->SupportedMessagesDidChange(parent->CalculateSupportedMessages());
+        Listen(parent);
         for (Transform* child : MakeChildren(parent, count - 1))
-        {
-            m_Owners.handlesChanged[child] = true;
-            child->SupportedMessagesDidChange(8);
-        }
-        m_Owners.messages.clear();
-        parent->SetLocalPosition(Float4(1, 2, 3, 0));
-        ASSERT_EQ(m_Owners.messages.size(), size_t(count));
-        EXPECT_EQ(m_Owners.messages[0].target, parent);
-        EXPECT_EQ(m_Owners.messages[0].data, kChangedPosition);
-        for (size_t i = 1; i < m_Owners.messages.size(); ++i)
-            EXPECT_EQ(m_Owners.messages[i].data, kChangedPosition | kChangedByAncestor);
+            Listen(child);
+        TransformMessageLog::s_Entries.clear();
+        parent->SetLocalPosition(Vector3f(1, 2, 3));
+        const auto& log = TransformMessageLog::s_Entries;
+        ASSERT_EQ(log.size(), size_t(count));
+        EXPECT_EQ(log[0].target, parent);
+        EXPECT_EQ(log[0].data, kChangedPosition);
+        for (size_t i = 1; i < log.size(); ++i)
+            EXPECT_EQ(log[i].data, kChangedPosition | kChangedByAncestor);
     }
     // Deferred changes are sent later, once, with their own bits.
     Transform* leaf = &root->GetChild(0).GetChild(0);
-    m_Owners.messages.clear();
-    leaf->SetLocalScaleWithoutNotification(Float4(2, 2, 2, 0));
-    EXPECT_TRUE(m_Owners.messages.empty());
+    TransformMessageLog::s_Entries.clear();
+    leaf->SetLocalScaleWithoutNotification(Vector3f(2, 2, 2));
+    EXPECT_TRUE(TransformMessageLog::s_Entries.empty());
     root->SendTransformChangedToModifiedTransforms();
-    ASSERT_EQ(m_Owners.messages.size(), 1u);
-    EXPECT_EQ(m_Owners.messages[0].data, kChangedScale);
+    ASSERT_EQ(TransformMessageLog::s_Entries.size(), 1u);
+    EXPECT_EQ(TransformMessageLog::s_Entries[0].data, kChangedScale);
+}
+
+// Copying slots used to clear their deferred flags, so a store resized for an unrelated reason (here:
+// a newcomer growing the parent's store, or an explicit capacity change) swallowed them.
+TEST_F(TransformTests, DeferredChangesSurviveStoreResizesAndMoves)
+{
+    for (int way = 0; way < 2; ++way)
+    {
+        SCOPED_TRACE(way);
+        Transform* root = Make("root");
+        Transform* waiting = Make("waiting", root);
+        Listen(waiting);
+        waiting->SetLocalPositionWithoutNotification(Vector3f(1, 0, 0));
+        const TransformHierarchy* before = root->GetTransformAccess().hierarchy;
+        if (way == 0)
+        {
+            // Newcomers until one grows root's store.
+            while (waiting->GetTransformAccess().hierarchy == before)
+                Make("newcomer")->SetParent(root);
+        }
+        else
+            root->SetHierarchyCapacity(64);
+        ASSERT_NE(waiting->GetTransformAccess().hierarchy, before);
+        TransformMessageLog::s_Entries.clear();
+        waiting->GetRoot().SendTransformChangedToModifiedTransforms();
+        ASSERT_EQ(TransformMessageLog::s_Entries.size(), 1u);
+        EXPECT_EQ(TransformMessageLog::s_Entries[0].target, waiting);
+        EXPECT_EQ(TransformMessageLog::s_Entries[0].data, kChangedPosition);
+    }
+}
+
+// Messages go only to game objects with a component that handles them; a listener added or removed
+// later is seen at once.
+TEST_F(TransformTests, ChangeMessagesFollowTheGameObjectsComponents)
+{
+    Transform* parent = Make("p");
+    Transform* child = Make("c", parent);
+    parent->SetLocalPosition(Vector3f(1, 0, 0));
+    EXPECT_TRUE(TransformMessageLog::s_Entries.empty());
+    Listen(child);
+    EXPECT_EQ(child->GetGameObject().GetSupportedMessages() & kSupportsTransformChanged,
+              kSupportsTransformChanged);
+    TransformMessageLog::s_Entries.clear();
+    parent->SetLocalPosition(Vector3f(2, 0, 0));
+    ASSERT_EQ(TransformMessageLog::Count(kChangedMessage), 1u);
+    EXPECT_EQ(TransformMessageLog::s_Entries[0].target, child);
+    EXPECT_EQ(TransformMessageLog::s_Entries[0].data, kChangedPosition | kChangedByAncestor);
+
+    // Reparenting: the listener hears before and after, and the new parent hears its children changed.
+    Transform* other = Make("o");
+    Listen(other);
+    TransformMessageLog::s_Entries.clear();
+    ASSERT_TRUE(child->SetParent(other));
+    EXPECT_EQ(TransformMessageLog::Count(kBeforeParentMessage), 1u);
+    EXPECT_EQ(TransformMessageLog::Count(kParentMessage), 1u);
+    EXPECT_EQ(TransformMessageLog::Count(kChildrenMessage), 1u);
+    ASSERT_EQ(TransformMessageLog::Count(kChangedMessage), 1u);
+
+    GameObject& go = child->GetGameObject();
+    go.RemoveComponentAtIndex(go.GetComponentCount() - 1);
+    TransformMessageLog::s_Entries.clear();
+    other->SetLocalPosition(Vector3f(3, 0, 0));
+    EXPECT_EQ(TransformMessageLog::Count(kChangedMessage), 1u); // only `other` itself
+}
+
+// Activity follows the transform parent: a child under an inactive parent is inactive, and moving it
+// out makes it active again.
+TEST_F(TransformTests, GameObjectActivityFollowsTheTransformParent)
+{
+    EXPECT_EQ(Zelta::Type::FindTypeByPersistentTypeID(kClassTransform), &ZeltaTypes::Transform);
+    EXPECT_NE(ZeltaTypes::Transform.factory, nullptr);
+    Transform* parent = Make("p");
+    Transform* child = Make("c", parent);
+    parent->GetGameObject().Deactivate();
+    EXPECT_FALSE(child->GetGameObject().IsActive());
+    EXPECT_TRUE(child->GetGameObject().IsSelfActive());
+    ASSERT_TRUE(child->SetParent(nullptr));
+    EXPECT_TRUE(child->GetGameObject().IsActive());
+    ASSERT_TRUE(child->SetParent(parent));
+    EXPECT_FALSE(child->GetGameObject().IsActive());
+    parent->GetGameObject().Activate();
+    EXPECT_TRUE(child->GetGameObject().IsActive());
+
+    // Destroying the parent's game object takes the child with it and leaves no slot behind.
+    Transform* root = Make("root");
+    ASSERT_TRUE(parent->SetParent(root));
+    const int32_t childID = child->GetInstanceID();
+    DestroySubtree(parent);
+    EXPECT_EQ(Object::IDToPointer(childID), nullptr);
+    EXPECT_EQ(root->GetHierarchyCount(), 1u);
+    EXPECT_TRUE(CheckTransformInvariants(*root));
 }
 
 TEST_F(TransformTests, CapacityBelowTheCountIsClamped)
@@ -232,17 +345,16 @@ TEST_F(TransformTests, ZeroScaleParentGivesFiniteInverses)
 {
     Transform* parent = Make("p");
     Transform* child = Make("c", parent);
-    parent->SetLocalScale(Float4(0, 2, 0, 0));
-    child->SetLocalPosition(Float4(1, 1, 1, 0));
-    float m[16];
-    child->GetWorldToLocalMatrix(m);
-    for (float v : m)
-        EXPECT_TRUE(std::isfinite(v));
-    EXPECT_TRUE(Finite(child->InverseTransformPoint(Float4(3, 4, 5, 0))));
-    child->SetPosition(Float4(3, 4, 5, 0));
+    parent->SetLocalScale(Vector3f(0, 2, 0));
+    child->SetLocalPosition(Vector3f(1, 1, 1));
+    const Matrix4x4f m = child->GetWorldToLocalMatrix();
+    for (int i = 0; i < 16; ++i)
+        EXPECT_TRUE(std::isfinite(m[i]));
+    EXPECT_TRUE(Finite(child->InverseTransformPoint(Vector3f(3, 4, 5))));
+    child->SetPosition(Vector3f(3, 4, 5));
     EXPECT_TRUE(Finite(child->GetLocalPosition()));
     Transform* other = Make("o");
-    other->SetLocalScale(Float4(3, 3, 3, 0));
+    other->SetLocalScale(Vector3f(3, 3, 3));
     ASSERT_TRUE(other->SetParent(parent, kWorldPositionStays));
     EXPECT_TRUE(Finite(other->GetLocalPosition()));
     EXPECT_TRUE(Finite(other->GetLocalRotation()));
@@ -253,14 +365,14 @@ TEST_F(TransformTests, WorldValuesStayWhenUnparenting)
 {
     Transform* parent = Make("p");
     Transform* child = Make("c", parent);
-    parent->SetLocalEulerAngles(Float4(45, 45, 0, 0), math::kOrderZXY);
-    parent->SetLocalScale(Float4(1, 2, 1, 0));
-    child->SetLocalEulerAngles(Float4(0, 0, 45, 0), math::kOrderZXY);
-    child->SetLocalScale(Float4(1, -2, 1, 0));
-    child->SetLocalPosition(Float4(1, 2, 3, 0));
-    const math::float4 position = child->GetPosition();
+    parent->SetLocalEulerAngles(Vector3f(45, 45, 0), math::kOrderZXY);
+    parent->SetLocalScale(Vector3f(1, 2, 1));
+    child->SetLocalEulerAngles(Vector3f(0, 0, 45), math::kOrderZXY);
+    child->SetLocalScale(Vector3f(1, -2, 1));
+    child->SetLocalPosition(Vector3f(1, 2, 3));
+    const Vector3f position = child->GetPosition();
     ASSERT_TRUE(child->SetParent(nullptr, kWorldPositionStays));
-    const math::float4 s = child->GetLocalScale();
+    const Vector3f s = child->GetLocalScale();
     EXPECT_NEAR(s[0], 1.5f, 0.1f);
     EXPECT_NEAR(s[1], -3.0f, 0.1f);
     EXPECT_NEAR(s[2], 1.0f, 0.1f);
@@ -294,7 +406,6 @@ TEST_F(TransformTests, PathsAndLookups)
     Transform* b1 = Make("b", a);
     Transform* b2 = Make("b", a);
     Transform* deep = Make("x", b2);
-    m_Owners.activeOrder = {root};
     EXPECT_EQ(std::string(CalculateTransformPath(*deep, nullptr).c_str()), "root/a/b/x");
     EXPECT_EQ(std::string(CalculateTransformPath(*deep, a).c_str()), "b/x");
     EXPECT_EQ(std::string(CalculateTransformPath(*a, a).c_str()), "");
@@ -307,7 +418,7 @@ TEST_F(TransformTests, PathsAndLookups)
     EXPECT_EQ(FindRelativeTransformWithPath(*root, "a/c", false), nullptr);
     EXPECT_EQ(FindRelativeTransformWithPath(*root, "/root/a", false), a);
     EXPECT_EQ(FindActiveTransformWithPath("/a"), nullptr);
-    m_Owners.inactive[b1] = true;
+    b1->GetGameObject().Deactivate();
     EXPECT_EQ(FindRelativeTransformWithPath(*a, "b", true), b2);
     EXPECT_EQ(FindTransformWithName(*root, "x"), deep);
 
@@ -326,27 +437,41 @@ TEST_F(TransformTests, PathsAndLookups)
 
 TEST_F(TransformTests, CheckConsistencyRepairsLoadedData)
 {
-    Transform parent, child, stranger;
+    // Bare transforms, as the loader produces them before waking.
+    auto produce = [this]
+    {
+        Object* object = Object::Produce(&ZeltaTypes::Transform, 0, kMemBaseObject, kObjectCreateDefault);
+        m_Created.push_back(object->GetInstanceID());
+        return static_cast<Transform*>(object);
+    };
+    Transform& parent = *produce();
+    Transform& child = *produce();
+    Transform& stranger = *produce();
     child.m_Father = &parent;
-    parent.m_Children = {nullptr, &stranger, &child, &child};
-    parent.m_LocalPosition = Float4(NAN, 1, INFINITY, 0);
-    parent.m_LocalRotation = Float4(0, 0, 0, 0);
-    parent.m_LocalScale = Float4(2, -INFINITY, 2, 0);
+    for (Transform* t : {(Transform*)nullptr, &stranger, &child, &child})
+        parent.m_Children.push_back(t);
+    parent.m_LocalPosition = Vector3f(NAN, 1, INFINITY);
+    parent.m_LocalRotation = Quaternionf(0, 0, 0, 0);
+    parent.m_LocalScale = Vector3f(2, -INFINITY, 2);
+    LogCapture log;
     parent.CheckConsistency();
+    EXPECT_TRUE(log.Contains("CheckConsistency: Transform child can't be loaded"));
+    EXPECT_TRUE(log.Contains("CheckConsistency: Transform child has another parent"));
+    EXPECT_TRUE(log.Contains("CheckConsistency: Transform child is linked multiple times to parent"));
     ASSERT_EQ(parent.m_Children.size(), 1u);
     EXPECT_EQ(parent.m_Children[0], &child);
-    EXPECT_TRUE(math::Equal(parent.m_LocalPosition, Float4(0, 1, 0, 0)));
-    EXPECT_TRUE(math::Equal(parent.m_LocalRotation, math::QuatIdentity()));
-    EXPECT_TRUE(math::Equal(parent.m_LocalScale, Float4(2, 0, 2, 0)));
+    EXPECT_EQ(parent.m_LocalPosition, Vector3f(0, 1, 0));
+    EXPECT_EQ(parent.m_LocalRotation, Quaternionf::identity);
+    EXPECT_EQ(parent.m_LocalScale, Vector3f(2, 0, 2));
 
     // A child that names a parent which does not list it is appended there, then the tree wakes.
-    Transform orphan;
+    Transform& orphan = *produce();
     orphan.m_Father = &parent;
-    orphan.m_LocalPosition = Float4(0, 5, 0, 0);
+    orphan.m_LocalPosition = Vector3f(0, 5, 0);
     orphan.CheckConsistency();
     EXPECT_EQ(parent.Find(&orphan), 1);
-    orphan.AwakeFromLoad(1);
+    orphan.AwakeFromLoad(kAwakeLoadedFromFile);
     EXPECT_TRUE(CheckTransformInvariants(parent));
     // The parent's repaired scale is (2, 0, 2): the child's height collapses onto the parent's.
-    EXPECT_NEAR(orphan.GetPosition()[1], 1.0f, 1e-6f);
+    EXPECT_NEAR(orphan.GetPosition().y, 1.0f, 1e-6f);
 }
