@@ -59,10 +59,13 @@ public:
     FileSystemHandler* GetDefaultHandler() const { return m_DefaultHandler; }
     MemoryFileSystem* GetMemoryFileSystem() const { return m_MemoryFileSystem; }
 
-private:
+    // Made and destroyed only by Start and Shutdown.
     FileSystem();
     ~FileSystem();
+    FileSystem(const FileSystem&) = delete;
+    FileSystem& operator=(const FileSystem&) = delete;
 
+private:
     LocalFileSystemPosix* m_LocalHandler = nullptr;
     FileSystemHandler* m_DefaultHandler = nullptr;
     FileSystemHandler* m_DataArchive = nullptr;

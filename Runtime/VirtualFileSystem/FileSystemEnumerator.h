@@ -7,6 +7,7 @@
 #include "Runtime/Core/ZeltaStr.h"
 #include "Runtime/VirtualFileSystem/FileSystemTypes.h"
 
+class DirectoryAncestors;
 class FileSystemHandler;
 
 class FileSystemEnumerator
@@ -27,7 +28,7 @@ private:
         FileSystemHandler* handler;
     };
     bool Walk(const char* path, FileSystemHandler& handler, Callback callback, void* context, uint32_t flags,
-              int depth);
+              DirectoryAncestors& ancestors);
 
     std::vector<MountPoint, stl_allocator<MountPoint, kMemFileId>> m_MountPoints;
 };

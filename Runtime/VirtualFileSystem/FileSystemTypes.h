@@ -98,3 +98,7 @@ typedef std::vector<FileEntryInfo, stl_allocator<FileEntryInfo, kMemFileId>> Fil
 // True when an entry with these properties is left out by the enumeration flags. `name` is the
 // last path component.
 bool IsFileEntryFiltered(const char* name, bool isDirectory, bool isHidden, uint32_t flags);
+// True when a recursive enumeration leaves out everything below a directory: hidden directories
+// with kSkipHiddenDirectories, blacklisted names with kSkipBlacklisted. kSkipDirectories leaves
+// out only the directory's own entry, so that a recursive walk can list the files of all levels.
+bool IsFileEntrySubtreeFiltered(const char* name, bool isHidden, uint32_t flags);
