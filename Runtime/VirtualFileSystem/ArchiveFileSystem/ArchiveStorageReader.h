@@ -72,6 +72,8 @@ private:
     ArchiveReaderStatus FillChunk(uint32_t blockIndex, ArchiveCachedBlock& cached);
     ArchiveReaderStatus RestartStream(uint32_t blockIndex, ArchiveCachedBlock& cached);
     ArchiveReaderStatus DecodeNextWindow(uint32_t blockIndex, ArchiveCachedBlock& cached);
+    // Decodes the next count bytes of a stream block into out.
+    ArchiveReaderStatus DecodeForward(uint32_t blockIndex, ArchiveCachedBlock& cached, uint8_t* out, size_t count);
     // Reads compressed bytes of a block at a position counted in the block's own bytes.
     bool ReadCompressed(uint32_t blockIndex, uint64_t position, size_t size, void* out);
     bool ReadSource(uint64_t position, size_t size, void* out);

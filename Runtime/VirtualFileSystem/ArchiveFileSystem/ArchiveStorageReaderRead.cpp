@@ -156,15 +156,13 @@ ArchiveReaderStatus ArchiveStorageReader::RestartStream(uint32_t blockIndex, Arc
     return kArchiveReaderOk;
 }
 
-ArchiveReaderStatus ArchiveStorageReader::DecodeNextWindow(uint32_t blockIndex, ArchiveCachedBlock& cached)
+ArchiveReaderStatus ArchiveStorageReader::DecodeForward(uint32_t blockIndex, ArchiveCachedBlock& cached,
+                                                        uint8_t* out, size_t count)
 {
     const StorageBlock& block = m_BlocksInfo.blocks[blockIndex];
-    cached.windowOffset += cached.windowSize;
-    cached.windowSize = 0;
-    const size_t target = static_cast<size_t>(std::min<uint64_t>(kStreamWindowSize, block.uncompressedSize - cached.windowOffset));
-    cached.data.resize(kStreamWindowSize);
     cached.input.resize(kStreamInputSize);
-    while (cached.windowSize < target)
+    size_t done = 0;
+    while (done < count)
     {
         if (cached.inputPosition == cached.inputSize)
         {
@@ -184,18 +182,31 @@ ArchiveReaderStatus ArchiveStorageReader::DecodeNextWindow(uint32_t blockIndex, 
         size_t consumed = 0, produced = 0;
         bool ended = false;
         const bool ok = cached.lzma.Decode(cached.input.data() + cached.inputPosition,
-                                           cached.inputSize - cached.inputPosition, &consumed,
-                                           cached.data.data() + cached.windowSize, target - cached.windowSize,
-                                           &produced, &ended);
+                                           cached.inputSize - cached.inputPosition, &consumed, out + done,
+                                           count - done, &produced, &ended);
         cached.inputPosition += consumed;
-        cached.windowSize += produced;
-        if (!ok || (ended && cached.windowSize < target) || (consumed == 0 && produced == 0))
+        done += produced;
+        if (!ok || (ended && done < count) || (consumed == 0 && produced == 0))
         {
             ErrorString(Format("Failed to decompress archive stream block %u: %s", blockIndex, GetName()));
             return kArchiveReaderDecoderError;
         }
     }
     return kArchiveReaderOk;
+}
+
+ArchiveReaderStatus ArchiveStorageReader::DecodeNextWindow(uint32_t blockIndex, ArchiveCachedBlock& cached)
+{
+    const StorageBlock& block = m_BlocksInfo.blocks[blockIndex];
+    cached.windowOffset += cached.windowSize;
+    cached.windowSize = 0;
+    const size_t target =
+        static_cast<size_t>(std::min<uint64_t>(kStreamWindowSize, block.uncompressedSize - cached.windowOffset));
+    cached.data.resize(kStreamWindowSize);
+    const ArchiveReaderStatus status = DecodeForward(blockIndex, cached, cached.data.data(), target);
+    if (status == kArchiveReaderOk)
+        cached.windowSize = target;
+    return status;
 }
 
 ArchiveReaderStatus ArchiveStorageReader::ReadStreamRange(uint32_t blockIndex, uint64_t offset, size_t size,
@@ -206,7 +217,22 @@ ArchiveReaderStatus ArchiveStorageReader::ReadStreamRange(uint32_t blockIndex, u
     ArchiveReaderStatus status = needsRestart ? RestartStream(blockIndex, *cached) : kArchiveReaderOk;
     while (status == kArchiveReaderOk && size > 0)
     {
-        if (offset >= cached->windowOffset + cached->windowSize)
+        const uint64_t decoded = cached->windowOffset + cached->windowSize;
+        if (offset == decoded && size > kStreamWindowSize)
+        {
+            // A large read at the decoder's position decodes straight into the caller's buffer; its last
+            // window is kept so that reading just behind it again needs no restart.
+            status = DecodeForward(blockIndex, *cached, out, size);
+            if (status == kArchiveReaderOk)
+            {
+                cached->data.resize(kStreamWindowSize);
+                std::memcpy(cached->data.data(), out + size - kStreamWindowSize, kStreamWindowSize);
+                cached->windowOffset = offset + size - kStreamWindowSize;
+                cached->windowSize = kStreamWindowSize;
+            }
+            break;
+        }
+        if (offset >= decoded)
         {
             status = DecodeNextWindow(blockIndex, *cached);
             continue;
