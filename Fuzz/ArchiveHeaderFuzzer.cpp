@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         for (const ArchiveNode& node : reader->GetNodes())
         {
-            if (node.offset + node.size > reader->GetUncompressedSize() || !ArchiveStorageHeader::IsSafeNodePath(node.path))
+            if (node.offset + node.size > reader->GetUncompressedSize() ||
+                !ArchiveStorageHeader::IsSafeNodePath(node.path))
                 std::abort();
         }
     }

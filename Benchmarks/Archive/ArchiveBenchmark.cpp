@@ -91,7 +91,8 @@ struct Setup
     Setup()
     {
         FileSystem::Start();
-        std::string pattern = (std::filesystem::temp_directory_path() / "zelta-archive-bench-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "zelta-archive-bench-XXXXXX").string();
         directory = mkdtemp(pattern.data());
         fileSystem = ZELTA_NEW(ArchiveFileSystem, kMemBenchmark)("bench:");
         GetFileSystem().MountHandler(fileSystem);
@@ -151,7 +152,8 @@ void Lz4Chunks_Baseline(benchmark::State& state)
             if (block.GetCompression() == kCompressionNone)
                 std::copy(input.begin(), input.begin() + block.compressedSize, output.begin());
             else
-                LZ4_decompress_safe(input.data(), output.data(), int(block.compressedSize), int(block.uncompressedSize));
+                LZ4_decompress_safe(input.data(), output.data(), int(block.compressedSize),
+                                    int(block.uncompressedSize));
             position += block.compressedSize;
             benchmark::DoNotOptimize(output.data());
         }
@@ -225,6 +227,8 @@ void Plain_ArchiveFileSystem(benchmark::State& state)
 BENCHMARK(Lz4Chunks_Baseline)->Name("Archive.Lz4Chunks.Baseline");
 BENCHMARK(Lz4Chunks_ArchiveFileSystem)->Name("Archive.Lz4Chunks.ArchiveFileSystem");
 BENCHMARK(LzmaStream_Baseline)->Name("Archive.LzmaStream.Baseline")->Unit(benchmark::kMillisecond);
-BENCHMARK(LzmaStream_ArchiveFileSystem)->Name("Archive.LzmaStream.ArchiveFileSystem")->Unit(benchmark::kMillisecond);
+BENCHMARK(LzmaStream_ArchiveFileSystem)
+    ->Name("Archive.LzmaStream.ArchiveFileSystem")
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(Plain_Baseline)->Name("Archive.Plain.Baseline");
 BENCHMARK(Plain_ArchiveFileSystem)->Name("Archive.Plain.ArchiveFileSystem");

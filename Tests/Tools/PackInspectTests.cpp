@@ -15,7 +15,8 @@ namespace
 // The tools are built next to the test binary: <build>/Tests/ZeltaTests and <build>/Tools/<Name>/<tool>.
 std::string ToolPath(const char* folder, const char* tool)
 {
-    return (fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "Tools" / folder / tool).string();
+    return (fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "Tools" / folder / tool)
+        .string();
 }
 
 int RunTool(const std::string& command)
@@ -53,7 +54,7 @@ TEST_F(PackInspectTest, PackThenExtractRoundTripsAFolder)
         const std::string archive = m_Directory + "/out-" + compression + ".archive";
         const fs::path output = fs::path(m_Directory) / (std::string("out-") + compression);
         ASSERT_EQ(RunTool(pack + " " + archive + " --compression " + compression + " --block-size 65536 " +
-                      input.string()),
+                          input.string()),
                   0);
         EXPECT_EQ(RunTool(inspect + " archive " + archive), 0);
         ASSERT_EQ(RunTool(inspect + " extract " + archive + " " + output.string()), 0);
@@ -77,11 +78,22 @@ TEST_F(PackInspectTest, ToolsReportBadArgumentsAndArchives)
 
     // An archive (written field by field) whose node climbs out of the output folder.
     Bytes info;
-    info.Raw(std::vector<uint8_t>(16, 0)).U32(1).U32(4).U32(4).U16(0).U32(1).U64(0).U64(4).U32(0).Str("../escaped");
+    info.Raw(std::vector<uint8_t>(16, 0))
+        .U32(1)
+        .U32(4)
+        .U32(4)
+        .U16(0)
+        .U32(1)
+        .U64(0)
+        .U64(4)
+        .U32(0)
+        .Str("../escaped");
     Bytes archive;
     archive.Str("ZeltaFS").U32(6).Str("5.x.x").Str("t");
     const uint64_t headerSize = archive.data.size() + 20;
-    archive.U64(headerSize + info.data.size() + 4).U32(uint32_t(info.data.size())).U32(uint32_t(info.data.size()));
+    archive.U64(headerSize + info.data.size() + 4)
+        .U32(uint32_t(info.data.size()))
+        .U32(uint32_t(info.data.size()));
     archive.U32(kArchiveBlocksAndDirectoryInfoCombined).Raw(info.data).Raw("evil", 4);
     const std::string path = m_Directory + "/escape.archive";
     WriteWholeFile(path, archive.data);

@@ -37,20 +37,22 @@ int RunArchive(char** arguments)
     std::printf("signature: %s\nversion: %u\nminimum player version: %s\nengine version: %s\n",
                 header.signature.c_str(), header.version, header.minimumPlayerVersion.c_str(),
                 header.engineVersion.c_str());
-    std::printf("size: %" PRIu64 "\nblocks info: %u bytes stored, %u bytes plain, %s\nflags: 0x%x\n", header.size,
-                header.compressedBlocksInfoSize, header.uncompressedBlocksInfoSize,
+    std::printf("size: %" PRIu64 "\nblocks info: %u bytes stored, %u bytes plain, %s\nflags: 0x%x\n",
+                header.size, header.compressedBlocksInfoSize, header.uncompressedBlocksInfoSize,
                 GetArchiveCompressionName(header.GetBlocksInfoCompression()), header.flags);
-    std::printf("data offset: %" PRIu64 "\nblocks: %zu\n", reader->GetDataOffset(), reader->GetBlocks().size());
+    std::printf("data offset: %" PRIu64 "\nblocks: %zu\n", reader->GetDataOffset(),
+                reader->GetBlocks().size());
     for (size_t i = 0; i < reader->GetBlocks().size(); ++i)
     {
         const StorageBlock& block = reader->GetBlocks()[i];
-        std::printf("  block %zu: %u bytes, %u stored, %s %s\n", i, block.uncompressedSize, block.compressedSize,
-                    GetArchiveCompressionName(block.GetCompression()), block.IsStreamed() ? "stream" : "chunk");
+        std::printf("  block %zu: %u bytes, %u stored, %s %s\n", i, block.uncompressedSize,
+                    block.compressedSize, GetArchiveCompressionName(block.GetCompression()),
+                    block.IsStreamed() ? "stream" : "chunk");
     }
     std::printf("nodes: %zu\n", reader->GetNodes().size());
     for (const ArchiveNode& node : reader->GetNodes())
-        std::printf("  %s: offset %" PRIu64 ", size %" PRIu64 ", flags 0x%x\n", node.path.c_str(), node.offset,
-                    node.size, node.flags);
+        std::printf("  %s: offset %" PRIu64 ", size %" PRIu64 ", flags 0x%x\n", node.path.c_str(),
+                    node.offset, node.size, node.flags);
     reader->Release();
     return 0;
 }
@@ -112,8 +114,8 @@ int RunExtract(char** arguments)
     return result;
 }
 
-const InspectCommandRegistration s_Archive(
-    {"archive", "FILE", "prints the header, blocks and nodes of an archive", 1, RunArchive});
-const InspectCommandRegistration s_Extract(
-    {"extract", "FILE OUTDIR", "writes the files of an archive below OUTDIR", 2, RunExtract});
+const InspectCommandRegistration
+    s_Archive({"archive", "FILE", "prints the header, blocks and nodes of an archive", 1, RunArchive});
+const InspectCommandRegistration s_Extract({"extract", "FILE OUTDIR",
+                                            "writes the files of an archive below OUTDIR", 2, RunExtract});
 } // namespace

@@ -31,10 +31,11 @@ using InputList = std::vector<Input, stl_allocator<Input, kMemToolsId>>;
 
 void PrintUsage(FILE* out)
 {
-    std::fprintf(out, "Usage: zelta-pack OUTFILE [--compression lz4|lz4hc|lzma|none] [--block-size N] FILES...\n"
-                      "Packs FILES (files, or folders whose contents are packed under their relative paths)\n"
-                      "into the archive OUTFILE, cut into chunk blocks of N bytes (default 131072), each\n"
-                      "compressed with the chosen codec (default lz4).\n");
+    std::fprintf(out,
+                 "Usage: zelta-pack OUTFILE [--compression lz4|lz4hc|lzma|none] [--block-size N] FILES...\n"
+                 "Packs FILES (files, or folders whose contents are packed under their relative paths)\n"
+                 "into the archive OUTFILE, cut into chunk blocks of N bytes (default 131072), each\n"
+                 "compressed with the chosen codec (default lz4).\n");
 }
 
 int Fail(const char* message, const char* detail)
@@ -49,7 +50,9 @@ bool ParseCompression(const char* text, CompressionType* compression)
     {
         const char* name;
         CompressionType type;
-    } names[] = {{"lz4", kCompressionLz4}, {"lz4hc", kCompressionLz4HC}, {"lzma", kCompressionLzma},
+    } names[] = {{"lz4", kCompressionLz4},
+                 {"lz4hc", kCompressionLz4HC},
+                 {"lzma", kCompressionLzma},
                  {"none", kCompressionNone}};
     for (const auto& entry : names)
     {
@@ -88,7 +91,8 @@ bool AddInput(const char* argument, InputList& inputs)
     return true;
 }
 
-bool AppendFile(ArchiveStorageCreator& creator, const Input& input, void* piece, uint64_t* done, uint64_t total)
+bool AppendFile(ArchiveStorageCreator& creator, const Input& input, void* piece, uint64_t* done,
+                uint64_t total)
 {
     File file;
     if (!file.Open(input.diskPath.c_str(), kReadPermission))
@@ -102,8 +106,8 @@ bool AppendFile(ArchiveStorageCreator& creator, const Input& input, void* piece,
         const uint64_t before = *done * 10 / total;
         *done += got;
         if (total >= kProgressThreshold && *done * 10 / total != before)
-            std::fprintf(stderr, "zelta-pack: %" PRIu64 "%% (%" PRIu64 " of %" PRIu64 " bytes)\n", *done * 100 / total,
-                         *done, total);
+            std::fprintf(stderr, "zelta-pack: %" PRIu64 "%% (%" PRIu64 " of %" PRIu64 " bytes)\n",
+                         *done * 100 / total, *done, total);
     }
     return true;
 }
@@ -173,8 +177,8 @@ int Pack(int argc, char** argv)
     if (result == 0 && !creator.Finalize(&archiveSize))
         result = Fail("cannot write ", outFile);
     if (result == 0)
-        std::printf("%s: %zu files, %" PRIu64 " bytes packed into %" PRIu64 " bytes\n", outFile, inputs.size(), total,
-                    archiveSize);
+        std::printf("%s: %zu files, %" PRIu64 " bytes packed into %" PRIu64 " bytes\n", outFile,
+                    inputs.size(), total, archiveSize);
     return result;
 }
 } // namespace

@@ -21,7 +21,8 @@ ArchiveCachedBlock* ArchiveBlockCache::TakeFreeBlock(int32_t blockIndex)
     size_t idle = 0;
     for (ArchiveCachedBlock* block : m_Blocks)
     {
-        if (block->refCount.load(std::memory_order_relaxed) != 0 || block->busy.load(std::memory_order_relaxed))
+        if (block->refCount.load(std::memory_order_relaxed) != 0 ||
+            block->busy.load(std::memory_order_relaxed))
             continue;
         ++idle;
         if (oldest == nullptr || block->blockIndex < 0 ||

@@ -82,7 +82,8 @@ void ArchiveByteWriter::WriteU16(uint16_t value)
 
 void ArchiveByteWriter::WriteU32(uint32_t value)
 {
-    const uint8_t bytes[4] = {uint8_t(value >> 24), uint8_t(value >> 16), uint8_t(value >> 8), uint8_t(value)};
+    const uint8_t bytes[4] = {uint8_t(value >> 24), uint8_t(value >> 16), uint8_t(value >> 8),
+                              uint8_t(value)};
     WriteBytes(bytes, 4);
 }
 

@@ -13,7 +13,9 @@
 class ArchiveByteReader
 {
 public:
-    ArchiveByteReader(const void* data, size_t size) : m_Data(static_cast<const uint8_t*>(data)), m_Size(size) {}
+    ArchiveByteReader(const void* data, size_t size) : m_Data(static_cast<const uint8_t*>(data)), m_Size(size)
+    {
+    }
 
     uint8_t ReadU8();
     uint16_t ReadU16();

@@ -139,8 +139,8 @@ bool DecompressLzma(const uint8_t* input, size_t inputSize, uint8_t* output, siz
 }
 } // namespace
 
-bool DecompressArchiveBlock(CompressionType compression, const uint8_t* input, size_t inputSize, uint8_t* output,
-                            size_t outputSize, ArchiveLzmaDecoder* lzma)
+bool DecompressArchiveBlock(CompressionType compression, const uint8_t* input, size_t inputSize,
+                            uint8_t* output, size_t outputSize, ArchiveLzmaDecoder* lzma)
 {
     switch (compression)
     {
@@ -154,8 +154,9 @@ bool DecompressArchiveBlock(CompressionType compression, const uint8_t* input, s
     {
         if (inputSize > size_t(LZ4_MAX_INPUT_SIZE) || outputSize > size_t(INT32_MAX))
             return false;
-        const int produced = LZ4_decompress_safe(reinterpret_cast<const char*>(input),
-                                                 reinterpret_cast<char*>(output), int(inputSize), int(outputSize));
+        const int produced =
+            LZ4_decompress_safe(reinterpret_cast<const char*>(input), reinterpret_cast<char*>(output),
+                                int(inputSize), int(outputSize));
         return produced >= 0 && size_t(produced) == outputSize;
     }
     case kCompressionLzma:
@@ -173,7 +174,8 @@ bool DecompressArchiveBlock(CompressionType compression, const uint8_t* input, s
 
 namespace
 {
-bool CompressLz4(bool highCompression, int level, const uint8_t* input, size_t inputSize, ArchiveByteBuffer& out)
+bool CompressLz4(bool highCompression, int level, const uint8_t* input, size_t inputSize,
+                 ArchiveByteBuffer& out)
 {
     if (inputSize > size_t(LZ4_MAX_INPUT_SIZE))
     {
@@ -187,10 +189,10 @@ bool CompressLz4(bool highCompression, int level, const uint8_t* input, size_t i
     void* state = ZELTA_MALLOC(kMemCompression, size_t(stateSize));
     const char* src = reinterpret_cast<const char*>(input);
     char* dst = reinterpret_cast<char*>(out.data() + start);
-    const int written =
-        highCompression
-            ? LZ4_compress_HC_extStateHC(state, src, dst, int(inputSize), bound, level > 0 ? level : LZ4HC_CLEVEL_DEFAULT)
-            : LZ4_compress_fast_extState(state, src, dst, int(inputSize), bound, 1);
+    const int written = highCompression
+                            ? LZ4_compress_HC_extStateHC(state, src, dst, int(inputSize), bound,
+                                                         level > 0 ? level : LZ4HC_CLEVEL_DEFAULT)
+                            : LZ4_compress_fast_extState(state, src, dst, int(inputSize), bound, 1);
     ZELTA_FREE(kMemCompression, state);
     if (written <= 0 && inputSize > 0)
     {
@@ -221,8 +223,9 @@ bool CompressLzma(int level, const uint8_t* input, size_t inputSize, ArchiveByte
     out.resize(start + kLzmaPropertiesSize + capacity);
     std::memcpy(out.data() + start, properties, kLzmaPropertiesSize);
     size_t written = 0;
-    const lzma_ret result = lzma_raw_buffer_encode(filters, &kLzmaAllocator, input, inputSize,
-                                                   out.data() + start + kLzmaPropertiesSize, &written, capacity);
+    const lzma_ret result =
+        lzma_raw_buffer_encode(filters, &kLzmaAllocator, input, inputSize,
+                               out.data() + start + kLzmaPropertiesSize, &written, capacity);
     if (result != LZMA_OK)
     {
         out.resize(start);
@@ -249,7 +252,8 @@ bool CompressArchiveBlock(CompressionType compression, int level, const uint8_t*
     case kCompressionLzma:
         return CompressLzma(level, input, inputSize, out);
     default:
-        ErrorString(Format("Compressing this format (%d) is not supported on this platform.", int(compression)));
+        ErrorString(
+            Format("Compressing this format (%d) is not supported on this platform.", int(compression)));
         return false;
     }
 }

@@ -38,8 +38,8 @@ private:
 // Decodes one whole block of the given compression into exactly outputSize bytes; false (after logging)
 // when the type is not supported, the data is corrupt or the sizes disagree. lzma may be null, in which
 // case a temporary decoder is made.
-bool DecompressArchiveBlock(CompressionType compression, const uint8_t* input, size_t inputSize, uint8_t* output,
-                            size_t outputSize, ArchiveLzmaDecoder* lzma);
+bool DecompressArchiveBlock(CompressionType compression, const uint8_t* input, size_t inputSize,
+                            uint8_t* output, size_t outputSize, ArchiveLzmaDecoder* lzma);
 
 // Appends the compressed form of input to out; false (after logging) when the type cannot be written.
 // level is the codec's own level (0 chooses its default).

@@ -223,7 +223,8 @@ bool ArchiveFileSystem::Open(FileEntryData& entry, FilePermission permission, Fi
     return true;
 }
 
-bool ArchiveFileSystem::Read(FileEntryData& entry, uint64_t position, uint64_t size, void* buffer, uint64_t* read)
+bool ArchiveFileSystem::Read(FileEntryData& entry, uint64_t position, uint64_t size, void* buffer,
+                             uint64_t* read)
 {
     *read = 0;
     ArchiveReadFile* file = GetOpenFile(entry);
@@ -408,9 +409,11 @@ bool ArchiveFileSystem::Enumerate(const char* path, FileEntryInfoArray& infos, b
         const ZeltaStr& node = it->first;
         if (!BeginsWith(node, below))
             break;
-        for (size_t slash = node.find('/', below.size()); slash != ZeltaStr::npos; slash = node.find('/', slash + 1))
+        for (size_t slash = node.find('/', below.size()); slash != ZeltaStr::npos;
+             slash = node.find('/', slash + 1))
         {
-            const bool known = previous.size() > slash && previous.compare(0, slash + 1, node, 0, slash + 1) == 0;
+            const bool known =
+                previous.size() > slash && previous.compare(0, slash + 1, node, 0, slash + 1) == 0;
             if (!known)
                 AddEntry(infos, node.substr(0, slash), true, flags);
             if (!recursive)

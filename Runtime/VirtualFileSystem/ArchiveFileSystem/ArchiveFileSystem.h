@@ -68,8 +68,8 @@ private:
     struct MountedArchive
     {
         ArchiveStorageReader* reader;
-        ZeltaStr path;           // the archive's own path, empty when mounted from memory
-        const void* memory;      // the memory it was mounted from, or null
+        ZeltaStr path;      // the archive's own path, empty when mounted from memory
+        const void* memory; // the memory it was mounted from, or null
     };
     typedef std::map<ZeltaStr, MountedNode, std::less<ZeltaStr>,
                      stl_allocator<std::pair<const ZeltaStr, MountedNode>, kMemFileId>>

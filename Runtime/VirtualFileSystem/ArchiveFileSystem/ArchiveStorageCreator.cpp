@@ -54,12 +54,14 @@ bool ArchiveStorageCreator::BeginBlock(CompressionType compression, int level, u
         return false;
     if (chunkSize == 0 || chunkSize > kMaxChunkBlockSize)
     {
-        ErrorString(Format("Archive chunk size %u must lie between 1 and %u bytes.", chunkSize, kMaxChunkBlockSize));
+        ErrorString(
+            Format("Archive chunk size %u must lie between 1 and %u bytes.", chunkSize, kMaxChunkBlockSize));
         return false;
     }
     if (!IsSupportedArchiveCompression(compression))
     {
-        ErrorString(Format("Compressing this format (%d) is not supported on this platform.", int(compression)));
+        ErrorString(
+            Format("Compressing this format (%d) is not supported on this platform.", int(compression)));
         return false;
     }
     m_InBlock = true;
@@ -77,7 +79,8 @@ bool ArchiveStorageCreator::BeginStreamBlock(CompressionType compression, int le
         return false;
     if (!IsSupportedArchiveCompression(compression))
     {
-        ErrorString(Format("Compressing this format (%d) is not supported on this platform.", int(compression)));
+        ErrorString(
+            Format("Compressing this format (%d) is not supported on this platform.", int(compression)));
         return false;
     }
     m_InBlock = true;
@@ -236,7 +239,8 @@ bool ArchiveStorageCreator::FinalizeWithInfoAtTheEnd(uint64_t* totalSize)
     }
     ArchiveByteBuffer headerBytes;
     ArchiveByteWriter writer(headerBytes);
-    ArchiveStorageHeader::WriteHeader(writer, MakeHeader(m_DataSize, uint32_t(info.size()), uncompressed, used));
+    ArchiveStorageHeader::WriteHeader(writer,
+                                      MakeHeader(m_DataSize, uint32_t(info.size()), uncompressed, used));
     if (!m_DataFile.Write(0, headerBytes.data(), headerBytes.size()) || !m_DataFile.Close())
     {
         ErrorString(Format("Unable to reserve header in the archive file: '%s'", m_Path.c_str()));
@@ -313,13 +317,14 @@ bool ArchiveStorageCreator::Finalize(uint64_t* totalSize)
         ErrorString(Format("Unable to process final block of to archive file: '%s'", m_Path.c_str()));
         return false;
     }
-    const bool ok = m_InfoAtTheEnd ? FinalizeWithInfoAtTheEnd(totalSize) : FinalizeWithInfoAfterHeader(totalSize);
+    const bool ok =
+        m_InfoAtTheEnd ? FinalizeWithInfoAtTheEnd(totalSize) : FinalizeWithInfoAfterHeader(totalSize);
     m_Finalized = ok;
     return ok;
 }
 
-uint64_t ArchiveStorageCreator::GetEstimatedHeaderSize(uint64_t nodeCount, uint64_t pathBytes, uint64_t dataSize,
-                                                       uint32_t chunkSize)
+uint64_t ArchiveStorageCreator::GetEstimatedHeaderSize(uint64_t nodeCount, uint64_t pathBytes,
+                                                       uint64_t dataSize, uint32_t chunkSize)
 {
     const uint64_t chunks = chunkSize == 0 ? 1 : (dataSize + chunkSize - 1) / chunkSize;
     return 64 + 20 + 10 * chunks + 4 + nodeCount * 21 + pathBytes;

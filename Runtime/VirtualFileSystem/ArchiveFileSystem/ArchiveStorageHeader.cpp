@@ -151,8 +151,8 @@ int ReadDirectoryInfo(ArchiveByteReader& reader, DirectoryInfo& directory)
     return kArchiveReadOk;
 }
 
-int ReadHeaderAndBlocksInfo(ArchiveDataSource& source, uint64_t offset, Header& header, BlocksInfo& blocksInfo,
-                            DirectoryInfo& directory, bool* hasDirectory)
+int ReadHeaderAndBlocksInfo(ArchiveDataSource& source, uint64_t offset, Header& header,
+                            BlocksInfo& blocksInfo, DirectoryInfo& directory, bool* hasDirectory)
 {
     *hasDirectory = false;
     int result = ReadHeader(source, offset, header);
@@ -176,9 +176,11 @@ int ReadHeaderAndBlocksInfo(ArchiveDataSource& source, uint64_t offset, Header& 
     const size_t compressedSize = header.compressedBlocksInfoSize;
     const size_t uncompressedSize = header.uncompressedBlocksInfoSize;
     const CompressionType compression = header.GetBlocksInfoCompression();
-    const size_t needed = compression == kCompressionNone ? compressedSize : compressedSize + uncompressedSize;
-    uint8_t* memory = needed <= sizeof(stackBuffer) ? stackBuffer
-                                                    : static_cast<uint8_t*>(ZELTA_MALLOC(kMemTempAlloc, needed));
+    const size_t needed =
+        compression == kCompressionNone ? compressedSize : compressedSize + uncompressedSize;
+    uint8_t* memory = needed <= sizeof(stackBuffer)
+                          ? stackBuffer
+                          : static_cast<uint8_t*>(ZELTA_MALLOC(kMemTempAlloc, needed));
     uint8_t* compressed = memory;
     uint8_t* uncompressed = compression == kCompressionNone ? memory : memory + compressedSize;
     if (!ReadExactly(source, offset + blocksInfoOffset, compressedSize, compressed))
@@ -253,10 +255,11 @@ uint64_t GetHeaderSize(const Header& header)
 {
     if (header.headerSize != 0)
         return header.headerSize;
-    const uint64_t signatureSize =
-        (header.flags & kArchiveOldWebPluginCompatibility) ? sizeof(kArchiveSignatureWeb) : header.signature.size() + 1;
-    return signatureSize + 4 + header.minimumPlayerVersion.size() + 1 + header.engineVersion.size() + 1 + 8 + 4 + 4 +
-           4;
+    const uint64_t signatureSize = (header.flags & kArchiveOldWebPluginCompatibility)
+                                       ? sizeof(kArchiveSignatureWeb)
+                                       : header.signature.size() + 1;
+    return signatureSize + 4 + header.minimumPlayerVersion.size() + 1 + header.engineVersion.size() + 1 + 8 +
+           4 + 4 + 4;
 }
 
 uint64_t GetBlocksInfoSize(const BlocksInfo& blocksInfo)
@@ -310,14 +313,16 @@ int ValidateContents(const BlocksInfo& blocksInfo, const DirectoryInfo& director
         const CompressionType compression = block.GetCompression();
         // Chunk blocks and LZ4 stream blocks are decoded whole into memory; LZMA stream blocks are decoded
         // in windows and need no such limit.
-        const bool decodedWhole = compression != kCompressionNone && (!block.IsStreamed() || compression != kCompressionLzma);
+        const bool decodedWhole =
+            compression != kCompressionNone && (!block.IsStreamed() || compression != kCompressionLzma);
         if (decodedWhole && block.uncompressedSize > kMaxChunkBlockSize)
         {
-            ErrorString(Format("Archive block of %u bytes exceeds the limit of %u bytes: %s", block.uncompressedSize,
-                               kMaxChunkBlockSize, name));
+            ErrorString(Format("Archive block of %u bytes exceeds the limit of %u bytes: %s",
+                               block.uncompressedSize, kMaxChunkBlockSize, name));
             return kArchiveReadFailed;
         }
-        if (compression == kCompressionLzma && block.uncompressedSize > 0 && block.compressedSize < kLzmaPropertiesSize)
+        if (compression == kCompressionLzma && block.uncompressedSize > 0 &&
+            block.compressedSize < kLzmaPropertiesSize)
         {
             ErrorString(Format("LZMA archive block is too small for its properties: %s", name));
             return kArchiveReadFailed;
@@ -332,12 +337,14 @@ int ValidateContents(const BlocksInfo& blocksInfo, const DirectoryInfo& director
     {
         if (node.offset > uncompressedTotal || node.size > uncompressedTotal - node.offset)
         {
-            ErrorString(Format("Archive node '%s' lies outside the archive data: %s", node.path.c_str(), name));
+            ErrorString(
+                Format("Archive node '%s' lies outside the archive data: %s", node.path.c_str(), name));
             return kArchiveReadFailed;
         }
         if (!IsSafeNodePath(node.path))
         {
-            ErrorString(Format("Archive node path '%s' is not a plain relative path: %s", node.path.c_str(), name));
+            ErrorString(
+                Format("Archive node path '%s' is not a plain relative path: %s", node.path.c_str(), name));
             return kArchiveReadFailed;
         }
     }

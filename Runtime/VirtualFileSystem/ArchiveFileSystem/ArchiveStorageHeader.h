@@ -30,8 +30,8 @@ int ReadBlocksInfo(ArchiveByteReader& reader, BlocksInfo& blocksInfo);
 int ReadDirectoryInfo(ArchiveByteReader& reader, DirectoryInfo& directory);
 // Header, then the blocks info (decompressed when the flags say so) and, when combined with it, the
 // directory; hasDirectory tells whether it was there.
-int ReadHeaderAndBlocksInfo(ArchiveDataSource& source, uint64_t offset, Header& header, BlocksInfo& blocksInfo,
-                            DirectoryInfo& directory, bool* hasDirectory);
+int ReadHeaderAndBlocksInfo(ArchiveDataSource& source, uint64_t offset, Header& header,
+                            BlocksInfo& blocksInfo, DirectoryInfo& directory, bool* hasDirectory);
 
 void WriteHeader(ArchiveByteWriter& writer, const Header& header);
 void WriteBlocksInfo(ArchiveByteWriter& writer, const BlocksInfo& blocksInfo);

@@ -111,8 +111,8 @@ int ArchiveStorageReader::ReadCurrentLayout(uint64_t available)
     if (m_Header.flags & kArchiveBlocksInfoAtTheEnd)
         ArchiveStorageHeader::GetBlocksInfoOffset(m_Header, &dataEnd);
     const DirectoryInfo noNodes;
-    result = ArchiveStorageHeader::ValidateContents(m_BlocksInfo, hasDirectory ? m_Directory : noNodes, m_DataOffset,
-                                                    dataEnd, GetName());
+    result = ArchiveStorageHeader::ValidateContents(m_BlocksInfo, hasDirectory ? m_Directory : noNodes,
+                                                    m_DataOffset, dataEnd, GetName());
     if (result != kArchiveReadOk)
         return result;
     BuildBlockOffsets();
@@ -121,7 +121,8 @@ int ArchiveStorageReader::ReadCurrentLayout(uint64_t available)
 
 int ArchiveStorageReader::ReadLegacyLayout(uint64_t available)
 {
-    int result = ArchiveLegacyHeader::ReadHeader(*m_Source, m_Offset, m_Header, m_BlocksInfo, &m_WebStreamSizeField);
+    int result =
+        ArchiveLegacyHeader::ReadHeader(*m_Source, m_Offset, m_Header, m_BlocksInfo, &m_WebStreamSizeField);
     if (result != kArchiveReadOk)
         return result;
     m_DataOffset = m_Header.headerSize;
@@ -165,8 +166,9 @@ int ArchiveStorageReader::TryToReadDirectoryFromBlockData(bool legacy)
             return kArchiveReadFailed;
         }
         ArchiveByteReader reader(buffer.data(), buffer.size());
-        const bool parsed = legacy ? ArchiveLegacyHeader::ReadDirectory(reader, total, m_Directory)
-                                   : ArchiveStorageHeader::ReadDirectoryInfo(reader, m_Directory) == kArchiveReadOk;
+        const bool parsed =
+            legacy ? ArchiveLegacyHeader::ReadDirectory(reader, total, m_Directory)
+                   : ArchiveStorageHeader::ReadDirectoryInfo(reader, m_Directory) == kArchiveReadOk;
         if (parsed)
             break;
         if (want == limit)
@@ -179,7 +181,8 @@ int ArchiveStorageReader::TryToReadDirectoryFromBlockData(bool legacy)
     // Nodes are checked against the data they index; the blocks were checked already.
     for (const ArchiveNode& node : m_Directory.nodes)
     {
-        if (node.offset > total || node.size > total - node.offset || !ArchiveStorageHeader::IsSafeNodePath(node.path))
+        if (node.offset > total || node.size > total - node.offset ||
+            !ArchiveStorageHeader::IsSafeNodePath(node.path))
         {
             ErrorString(Format("Archive node '%s' is not valid: %s", node.path.c_str(), GetName()));
             return kArchiveReadFailed;

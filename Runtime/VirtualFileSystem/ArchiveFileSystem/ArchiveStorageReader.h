@@ -52,7 +52,10 @@ public:
     const StorageBlockList& GetBlocks() const { return m_BlocksInfo.blocks; }
     const ArchiveNodeList& GetNodes() const { return m_Directory.nodes; }
     uint64_t GetDataOffset() const { return m_DataOffset; }
-    uint64_t GetUncompressedSize() const { return m_UncompressedStarts.empty() ? 0 : m_UncompressedStarts.back(); }
+    uint64_t GetUncompressedSize() const
+    {
+        return m_UncompressedStarts.empty() ? 0 : m_UncompressedStarts.back();
+    }
     const char* GetName() const { return m_Source ? m_Source->GetName() : ""; }
 
     const ZeltaStr& GetMountPrefix() const { return m_MountPrefix; }
@@ -73,7 +76,8 @@ private:
     ArchiveReaderStatus RestartStream(uint32_t blockIndex, ArchiveCachedBlock& cached);
     ArchiveReaderStatus DecodeNextWindow(uint32_t blockIndex, ArchiveCachedBlock& cached);
     // Decodes the next count bytes of a stream block into out.
-    ArchiveReaderStatus DecodeForward(uint32_t blockIndex, ArchiveCachedBlock& cached, uint8_t* out, size_t count);
+    ArchiveReaderStatus DecodeForward(uint32_t blockIndex, ArchiveCachedBlock& cached, uint8_t* out,
+                                      size_t count);
     // Reads compressed bytes of a block at a position counted in the block's own bytes.
     bool ReadCompressed(uint32_t blockIndex, uint64_t position, size_t size, void* out);
     bool ReadSource(uint64_t position, size_t size, void* out);

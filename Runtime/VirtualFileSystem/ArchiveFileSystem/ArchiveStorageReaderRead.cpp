@@ -39,10 +39,12 @@ bool ArchiveStorageReader::ReadCompressed(uint32_t blockIndex, uint64_t position
         size -= head;
         position += head;
     }
-    return size == 0 || ReadSource(base + position + ArchiveLegacyHeader::kWebStreamSizeFieldBytes, size, bytes);
+    return size == 0 ||
+           ReadSource(base + position + ArchiveLegacyHeader::kWebStreamSizeFieldBytes, size, bytes);
 }
 
-ArchiveReaderStatus ArchiveStorageReader::Read(uint64_t offset, uint64_t size, void* buffer, uint64_t* bytesRead)
+ArchiveReaderStatus ArchiveStorageReader::Read(uint64_t offset, uint64_t size, void* buffer,
+                                               uint64_t* bytesRead)
 {
     *bytesRead = 0;
     const uint64_t total = GetUncompressedSize();
@@ -169,7 +171,8 @@ ArchiveReaderStatus ArchiveStorageReader::DecodeForward(uint32_t blockIndex, Arc
             const uint64_t left = block.compressedSize - cached.compressedConsumed;
             if (left == 0)
             {
-                ErrorString(Format("Archive stream block %u ends before its data: %s", blockIndex, GetName()));
+                ErrorString(
+                    Format("Archive stream block %u ends before its data: %s", blockIndex, GetName()));
                 return kArchiveReaderDecoderError;
             }
             const size_t piece = static_cast<size_t>(std::min<uint64_t>(left, kStreamInputSize));
@@ -200,8 +203,8 @@ ArchiveReaderStatus ArchiveStorageReader::DecodeNextWindow(uint32_t blockIndex, 
     const StorageBlock& block = m_BlocksInfo.blocks[blockIndex];
     cached.windowOffset += cached.windowSize;
     cached.windowSize = 0;
-    const size_t target =
-        static_cast<size_t>(std::min<uint64_t>(kStreamWindowSize, block.uncompressedSize - cached.windowOffset));
+    const size_t target = static_cast<size_t>(
+        std::min<uint64_t>(kStreamWindowSize, block.uncompressedSize - cached.windowOffset));
     cached.data.resize(kStreamWindowSize);
     const ArchiveReaderStatus status = DecodeForward(blockIndex, cached, cached.data.data(), target);
     if (status == kArchiveReaderOk)

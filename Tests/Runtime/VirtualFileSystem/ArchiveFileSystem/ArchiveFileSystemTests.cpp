@@ -85,8 +85,8 @@ TEST_F(ArchiveFileSystemTest, CreatorRoundTripsEveryWritableLayout)
     };
     for (const CreatorOptions& options : table)
     {
-        SCOPED_TRACE(testing::Message() << "compression " << options.compression << " streamed " << options.streamed
-                                        << " at end " << options.infoAtTheEnd);
+        SCOPED_TRACE(testing::Message() << "compression " << options.compression << " streamed "
+                                        << options.streamed << " at end " << options.infoAtTheEnd);
         const std::string path = m_Directory + "/test.archive";
         const std::vector<std::vector<uint8_t>> files = WriteArchive(path, options);
         EXPECT_FALSE(FileSystemEntry((path + ".tmp").c_str()).Exists()) << "temporary file left behind";
@@ -174,7 +174,8 @@ TEST_F(ArchiveFileSystemTest, AssetBundleFilesOpenUnderTheirBundleName)
     file.Close();
     EXPECT_EQ(AssetBundleFileSystem::GetRelativeFileSystemPath("archive:/CAB-test/x"), "CAB-test/x");
     EXPECT_TRUE(bundles.RemoveArchive(reader));
-    EXPECT_EQ(GetFileSystem().GetHandlerForPath("archive:/CAB-test/CAB-test"), GetFileSystem().GetDefaultHandler());
+    EXPECT_EQ(GetFileSystem().GetHandlerForPath("archive:/CAB-test/CAB-test"),
+              GetFileSystem().GetDefaultHandler());
     reader->Release();
 }
 

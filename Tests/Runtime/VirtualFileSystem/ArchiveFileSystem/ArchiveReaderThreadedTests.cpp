@@ -56,19 +56,22 @@ TEST(ArchiveReaderThreaded, FourThreadsReadOneArchive)
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
     {
-        threads.emplace_back([&, t] {
-            std::mt19937 random(t + 1);
-            std::vector<uint8_t> buffer(70000);
-            for (int i = 0; i < 150; ++i)
+        threads.emplace_back(
+            [&, t]
             {
-                const uint64_t offset = random() % content.size();
-                const uint64_t size = 1 + random() % std::min<uint64_t>(buffer.size(), content.size() - offset);
-                uint64_t got = 0;
-                if (reader->Read(offset, size, buffer.data(), &got) != kArchiveReaderOk || got != size ||
-                    !std::equal(buffer.begin(), buffer.begin() + size, content.begin() + offset))
-                    mismatches.fetch_add(1);
-            }
-        });
+                std::mt19937 random(t + 1);
+                std::vector<uint8_t> buffer(70000);
+                for (int i = 0; i < 150; ++i)
+                {
+                    const uint64_t offset = random() % content.size();
+                    const uint64_t size =
+                        1 + random() % std::min<uint64_t>(buffer.size(), content.size() - offset);
+                    uint64_t got = 0;
+                    if (reader->Read(offset, size, buffer.data(), &got) != kArchiveReaderOk || got != size ||
+                        !std::equal(buffer.begin(), buffer.begin() + size, content.begin() + offset))
+                        mismatches.fetch_add(1);
+                }
+            });
     }
     for (std::thread& thread : threads)
         thread.join();
@@ -86,7 +89,9 @@ TEST(ArchiveReaderThreaded, FailedFillIsSeenByEveryWaiter)
     Bytes archive;
     archive.Str("ZeltaFS").U32(6).Str("5.x.x").Str("t");
     const uint64_t headerSize = archive.data.size() + 20;
-    archive.U64(headerSize + info.data.size() + 200).U32(uint32_t(info.data.size())).U32(uint32_t(info.data.size()));
+    archive.U64(headerSize + info.data.size() + 200)
+        .U32(uint32_t(info.data.size()))
+        .U32(uint32_t(info.data.size()));
     archive.U32(kArchiveBlocksAndDirectoryInfoCombined).Raw(info.data).Raw(std::vector<uint8_t>(200, 0xEE));
     ArchiveStorageReader* reader = OpenMemoryArchive(archive.data);
     ASSERT_NE(reader, nullptr);
@@ -94,15 +99,18 @@ TEST(ArchiveReaderThreaded, FailedFillIsSeenByEveryWaiter)
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
     {
-        threads.emplace_back([&] {
-            for (int i = 0; i < 20; ++i)
+        threads.emplace_back(
+            [&]
             {
-                uint8_t buffer[16];
-                uint64_t got = 0;
-                if (reader->Read(100, sizeof(buffer), buffer, &got) == kArchiveReaderDecoderError && got == 0)
-                    failures.fetch_add(1);
-            }
-        });
+                for (int i = 0; i < 20; ++i)
+                {
+                    uint8_t buffer[16];
+                    uint64_t got = 0;
+                    if (reader->Read(100, sizeof(buffer), buffer, &got) == kArchiveReaderDecoderError &&
+                        got == 0)
+                        failures.fetch_add(1);
+                }
+            });
     }
     for (std::thread& thread : threads)
         thread.join();

@@ -109,24 +109,26 @@ TEST_F(ArchiveStorageHeaderTest, MalformedArchivesAreRefusedWithAMessage)
         const char* message;
     };
     const Case cases[] = {
-        {"version 7", [](PlainArchive& a) { a.version = 7; }, "Unable to read header from archive file: test"},
+        {"version 7", [](PlainArchive& a) { a.version = 7; },
+         "Unable to read header from archive file: test"},
         {"unknown signature", [](PlainArchive& a) { a.signature = "ZeltaZip"; }, "Unable to read header"},
         {"blocks info smaller uncompressed",
          [](PlainArchive& a) { a.patchSizes = [](uint64_t&, uint32_t& c, uint32_t& u) { u = c - 1; }; },
          "larger compressed than uncompressed"},
         {"blocks info above the limit",
-         [](PlainArchive& a) {
+         [](PlainArchive& a)
+         {
              a.flags |= kCompressionLz4;
              a.patchSizes = [](uint64_t&, uint32_t&, uint32_t& u) { u = kMaxBlocksInfoSize + 1; };
          },
          "exceeds the limit"},
         {"blocks info past the file",
-         [](PlainArchive& a) {
-             a.patchSizes = [](uint64_t&, uint32_t& c, uint32_t& u) { c = u = 1u << 20; };
-         },
+         [](PlainArchive& a)
+         { a.patchSizes = [](uint64_t&, uint32_t& c, uint32_t& u) { c = u = 1u << 20; }; },
          "blocks info lies outside the file"},
         {"blocks info at the end of an archive of unknown size",
-         [](PlainArchive& a) {
+         [](PlainArchive& a)
+         {
              a.flags |= kArchiveBlocksInfoAtTheEnd;
              a.patchSizes = [](uint64_t& total, uint32_t&, uint32_t&) { total = 0; };
          },
@@ -140,9 +142,8 @@ TEST_F(ArchiveStorageHeaderTest, MalformedArchivesAreRefusedWithAMessage)
          [](PlainArchive& a) { a.patchInfo = [](std::vector<uint8_t>& info) { info[16] = 0x10; }; },
          "block count does not fit"},
         {"node count beyond the blocks info",
-         [](PlainArchive& a) {
-             a.patchInfo = [](std::vector<uint8_t>& info) { info[16 + 4 + 2 * 10] = 0x7F; };
-         },
+         [](PlainArchive& a)
+         { a.patchInfo = [](std::vector<uint8_t>& info) { info[16 + 4 + 2 * 10] = 0x7F; }; },
          "node count does not fit"},
         {"path running past the blocks info",
          [](PlainArchive& a) { a.patchInfo = [](std::vector<uint8_t>& info) { info.back() = 'x'; }; },
@@ -151,22 +152,28 @@ TEST_F(ArchiveStorageHeaderTest, MalformedArchivesAreRefusedWithAMessage)
          "two different sizes"},
         {"blocks past the end of the file", [](PlainArchive& a) { a.data.resize(299); },
          "extend past the end"},
-        {"node past the data", [](PlainArchive& a) { a.nodes[1].size = 51; }, "lies outside the archive data"},
+        {"node past the data", [](PlainArchive& a) { a.nodes[1].size = 51; },
+         "lies outside the archive data"},
         {"node offset and size overflowing",
-         [](PlainArchive& a) { a.nodes[1] = {UINT64_MAX - 10, 20, "x"}; }, "lies outside the archive data"},
+         [](PlainArchive& a) {
+             a.nodes[1] = {UINT64_MAX - 10, 20, "x"};
+         },
+         "lies outside the archive data"},
         {"node path with ..", [](PlainArchive& a) { a.nodes[1].path = "dir/../../etc/passwd"; },
          "not a plain relative path"},
         {"absolute node path", [](PlainArchive& a) { a.nodes[1].path = "/etc/passwd"; },
          "not a plain relative path"},
         {"empty node path", [](PlainArchive& a) { a.nodes[1].path = ""; }, "not a plain relative path"},
         {"LZ4 chunk above the block limit",
-         [](PlainArchive& a) {
+         [](PlainArchive& a)
+         {
              a.blocks[1] = {kMaxChunkBlockSize + 1, 100, kCompressionLz4};
              a.nodes.clear();
          },
          "exceeds the limit"},
         {"LZMA block shorter than its properties",
-         [](PlainArchive& a) {
+         [](PlainArchive& a)
+         {
              a.blocks[1] = {1000, 3, kCompressionLzma};
              a.blocks[0] = {197, 197, 0};
              a.nodes.clear();
@@ -207,7 +214,8 @@ TEST_F(ArchiveStorageHeaderTest, CorruptCompressedBlockFailsTheReadNotTheProcess
     // 300 bytes of garbage called an LZ4 block of 1000 bytes, and an LZMA block of 1000.
     archive.blocks = {{1000, 150, kCompressionLz4}, {1000, 150, uint16_t(kCompressionLzma | 0x40)}};
     archive.nodes = {{0, 2000, "a"}};
-    ArchiveStorageReader* reader = OpenMemoryArchive(archive.Build());
+    const std::vector<uint8_t> bytes = archive.Build(); // the reader reads from it until released
+    ArchiveStorageReader* reader = OpenMemoryArchive(bytes);
     ASSERT_NE(reader, nullptr);
     std::vector<uint8_t> out(2000);
     uint64_t bytesRead = 0;

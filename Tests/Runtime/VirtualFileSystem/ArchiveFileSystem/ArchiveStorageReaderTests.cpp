@@ -62,7 +62,8 @@ TEST(ArchiveStorageReader, ReadsArchivesMadeByIndependentTools)
         ASSERT_EQ(reader->GetNodes().size(), c.nodeCount);
         for (const ArchiveNode& node : reader->GetNodes())
         {
-            const std::vector<uint8_t> expected = ReadWholeFile(directory + "/" + c.name + ".expected/" + node.path.c_str());
+            const std::vector<uint8_t> expected =
+                ReadWholeFile(directory + "/" + c.name + ".expected/" + node.path.c_str());
             ASSERT_EQ(node.size, expected.size()) << node.path;
             ASSERT_EQ(ReadNode(*reader, node), expected) << node.path;
             if (expected.size() < 2)
@@ -98,7 +99,8 @@ TEST(ArchiveStorageReader, ReportsLayoutFlagsOfFixtures)
         uint32_t flagsSet;
         bool streamed;
     } const table[] = {
-        {"fs_lzma_stream_end_infolz4_combined", kArchiveBlocksInfoAtTheEnd | kArchiveBlocksAndDirectoryInfoCombined | kCompressionLz4, true},
+        {"fs_lzma_stream_end_infolz4_combined",
+         kArchiveBlocksInfoAtTheEnd | kArchiveBlocksAndDirectoryInfoCombined | kCompressionLz4, true},
         {"fs_lz4_chunk_head_infonone_separate", 0, false},
         {"web6_lz4_chunk", kArchiveOldWebPluginCompatibility, false},
         {"legacy_web_v3", kArchiveBlocksAndDirectoryInfoCombined, true},

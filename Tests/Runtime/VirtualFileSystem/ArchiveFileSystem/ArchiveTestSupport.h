@@ -85,7 +85,8 @@ inline const std::string& FixtureDirectory()
 inline ArchiveStorageReader* OpenMemoryArchive(const std::vector<uint8_t>& bytes)
 {
     ArchiveStorageReader* reader = ZELTA_NEW(ArchiveStorageReader, kMemArchive)();
-    ArchiveDataSource* source = ZELTA_NEW(ArchiveMemorySource, kMemArchive)(bytes.data(), bytes.size(), "test");
+    ArchiveDataSource* source =
+        ZELTA_NEW(ArchiveMemorySource, kMemArchive)(bytes.data(), bytes.size(), "test");
     if (!reader->Initialize(source))
     {
         reader->Release();
