@@ -82,7 +82,7 @@ int ReadHeader(ArchiveDataSource& source, uint64_t offset, ArchiveStorageHeader:
             return kArchiveReadFailed;
         }
         block.compressedSize = compressedSize - kWebStreamSizeFieldBytes;
-        block.flags = kStorageBlockStreamed | kCompressionLzma;
+        block.flags = uint16_t(kStorageBlockStreamed | uint16_t(kCompressionLzma));
     }
     else
     {
@@ -92,7 +92,7 @@ int ReadHeader(ArchiveDataSource& source, uint64_t offset, ArchiveStorageHeader:
             return kArchiveReadFailed;
         }
         block.compressedSize = compressedSize;
-        block.flags = kStorageBlockStreamed | kCompressionNone;
+        block.flags = uint16_t(kStorageBlockStreamed | uint16_t(kCompressionNone));
     }
     blocksInfo.blocks.assign(1, block);
     *webStream = web;
@@ -115,7 +115,7 @@ bool ReadDirectory(ArchiveByteReader& reader, uint64_t dataSize, DirectoryInfo& 
         node.size = reader.ReadU32();
         if (reader.Failed())
             return false;
-        node.flags = IsSerializedFilePath(node.path) ? kArchiveNodeSerializedFile : 0;
+        node.flags = IsSerializedFilePath(node.path) ? uint32_t(kArchiveNodeSerializedFile) : 0u;
         directory.nodes.push_back(node);
     }
     return true;
