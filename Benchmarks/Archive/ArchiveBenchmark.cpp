@@ -181,14 +181,19 @@ void LzmaStream_Baseline(benchmark::State& state)
         lzma_filter filters[2] = {{LZMA_FILTER_LZMA1, nullptr}, {LZMA_VLI_UNKNOWN, nullptr}};
         lzma_properties_decode(&filters[0], nullptr, input.data(), kLzmaPropertiesSize);
         lzma_stream stream = LZMA_STREAM_INIT;
-        lzma_raw_decoder(&stream, filters);
+        const lzma_ret started = lzma_raw_decoder(&stream, filters);
         free(filters[0].options);
         stream.next_in = input.data() + kLzmaPropertiesSize;
         stream.avail_in = input.size() - kLzmaPropertiesSize;
         stream.next_out = output.data();
         stream.avail_out = output.size();
-        lzma_code(&stream, LZMA_RUN);
+        const lzma_ret decoded = started == LZMA_OK ? lzma_code(&stream, LZMA_RUN) : started;
         lzma_end(&stream);
+        if ((decoded != LZMA_OK && decoded != LZMA_STREAM_END) || stream.avail_out != 0)
+        {
+            state.SkipWithError("raw LZMA decoding failed");
+            break;
+        }
         benchmark::DoNotOptimize(output.data());
     }
     close(fd);
