@@ -1,0 +1,73 @@
+#pragma once
+// Writes archives: data appended into chunk blocks (each chunk compressed by itself, readable at random)
+// or stream blocks (compressed as one piece), then header, blocks info and directory. Unless the blocks
+// info goes at the end, the blocks are first written to "<path>.tmp" and copied behind the header by
+// Finalize, because the header's size is only known then.
+#include <cstdint>
+
+#include "Runtime/Core/ZeltaStr.h"
+#include "Runtime/VirtualFileSystem/ArchiveFileSystem/ArchiveByteStream.h"
+#include "Runtime/VirtualFileSystem/ArchiveFileSystem/ArchiveStorageTypes.h"
+#include "Runtime/VirtualFileSystem/File.h"
+
+class ArchiveStorageCreator
+{
+public:
+    static constexpr uint32_t kDefaultChunkSize = 128 * 1024;
+
+    // infoCompression is tried for the blocks info and directory; they are stored plainly when it does
+    // not make them smaller.
+    ArchiveStorageCreator(const char* path, bool blocksInfoAtTheEnd = false,
+                          CompressionType infoCompression = kCompressionLz4);
+    ~ArchiveStorageCreator();
+    ArchiveStorageCreator(const ArchiveStorageCreator&) = delete;
+    ArchiveStorageCreator& operator=(const ArchiveStorageCreator&) = delete;
+
+    // Closes the current block and starts a chunk block; chunkSize is at most kMaxChunkBlockSize.
+    bool BeginBlock(CompressionType compression, int level, uint32_t chunkSize = kDefaultChunkSize);
+    bool BeginStreamBlock(CompressionType compression, int level);
+    bool AppendData(const void* data, size_t size);
+    bool StoreCurrentBlock();
+
+    // Nodes index the uncompressed data appended so far (GetUncompressedSize before and after).
+    void AddNode(const ArchiveNode& node) { m_Directory.nodes.push_back(node); }
+    uint64_t GetUncompressedSize() const { return m_UncompressedSize; }
+    const BlocksInfo& GetBlocksInfo() const { return m_BlocksInfo; }
+
+    bool Finalize(uint64_t* totalSize);
+
+    // An upper estimate of header, blocks info and directory for nodeCount nodes with pathBytes of
+    // paths in all, over dataSize bytes cut into chunks of chunkSize.
+    static uint64_t GetEstimatedHeaderSize(uint64_t nodeCount, uint64_t pathBytes, uint64_t dataSize,
+                                           uint32_t chunkSize);
+
+private:
+    bool FlushChunk();
+    bool WriteBlock(const uint8_t* data, size_t size, bool streamed);
+    bool WriteData(const void* data, size_t size);
+    ArchiveStorageHeader::Header MakeHeader(uint64_t totalSize, uint32_t compressed, uint32_t uncompressed,
+                                            CompressionType infoCompression) const;
+    bool BuildInfo(ArchiveByteBuffer& stored, uint32_t* uncompressedSize, CompressionType* used) const;
+    bool FinalizeWithInfoAtTheEnd(uint64_t* totalSize);
+    bool FinalizeWithInfoAfterHeader(uint64_t* totalSize);
+
+    ZeltaStr m_Path;
+    ZeltaStr m_DataPath;
+    bool m_InfoAtTheEnd;
+    CompressionType m_InfoCompression;
+    File m_DataFile;
+    bool m_Failed = false;
+    bool m_Finalized = false;
+
+    bool m_InBlock = false;
+    bool m_Streamed = false;
+    CompressionType m_Compression = kCompressionNone;
+    int m_Level = 0;
+    uint32_t m_ChunkSize = kDefaultChunkSize;
+    ArchiveByteBuffer m_Pending; // the current chunk, or the whole stream block
+    ArchiveByteBuffer m_Compressed;
+    uint64_t m_UncompressedSize = 0;
+    uint64_t m_DataSize = 0;
+    BlocksInfo m_BlocksInfo;
+    DirectoryInfo m_Directory;
+};

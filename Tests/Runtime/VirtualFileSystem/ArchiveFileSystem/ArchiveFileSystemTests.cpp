@@ -1,0 +1,211 @@
+// Archives written by ArchiveStorageCreator, read back through the reader, the archive file system in
+// the global handler chain and the asset-bundle file system.
+#include <gtest/gtest.h>
+
+#include "Runtime/AssetBundles/AssetBundleFileSystem.h"
+#include "Runtime/VirtualFileSystem/ArchiveFileSystem/ArchiveFileSource.h"
+#include "Runtime/VirtualFileSystem/ArchiveFileSystem/ArchiveFileSystem.h"
+#include "Runtime/VirtualFileSystem/ArchiveFileSystem/ArchiveStorageCreator.h"
+#include "Runtime/VirtualFileSystem/File.h"
+#include "Runtime/VirtualFileSystem/FileSystem.h"
+#include "Runtime/VirtualFileSystem/FileSystemEntry.h"
+#include "Tests/Runtime/VirtualFileSystem/ArchiveFileSystem/ArchiveTestSupport.h"
+
+using namespace ArchiveTest;
+
+namespace
+{
+std::vector<uint8_t> Pattern(size_t size, uint32_t seed)
+{
+    std::vector<uint8_t> out(size);
+    for (size_t i = 0; i < size; ++i)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        out[i] = uint8_t((i / 13) ^ (seed >> 29)); // compressible, not constant
+    }
+    return out;
+}
+
+struct CreatorOptions
+{
+    CompressionType compression;
+    bool streamed;
+    bool infoAtTheEnd;
+};
+
+// Two files: "CAB-test" (the bundle's own name, 200000 bytes) and "CAB-test.resS" (70000 bytes).
+std::vector<std::vector<uint8_t>> WriteArchive(const std::string& path, const CreatorOptions& options)
+{
+    std::vector<std::vector<uint8_t>> files = {Pattern(200000, 1), Pattern(70000, 2)};
+    const char* names[] = {"CAB-test", "CAB-test.resS"};
+    ArchiveStorageCreator creator(path.c_str(), options.infoAtTheEnd);
+    if (options.streamed)
+        EXPECT_TRUE(creator.BeginStreamBlock(options.compression, 0));
+    else
+        EXPECT_TRUE(creator.BeginBlock(options.compression, 0, 65536));
+    for (size_t i = 0; i < files.size(); ++i)
+    {
+        ArchiveNode node;
+        node.offset = creator.GetUncompressedSize();
+        node.size = files[i].size();
+        node.flags = i == 0 ? uint32_t(kArchiveNodeSerializedFile) : 0u;
+        node.path = names[i];
+        EXPECT_TRUE(creator.AppendData(files[i].data(), files[i].size()));
+        creator.AddNode(node);
+    }
+    uint64_t total = 0;
+    EXPECT_TRUE(creator.Finalize(&total));
+    EXPECT_EQ(total, ReadWholeFile(path).size());
+    return files;
+}
+
+class ArchiveFileSystemTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        FileSystem::Start();
+        m_Directory = MakeTemporaryDirectory();
+    }
+    void TearDown() override
+    {
+        RemoveTree(m_Directory);
+        FileSystem::Shutdown();
+    }
+    std::string m_Directory;
+};
+} // namespace
+
+TEST_F(ArchiveFileSystemTest, CreatorRoundTripsEveryWritableLayout)
+{
+    const CreatorOptions table[] = {
+        {kCompressionNone, false, false}, {kCompressionLz4, false, false}, {kCompressionLz4HC, false, true},
+        {kCompressionLzma, false, false}, {kCompressionLzma, true, true},  {kCompressionLz4, true, false},
+        {kCompressionNone, true, true},
+    };
+    for (const CreatorOptions& options : table)
+    {
+        SCOPED_TRACE(testing::Message() << "compression " << options.compression << " streamed "
+                                        << options.streamed << " at end " << options.infoAtTheEnd);
+        const std::string path = m_Directory + "/test.archive";
+        const std::vector<std::vector<uint8_t>> files = WriteArchive(path, options);
+        EXPECT_FALSE(FileSystemEntry((path + ".tmp").c_str()).Exists()) << "temporary file left behind";
+        ArchiveStorageReader* reader = ZELTA_NEW(ArchiveStorageReader, kMemArchive)();
+        ASSERT_TRUE(reader->Initialize(ZELTA_NEW(ArchiveFileSource, kMemArchive)(path.c_str())));
+        ASSERT_EQ(reader->GetNodes().size(), 2u);
+        EXPECT_EQ(reader->HasStreamBlocks(), options.streamed);
+        for (size_t i = 0; i < files.size(); ++i)
+            EXPECT_EQ(ReadNode(*reader, reader->GetNodes()[i]), files[i]);
+        reader->Release();
+    }
+}
+
+TEST_F(ArchiveFileSystemTest, CreatorRefusesWhatItCannotWrite)
+{
+    const std::string path = m_Directory + "/bad.archive";
+    ArchiveStorageCreator creator(path.c_str());
+    EXPECT_FALSE(creator.BeginBlock(CompressionType(4), 0));
+    EXPECT_FALSE(creator.BeginBlock(kCompressionLz4, 0, 0));
+    EXPECT_FALSE(creator.BeginBlock(kCompressionLz4, 0, kMaxChunkBlockSize + 1));
+    ArchiveStorageCreator unwritable((m_Directory + "/missing/dir/x.archive").c_str());
+    uint64_t total = 0;
+    EXPECT_FALSE(unwritable.Finalize(&total));
+}
+
+TEST_F(ArchiveFileSystemTest, FilesOpenThroughTheGlobalFileSystem)
+{
+    const std::string path = m_Directory + "/data.archive";
+    const std::vector<std::vector<uint8_t>> files = WriteArchive(path, {kCompressionLz4, false, false});
+    ArchiveFileSystem archive("zarc:");
+    ASSERT_TRUE(archive.MountArchive(path.c_str(), "bundle/"));
+    ASSERT_TRUE(GetFileSystem().MountHandler(&archive));
+
+    // The handler takes paths that start with its prefix, not ones that merely contain it.
+    EXPECT_TRUE(archive.CanHandle("zarc:/bundle/CAB-test"));
+    EXPECT_FALSE(archive.CanHandle("/tmp/zarc:/bundle/CAB-test"));
+
+    File file;
+    ASSERT_TRUE(file.Open("zarc:/bundle/CAB-test.resS", kReadPermission));
+    EXPECT_EQ(file.GetFileLength(), files[1].size());
+    std::vector<uint8_t> got(files[1].size() + 100);
+    // Past the node's end only the remaining bytes come back, and at the end nothing.
+    EXPECT_EQ(file.Read(files[1].size() - 10, got.data(), 100), 10u);
+    EXPECT_TRUE(std::equal(got.begin(), got.begin() + 10, files[1].end() - 10));
+    EXPECT_EQ(file.Read(files[1].size(), got.data(), 100), 0u);
+    EXPECT_EQ(file.Read(uint64_t(0), got.data(), got.size()), files[1].size());
+    EXPECT_TRUE(std::equal(files[1].begin(), files[1].end(), got.begin()));
+    EXPECT_FALSE(file.Write(got.data(), 1));
+    file.Close();
+
+    File writer;
+    EXPECT_FALSE(writer.Open("zarc:/bundle/CAB-test", kWritePermission));
+    EXPECT_TRUE(FileSystemEntry("zarc:/bundle/CAB-test").Exists());
+    EXPECT_TRUE(FileSystemEntry("zarc:/bundle").IsDir());
+    EXPECT_FALSE(FileSystemEntry("zarc:/bundle/missing").Exists());
+    FileEntryInfoArray infos;
+    EXPECT_TRUE(GetFileSystem().Enumerate("zarc:/bundle", infos, false, 0));
+    ASSERT_EQ(infos.size(), 2u);
+    EXPECT_STREQ(infos[0].path, "zarc:/bundle/CAB-test");
+
+    // A file kept open survives the unmount of its archive.
+    ASSERT_TRUE(file.Open("zarc:/bundle/CAB-test", kReadPermission));
+    EXPECT_TRUE(archive.UnmountArchive(path.c_str()));
+    EXPECT_FALSE(archive.HasMountedArchives());
+    EXPECT_EQ(file.Read(uint64_t(0), got.data(), 100), 100u);
+    EXPECT_TRUE(std::equal(got.begin(), got.begin() + 100, files[0].begin()));
+    file.Close();
+    GetFileSystem().UnmountHandler(&archive);
+}
+
+TEST_F(ArchiveFileSystemTest, AssetBundleFilesOpenUnderTheirBundleName)
+{
+    const std::string path = m_Directory + "/bundle.archive";
+    const std::vector<std::vector<uint8_t>> files = WriteArchive(path, {kCompressionLzma, false, true});
+    ArchiveStorageReader* reader = ZELTA_NEW(ArchiveStorageReader, kMemArchive)();
+    ASSERT_TRUE(reader->Initialize(ZELTA_NEW(ArchiveFileSource, kMemArchive)(path.c_str())));
+    AssetBundleFileSystem& bundles = GetAssetBundleFileSystem();
+    ASSERT_TRUE(bundles.AddArchive(reader));
+    EXPECT_EQ(reader->GetMountPrefix(), "CAB-test/");
+    File file;
+    ASSERT_TRUE(file.Open("archive:/CAB-test/CAB-test", kReadPermission));
+    std::vector<uint8_t> got(files[0].size());
+    EXPECT_EQ(file.Read(got.data(), got.size()), got.size());
+    EXPECT_EQ(got, files[0]);
+    file.Close();
+    EXPECT_EQ(AssetBundleFileSystem::GetRelativeFileSystemPath("archive:/CAB-test/x"), "CAB-test/x");
+    EXPECT_TRUE(bundles.RemoveArchive(reader));
+    EXPECT_EQ(GetFileSystem().GetHandlerForPath("archive:/CAB-test/CAB-test"),
+              GetFileSystem().GetDefaultHandler());
+    reader->Release();
+}
+
+TEST_F(ArchiveFileSystemTest, MountPrefixesFollowTheFirstNode)
+{
+    struct Case
+    {
+        const char* firstNode;
+        const char* prefix;
+    } const table[] = {{"CAB-abc", "CAB-abc/"},
+                       {"CustomAssetBundle-1", "CustomAssetBundle-1/"},
+                       {"BuildPlayer-Level/level1.assets", "level1/"},
+                       {"other.bin", ""}};
+    for (const Case& c : table)
+    {
+        const std::string path = m_Directory + "/p.archive";
+        {
+            ArchiveStorageCreator creator(path.c_str());
+            ArchiveNode node;
+            node.size = 4;
+            node.path = c.firstNode;
+            creator.AppendData("abcd", 4);
+            creator.AddNode(node);
+            uint64_t total = 0;
+            ASSERT_TRUE(creator.Finalize(&total));
+        }
+        const std::vector<uint8_t> bytes = ReadWholeFile(path);
+        ArchiveStorageReader* reader = OpenMemoryArchive(bytes);
+        ASSERT_NE(reader, nullptr);
+        EXPECT_EQ(reader->ComputeBundleMountPrefix(), c.prefix) << c.firstNode;
+        reader->Release();
+    }
+}
