@@ -2,10 +2,10 @@
 
 #include <cstring>
 
+#include "Runtime/Serialize/TransferFunctions/TransferFlags.h"
+
 namespace
 {
-constexpr uint32_t kAlignAfterBit = 0x4000; // kMetaAlignAfter
-
 // Both subtrees are pre-order runs of nodes, so comparing them node by node with their levels
 // relative to their roots compares the shapes as well.
 bool AreSubtreesCompatible(const TypeTreeIterator& a, const TypeTreeIterator& b, bool compareIndices)
@@ -25,7 +25,7 @@ bool AreSubtreesCompatible(const TypeTreeIterator& a, const TypeTreeIterator& b,
         const TypeTreeNode& x = aTree.GetNode(i);
         const TypeTreeNode& y = bTree.GetNode(j);
         if (x.m_Level - aBase != y.m_Level - bBase || x.m_ByteSize != y.m_ByteSize ||
-            x.m_Version != y.m_Version || (x.m_MetaFlag & kAlignAfterBit) != (y.m_MetaFlag & kAlignAfterBit))
+            x.m_Version != y.m_Version || (x.m_MetaFlag & kMetaAlignAfter) != (y.m_MetaFlag & kMetaAlignAfter))
             return false;
         if (compareIndices && x.m_Index != y.m_Index)
             return false;
