@@ -63,7 +63,8 @@ void GenerateTypeTreeTransfer::BeginTransfer(const char* name, const char* typeN
     const uintptr_t scriptingBase = reinterpret_cast<uintptr_t>(m_ScriptingBase);
     if (m_ObjectBase != nullptr && address >= objectBase && address - objectBase < m_ObjectSize)
         m_Tree.AssignByteOffset(node, uint32_t(address - objectBase));
-    else if (m_ScriptingBase != nullptr && address >= scriptingBase && address - scriptingBase < m_ScriptingSize)
+    else if (m_ScriptingBase != nullptr && address >= scriptingBase &&
+             address - scriptingBase < m_ScriptingSize)
         m_Tree.AssignByteOffset(node, uint32_t(address - scriptingBase) | 0x80000000u);
 
     m_Current = node.GetIndex();
@@ -157,6 +158,7 @@ void GenerateTypeTree(Object& object, TypeTree& tree, TransferInstructionFlags f
 {
     tree.Reset();
     const RTTI* type = object.GetType();
-    GenerateTypeTreeTransfer transfer(tree, flags, &object, type != nullptr && type->GetSize() > 0 ? size_t(type->GetSize()) : 0);
+    GenerateTypeTreeTransfer transfer(tree, flags, &object,
+                                      type != nullptr && type->GetSize() > 0 ? size_t(type->GetSize()) : 0);
     object.VirtualRedirectTransfer(transfer);
 }

@@ -67,7 +67,8 @@ public:
     }
 
     // Shaped like an array of bytes, then aligned.
-    void TransferTypeless(unsigned* byteSize, const char* name, TransferMetaFlags metaFlags = kNoTransferFlags);
+    void TransferTypeless(unsigned* byteSize, const char* name,
+                          TransferMetaFlags metaFlags = kNoTransferFlags);
     void TransferTypelessData(unsigned, void*, TransferMetaFlags = kNoTransferFlags) {}
     void TransferResourceImage(ActiveResourceImage, const char* name, StreamingInfo& info, void*, uint32_t,
                                int32_t, const RTTI*)
@@ -80,7 +81,8 @@ public:
     void AddMetaFlag(TransferMetaFlags flags);
 
     // The protocol underneath, for callers that describe fields by hand.
-    void BeginTransfer(const char* name, const char* typeName, const void* field, TransferMetaFlags metaFlags);
+    void BeginTransfer(const char* name, const char* typeName, const void* field,
+                       TransferMetaFlags metaFlags);
     void EndTransfer();
     void BeginArrayTransfer(const char* name, const char* typeName, TransferMetaFlags metaFlags);
     void EndArrayTransfer();

@@ -82,7 +82,8 @@ void SafeBinaryRead::ReadActiveBytes(void* dst, size_t size)
 bool SafeBinaryRead::Walk(const TypeTreeIterator& node, size_t& position)
 {
     const TypeTreeNode& stored = *node.GetNode();
-    if (HasFixedLayout(stored) || (stored.m_ByteSize >= 0 && stored.m_IsArray == 0 && node.Children().IsNull()))
+    if (HasFixedLayout(stored) ||
+        (stored.m_ByteSize >= 0 && stored.m_IsArray == 0 && node.Children().IsNull()))
     {
         if (!Fits(position, size_t(stored.m_ByteSize)))
             return Corrupted();
@@ -146,7 +147,8 @@ bool SafeBinaryRead::IsRenamed(const char* expectedTypeName, const char* name,
     return IsGlobalNameConversionAllowed(expectedTypeName, name, storedName.c_str());
 }
 
-bool SafeBinaryRead::FindChild(StackedInfo& parent, const char* name, TypeTreeIterator& found, size_t& position)
+bool SafeBinaryRead::FindChild(StackedInfo& parent, const char* name, TypeTreeIterator& found,
+                               size_t& position)
 {
     // From the cache first: fields asked for in stored order are met right there. The cache stays
     // on the found child; the next search walks over it.
@@ -218,6 +220,13 @@ int SafeBinaryRead::BeginTransfer(const char* name, const char* typeName, Conver
 {
     if (converter != nullptr)
         *converter = nullptr;
+    // Once the data proved damaged, positions computed from it mean nothing: leave every further
+    // field as it is instead of filling it from wherever a walk stopped.
+    if (m_Cache.IsOutOfBounds())
+    {
+        m_DidReadLastProperty = false;
+        return kSafeReadNotFound;
+    }
     TypeTreeIterator found;
     size_t position = 0;
     const bool isRoot = m_Stack.empty();
@@ -236,7 +245,8 @@ int SafeBinaryRead::BeginTransfer(const char* name, const char* typeName, Conver
     else
     {
         const bool readingElements = !m_Arrays.empty() && m_Arrays.back().stackIndex == m_Stack.size() - 1;
-        const bool ok = readingElements ? FindElement(found, position) : FindChild(m_Stack.back(), name, found, position);
+        const bool ok =
+            readingElements ? FindElement(found, position) : FindChild(m_Stack.back(), name, found, position);
         if (!ok)
         {
             m_DidReadLastProperty = false;

@@ -106,12 +106,16 @@ public:
     bool Walk(const TypeTreeIterator& node, size_t& position);
 
     // For converters: the stored node and where its value lies.
-    TypeTreeIterator GetActiveTypeTree() const { return m_Stack.empty() ? TypeTreeIterator() : m_Stack.back().type; }
+    TypeTreeIterator GetActiveTypeTree() const
+    {
+        return m_Stack.empty() ? TypeTreeIterator() : m_Stack.back().type;
+    }
     size_t GetActivePosition() const { return m_Stack.empty() ? 0 : m_Stack.back().bytePosition; }
     // `size` stored bytes at the active position, unswapped.
     void ReadActiveBytes(void* dst, size_t size);
 
-    static void RegisterConverter(const char* storedType, const char* expectedType, ConversionFunction function);
+    static void RegisterConverter(const char* storedType, const char* expectedType,
+                                  ConversionFunction function);
     static ConversionFunction FindConverter(const char* storedType, const char* expectedType);
     static void CleanupConverterTable();
 
@@ -129,10 +133,10 @@ private:
     };
     struct ArrayPositionInfo
     {
-        int64_t count;          // elements stored
-        int64_t arrayPosition;  // elements consumed so far
-        size_t dataPosition;    // where element 0 starts
-        int64_t cachedIndex;    // the last element whose position was walked to
+        int64_t count;         // elements stored
+        int64_t arrayPosition; // elements consumed so far
+        size_t dataPosition;   // where element 0 starts
+        int64_t cachedIndex;   // the last element whose position was walked to
         size_t cachedBytePosition;
         size_t stackIndex; // the entry of the "Array" node this belongs to
     };
@@ -180,8 +184,14 @@ namespace SafeBinaryReadDetail
 template <class T>
 constexpr bool IsContainer()
 {
-    return requires { typename SerializeTraits<T>::element_type; } ||
-           requires(T& t) { t.c_str(); };
+    return requires
+    {
+        typename SerializeTraits<T>::element_type;
+    }
+    || requires(T & t)
+    {
+        t.c_str();
+    };
 }
 } // namespace SafeBinaryReadDetail
 
@@ -210,7 +220,8 @@ void SafeBinaryRead::TransferBasicData(T& data)
 }
 
 template <class T>
-void SafeBinaryRead::TransferWithTypeString(T& data, const char* name, const char* typeName, TransferMetaFlags)
+void SafeBinaryRead::TransferWithTypeString(T& data, const char* name, const char* typeName,
+                                            TransferMetaFlags)
 {
     ConversionFunction converter = nullptr;
     const int match = BeginTransfer(name, typeName, &converter, SafeBinaryReadDetail::IsContainer<T>());
@@ -249,8 +260,7 @@ void SafeBinaryRead::TransferSTLStyleArray(Container& data, TransferMetaFlags)
         if (size != 0)
         {
             Element probe{};
-            const int match =
-                BeginTransfer("data", ElementTraits::GetTypeString(&probe), nullptr, ElementTraits::AllowTransferOptimization());
+            const int match = BeginTransfer("data", ElementTraits::GetTypeString(&probe), nullptr, false);
             if (match == kSafeReadFastPath)
             {
                 // Fixed-size elements lie at start + index * size: no per-element lookups.

@@ -14,9 +14,9 @@
 namespace
 {
 using ConverterKey = std::pair<ZeltaStr, ZeltaStr>;
-using ConverterMap =
-    std::map<ConverterKey, SafeBinaryRead::ConversionFunction, std::less<ConverterKey>,
-             stl_allocator<std::pair<const ConverterKey, SafeBinaryRead::ConversionFunction>, kMemSerializationId>>;
+using ConverterMap = std::map<
+    ConverterKey, SafeBinaryRead::ConversionFunction, std::less<ConverterKey>,
+    stl_allocator<std::pair<const ConverterKey, SafeBinaryRead::ConversionFunction>, kMemSerializationId>>;
 
 // Registration happens at start-up and when modules load; lookups come from every loading thread.
 struct ConverterTable
@@ -90,7 +90,8 @@ template <class Stored, class... Targets>
 void RegisterFrom()
 {
     (
-        [] {
+        []
+        {
             if constexpr (!std::is_same_v<Stored, Targets>)
                 SafeBinaryRead::RegisterConverter(IntegerName<Stored>::kName, IntegerName<Targets>::kName,
                                                   &ConvertNumber<Stored, Targets>);
@@ -102,11 +103,13 @@ template <class... Stored>
 void RegisterIntegerConversions()
 {
     // SInt64 is not a source: nothing narrower was ever stored under that name.
-    (RegisterFrom<Stored, uint64_t, int64_t, int32_t, uint32_t, uint16_t, int16_t, uint8_t, int8_t, bool>(), ...);
+    (RegisterFrom<Stored, uint64_t, int64_t, int32_t, uint32_t, uint16_t, int16_t, uint8_t, int8_t, bool>(),
+     ...);
 }
 } // namespace
 
-void SafeBinaryRead::RegisterConverter(const char* storedType, const char* expectedType, ConversionFunction function)
+void SafeBinaryRead::RegisterConverter(const char* storedType, const char* expectedType,
+                                       ConversionFunction function)
 {
     if (storedType == nullptr || expectedType == nullptr)
         return;
@@ -116,7 +119,8 @@ void SafeBinaryRead::RegisterConverter(const char* storedType, const char* expec
     table.lock.WriteUnlock();
 }
 
-SafeBinaryRead::ConversionFunction SafeBinaryRead::FindConverter(const char* storedType, const char* expectedType)
+SafeBinaryRead::ConversionFunction SafeBinaryRead::FindConverter(const char* storedType,
+                                                                 const char* expectedType)
 {
     if (storedType == nullptr || expectedType == nullptr)
         return nullptr;

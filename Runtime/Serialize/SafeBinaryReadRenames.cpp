@@ -66,7 +66,8 @@ void RegisterAllowNameConversion(const char* typeName, const char* oldName, cons
     renames.lock.WriteUnlock();
 }
 
-void RegisterAllowNameConversionInDerivedTypes(const char* className, const char* oldName, const char* newName)
+void RegisterAllowNameConversionInDerivedTypes(const char* className, const char* oldName,
+                                               const char* newName)
 {
     const RTTI* type = RTTI::FindTypeByName(className);
     if (type == nullptr)

@@ -33,6 +33,7 @@ void DestroyAllowNameConversions(AllowNameConversions* table);
 
 void RegisterAllowNameConversion(const char* typeName, const char* oldName, const char* newName);
 // For the class and every class derived from it that is registered at the time of the call.
-void RegisterAllowNameConversionInDerivedTypes(const char* className, const char* oldName, const char* newName);
+void RegisterAllowNameConversionInDerivedTypes(const char* className, const char* oldName,
+                                               const char* newName);
 bool IsGlobalNameConversionAllowed(const char* typeName, const char* newName, const char* storedName);
 void CleanupAllowNameConversions();

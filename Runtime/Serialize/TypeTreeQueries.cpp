@@ -25,7 +25,8 @@ bool AreSubtreesCompatible(const TypeTreeIterator& a, const TypeTreeIterator& b,
         const TypeTreeNode& x = aTree.GetNode(i);
         const TypeTreeNode& y = bTree.GetNode(j);
         if (x.m_Level - aBase != y.m_Level - bBase || x.m_ByteSize != y.m_ByteSize ||
-            x.m_Version != y.m_Version || (x.m_MetaFlag & kMetaAlignAfter) != (y.m_MetaFlag & kMetaAlignAfter))
+            x.m_Version != y.m_Version ||
+            (x.m_MetaFlag & kMetaAlignAfter) != (y.m_MetaFlag & kMetaAlignAfter))
             return false;
         if (compareIndices && x.m_Index != y.m_Index)
             return false;
