@@ -36,11 +36,6 @@ bool TypeTreeString::operator==(const TypeTreeString& other) const
 
 // --- iterator ------------------------------------------------------------------------------------
 
-const TypeTreeNode* TypeTreeIterator::GetNode() const
-{
-    return m_Tree == nullptr ? nullptr : &m_Tree->GetNode(m_Index);
-}
-
 TypeTreeIterator TypeTreeIterator::Father() const
 {
     if (m_Tree == nullptr)
@@ -93,16 +88,6 @@ TypeTreeIterator TypeTreeIterator::Last() const
     for (TypeTreeIterator next = Next(); !next.IsNull(); next = next.Next())
         last = next;
     return last;
-}
-
-TypeTreeString TypeTreeIterator::Type() const
-{
-    return TypeTreeString(m_Tree == nullptr ? nullptr : m_Tree->GetString(GetNode()->m_TypeStrOffset));
-}
-
-TypeTreeString TypeTreeIterator::Name() const
-{
-    return TypeTreeString(m_Tree == nullptr ? nullptr : m_Tree->GetString(GetNode()->m_NameStrOffset));
 }
 
 uint32_t TypeTreeIterator::ByteOffset() const

@@ -66,9 +66,9 @@ public:
     // One past the last descendant: the index of the first node that is not part of this subtree.
     size_t SubtreeEnd() const;
 
-    const TypeTreeNode* GetNode() const;
-    TypeTreeString Type() const;
-    TypeTreeString Name() const;
+    inline const TypeTreeNode* GetNode() const;
+    inline TypeTreeString Type() const;
+    inline TypeTreeString Name() const;
     uint32_t ByteOffset() const;
     // No children and a positive byte size.
     bool IsBasicDataType() const;
@@ -150,3 +150,19 @@ private:
     StringBuffer m_Strings;
     ByteOffsetArray m_ByteOffsets;
 };
+
+// The accessors every lookup of the type-tree reader goes through.
+inline const TypeTreeNode* TypeTreeIterator::GetNode() const
+{
+    return m_Tree == nullptr ? nullptr : &m_Tree->GetNode(m_Index);
+}
+
+inline TypeTreeString TypeTreeIterator::Type() const
+{
+    return TypeTreeString(m_Tree == nullptr ? nullptr : m_Tree->GetString(GetNode()->m_TypeStrOffset));
+}
+
+inline TypeTreeString TypeTreeIterator::Name() const
+{
+    return TypeTreeString(m_Tree == nullptr ? nullptr : m_Tree->GetString(GetNode()->m_NameStrOffset));
+}
