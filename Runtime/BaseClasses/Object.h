@@ -6,6 +6,7 @@
 
 #include "Runtime/Allocator/MemoryLabels.h"
 #include "Runtime/BaseClasses/ObjectDefines.h"
+#include "Runtime/Serialize/TransferFunctions/TransferFunctionsFwd.h"
 
 class Mutex;
 struct ObjectEventNode;
@@ -49,6 +50,21 @@ public:
     virtual size_t GetRuntimeMemorySize() const;
     virtual void SetCachedScriptingObject(ScriptingObjectPtr object);
     virtual bool GetNeedsPerObjectTypeTree() const { return false; }
+
+    // One overload per transfer function, in this slot order; every serializable class overrides all
+    // of them with DECLARE_OBJECT_SERIALIZE / IMPLEMENT_OBJECT_SERIALIZE.
+    virtual void VirtualRedirectTransfer(StreamedBinaryWrite<false>& transfer);
+    virtual void VirtualRedirectTransfer(StreamedBinaryRead<false>& transfer);
+    virtual void VirtualRedirectTransfer(RemapPPtrTransfer& transfer);
+    virtual void VirtualRedirectTransfer(GenerateTypeTreeTransfer& transfer);
+    virtual void VirtualRedirectTransfer(StreamedBinaryRead<true>& transfer);
+    virtual void VirtualRedirectTransfer(SafeBinaryRead& transfer);
+    virtual void VirtualRedirectTransfer(StreamedBinaryWrite<true>& transfer);
+    // The object header is not serialized in the player.
+    template <class TransferFunction>
+    void Transfer(TransferFunction&)
+    {
+    }
 
     static const RTTI* GetTypeStatic();
 
