@@ -20,7 +20,8 @@ const size_t kChunkSize = 64u << 10;
 // One scratch file for the whole run, read once so that its pages are cached.
 const std::string& ScratchFile()
 {
-    static const std::string path = [] {
+    static const std::string path = []
+    {
         char pattern[] = "/tmp/zelta-vfs-bench-XXXXXX";
         const int fd = mkstemp(pattern);
         std::vector<char> chunk(kChunkSize, 'z');

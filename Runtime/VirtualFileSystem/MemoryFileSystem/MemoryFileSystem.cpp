@@ -57,11 +57,15 @@ ZeltaStr MemoryFileSystem::RelativeSpelling(const char* path) const
         relative.remove_prefix(1);
     while (!relative.empty() && (relative.back() == '/' || relative.back() == '\\'))
         relative.remove_suffix(1);
-    ZeltaStr spelling(relative);
-    for (char& c : spelling)
+    // One separator between names: "a//b" and "a/b" are the same node.
+    ZeltaStr spelling;
+    spelling.reserve(relative.size());
+    for (char c : relative)
     {
         if (c == '\\')
             c = '/';
+        if (c != '/' || spelling.empty() || spelling.back() != '/')
+            spelling += c;
     }
     return spelling;
 }

@@ -90,6 +90,7 @@ TEST_F(MemoryFileSystemTest, NamesFoldCaseAndKeepTheirSpelling)
     ASSERT_TRUE(GetFileSystem().CreatePath("mem:/Assets/Textures"));
     ASSERT_TRUE(WriteWhole("mem:/Assets/Textures/Stone.PNG", "png"));
     EXPECT_EQ(ReadWhole("mem:/assets/textures/stone.png"), "png");
+    EXPECT_EQ(ReadWhole("mem://assets\\textures//stone.png/"), "png") << "separators are normalised";
 
     FileEntryInfoArray infos;
     ASSERT_TRUE(GetFileSystem().Enumerate("mem:/ASSETS", infos, true, kEnumerateAll));
