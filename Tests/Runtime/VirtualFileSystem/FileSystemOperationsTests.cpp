@@ -154,6 +154,12 @@ TEST_P(FileSystemOperationsTest, ExistsCreatePathAndDelete)
     EXPECT_FALSE(file.Exists());
     EXPECT_FALSE(file.Delete(false));
     EXPECT_EQ(file.LastError(), kFsNotFound);
+
+    // There is no trash: the entry is deleted, and a failure is not reported as success.
+    ASSERT_TRUE(WriteWhole(At("trash.txt"), "t"));
+    EXPECT_TRUE(GetFileSystem().MoveToTrash(At("trash.txt").c_str()));
+    EXPECT_FALSE(FileSystemEntry(At("trash.txt").c_str()).Exists());
+    EXPECT_FALSE(GetFileSystem().MoveToTrash(At("trash.txt").c_str()));
 }
 
 TEST_P(FileSystemOperationsTest, EnumerationAndItsFilters)

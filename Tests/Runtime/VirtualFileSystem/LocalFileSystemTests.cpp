@@ -161,6 +161,29 @@ TEST_F(LocalFileSystemTest, PathsAndFolders)
     EXPECT_GT(bytes, 0u);
 }
 
+TEST_F(LocalFileSystemTest, CurrentDirectoryAndAppendPositions)
+{
+    ASSERT_TRUE(WriteWhole(Disk("log.txt"), "12345"));
+    const ZeltaStr saved = File::GetCurrentDirectory();
+    File::SetCurrentDirectory(m_Scratch.c_str());
+    FileEntryInfoArray infos;
+    EXPECT_TRUE(GetFileSystem().Enumerate("", infos, false, kEnumerateAll));
+    ASSERT_EQ(infos.size(), 1u);
+    EXPECT_STREQ(infos[0].path, "log.txt") << "names in the current directory are not put below /";
+    EXPECT_EQ(ReadWhole("log.txt"), "12345") << "relative paths resolve against the current directory";
+    File::SetCurrentDirectory(saved.c_str());
+
+    // Appends land at the end wherever the position was, and the position follows them.
+    FileAccessor file;
+    uint64_t written = 0;
+    ASSERT_TRUE(file.Open(Disk("log.txt").c_str(), kAppendPermission));
+    EXPECT_EQ(file.Position(), 5u);
+    ASSERT_TRUE(file.Write(0, 2, "ab", &written));
+    EXPECT_EQ(file.Position(), 7u);
+    ASSERT_TRUE(file.Close());
+    EXPECT_EQ(ReadWhole(Disk("log.txt")), "12345ab");
+}
+
 TEST_F(LocalFileSystemTest, TouchTargetAndMoveAcrossHandlers)
 {
     ASSERT_TRUE(WriteWhole(Disk("file"), "disk"));
