@@ -86,6 +86,17 @@ TEST_F(LocalFileSystemTest, LinkCyclesEndWalksAndCopies)
     EXPECT_EQ(ReadWhole(Disk("loop/sub/file.txt")), "x");
     EXPECT_FALSE(memoryTarget.Exists());
 
+    // A target that reaches into the source through a link or ".." is still inside it.
+    ASSERT_EQ(symlink(Disk("loop").c_str(), Disk("alias").c_str()), 0);
+    ASSERT_TRUE(GetFileSystem().CreatePath(Disk("other").c_str()));
+    for (const std::string& inside : {Disk("alias/sub/inner"), Disk("other/../loop/sub/inner")})
+    {
+        FileSystemEntry sub(Disk("loop/sub").c_str());
+        FileSystemEntry target(inside.c_str());
+        EXPECT_FALSE(sub.CopyTo(target, kFileCopyNone)) << inside;
+        EXPECT_FALSE(target.Exists()) << inside;
+    }
+
     // Deleting removes the link, not what it points to.
     FileSystemEntry link(Disk("loop/sub/up").c_str());
     EXPECT_TRUE(link.IsSymLink());
