@@ -88,6 +88,8 @@ private:
     uint64_t m_UseCounter = 0;
 };
 
+// The manager opens its files through the file system: initialize it after FileSystem::Start and
+// clean it up before FileSystem::Shutdown.
 void InitializeAsyncReadManager();
 void CleanupAsyncReadManager();
 AsyncReadManagerThreaded& GetAsyncReadManager();

@@ -7,6 +7,7 @@
 
 class FileSystemHandler;
 
+// An entry must not outlive its handler: copying and destroying it call the handler.
 class FileEntryData
 {
 public:

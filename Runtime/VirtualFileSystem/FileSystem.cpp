@@ -189,8 +189,10 @@ bool FileSystem::CreatePath(const char* path)
     if (whole.IsDir())
         return true;
     const ZeltaStr text(whole.Path());
+    // Made at once only below an existing directory: the memory file system would otherwise make
+    // the leaf without its parents, which no walk from the root then finds.
     const bool absolute = IsAbsoluteFilePath(text.c_str());
-    if (absolute && whole.CreateAsDir())
+    if (absolute && whole.Parent().IsDir() && whole.CreateAsDir())
         return true;
 
     ZeltaStr prefix = !text.empty() && text[0] == '/' ? "/" : "";

@@ -58,8 +58,8 @@ bool FileSystemHandler::CreateAsFile(FileEntryData&)
 
 bool FileSystemHandler::MoveToTrash(FileEntryData& entry)
 {
-    Delete(entry, true);
-    return true;
+    // There is no trash on the player: the entry is deleted, and a failed deletion is reported.
+    return Delete(entry, true);
 }
 
 bool FileSystemHandler::Target(FileEntryData& entry, FileEntryData&)

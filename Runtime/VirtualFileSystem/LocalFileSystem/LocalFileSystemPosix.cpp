@@ -79,6 +79,12 @@ FILE* OpenRegularFile(const char* path, FilePermission permission, int* errorNum
     return stream;
 }
 
+// A request larger than the address space would be cut by the conversion to size_t.
+bool FitsInMemory(uint64_t size)
+{
+    return static_cast<uint64_t>(static_cast<size_t>(size)) == size;
+}
+
 bool PrepareFor(LocalOpenFile& file, LocalOpenFile::LastOperation operation)
 {
     if (file.lastOperation != LocalOpenFile::kNone && file.lastOperation != operation &&
@@ -129,7 +135,8 @@ bool LocalFileSystemPosix::Open(FileEntryData& entry, FilePermission permission,
 
     LocalOpenFile* file = ZELTA_NEW(LocalOpenFile, kMemFile)();
     file->stream = stream;
-    if (permission == kAppendPermission && fseeko(stream, 0, SEEK_END) == 0)
+    file->append = permission == kAppendPermission;
+    if (file->append && fseeko(stream, 0, SEEK_END) == 0)
         file->position = static_cast<uint64_t>(ftello(stream));
     entry.m_File = file;
     entry.m_OperatingHandler = this;
@@ -150,6 +157,8 @@ bool LocalFileSystemPosix::Read(FileEntryData& entry, uint64_t position, uint64_
     uint64_t done = 0;
     if (!PrepareFor(*file, LocalOpenFile::kReading))
         return Fail(entry, errno);
+    if (!FitsInMemory(size))
+        return Fail(entry, EINVAL);
     if (size > 0)
         done = fread(buffer, 1, static_cast<size_t>(size), file->stream);
     file->position += done;
@@ -191,8 +200,15 @@ bool LocalFileSystemPosix::Write(FileEntryData& entry, uint64_t position, uint64
         return Fail(entry, EBADF);
     if (!SeekTo(*file, position) || !PrepareFor(*file, LocalOpenFile::kWriting))
         return Fail(entry, errno);
+    if (!FitsInMemory(size))
+        return Fail(entry, EINVAL);
     const uint64_t done = size > 0 ? fwrite(data, 1, static_cast<size_t>(size), file->stream) : 0;
     file->position += done;
+    if (file->append && done > 0)
+    {
+        fflush(file->stream);
+        file->position = static_cast<uint64_t>(ftello(file->stream));
+    }
     if (written != nullptr)
         *written = done;
     if (ferror(file->stream) || done != size)

@@ -50,8 +50,9 @@ typedef std::vector<DirectoryIdentity, stl_allocator<DirectoryIdentity, kMemFile
 
 ZeltaStr JoinName(const ZeltaStr& path, const char* name)
 {
+    // The current directory, named "", lists bare names rather than names below "/".
     ZeltaStr joined = path;
-    if (joined.empty() || joined.back() != '/')
+    if (!joined.empty() && joined.back() != '/')
         joined += '/';
     joined += name;
     return joined;

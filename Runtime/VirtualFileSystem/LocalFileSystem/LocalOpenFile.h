@@ -17,4 +17,5 @@ struct LocalOpenFile
     // A stream that switches between reading and writing must be repositioned in between.
     LastOperation lastOperation = kNone;
     bool ownedByLock = false; // opened by Lock rather than Open
+    bool append = false;      // every write goes to the end, wherever the position was
 };

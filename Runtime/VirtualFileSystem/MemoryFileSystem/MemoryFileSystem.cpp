@@ -57,11 +57,15 @@ ZeltaStr MemoryFileSystem::RelativeSpelling(const char* path) const
         relative.remove_prefix(1);
     while (!relative.empty() && (relative.back() == '/' || relative.back() == '\\'))
         relative.remove_suffix(1);
-    ZeltaStr spelling(relative);
-    for (char& c : spelling)
+    // One separator between names: "a//b" and "a/b" are the same node.
+    ZeltaStr spelling;
+    spelling.reserve(relative.size());
+    for (char c : relative)
     {
         if (c == '\\')
             c = '/';
+        if (c != '/' || spelling.empty() || spelling.back() != '/')
+            spelling += c;
     }
     return spelling;
 }
@@ -85,6 +89,8 @@ MemoryFileNode* MemoryFileSystem::FindNodeOrCreate(const char* path, bool direct
     const ZeltaStr key = MakeKey(path);
     if (MemoryFileNode* node = FindNode(key))
         return node;
+    if (HasFileAncestor(key))
+        return nullptr;
     MemoryFileData* data = nullptr;
     if (!directory && (data = MemoryFileData::Create()) == nullptr)
         return nullptr;
@@ -94,6 +100,19 @@ MemoryFileNode* MemoryFileSystem::FindNodeOrCreate(const char* path, bool direct
     node->spelling = RelativeSpelling(path);
     m_Nodes.emplace(key, node);
     return node;
+}
+
+bool MemoryFileSystem::HasFileAncestor(const ZeltaStr& key)
+{
+    // Parents need not exist, but none may be a file: a file with entries below it could be
+    // neither read as a directory nor deleted as a file.
+    for (size_t slash = key.find('/'); slash != ZeltaStr::npos; slash = key.find('/', slash + 1))
+    {
+        MemoryFileNode* ancestor = FindNode(key.substr(0, slash));
+        if (ancestor != nullptr && !ancestor->IsDirectory())
+            return true;
+    }
+    return false;
 }
 
 bool MemoryFileSystem::HasChildren(const ZeltaStr& key)

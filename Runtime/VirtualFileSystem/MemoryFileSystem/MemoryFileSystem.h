@@ -82,6 +82,7 @@ private:
     MemoryFileNode* FindNode(const ZeltaStr& key);
     MemoryFileNode* FindNodeOrCreate(const char* path, bool directory);
     bool HasChildren(const ZeltaStr& key);
+    bool HasFileAncestor(const ZeltaStr& key);
     void RemoveNode(NodeMap::iterator it);
 
     ZeltaStr m_Prefix;

@@ -108,7 +108,7 @@ bool MemoryFileSystem::AtomicMove(FileEntryData& source, FileEntryData& target)
         return Fail(source, kFsNotFound);
     // The root cannot move, and a directory cannot move below itself: its nodes would lose their
     // parent.
-    if (sourceKey.empty() || targetKey.empty() || IsBelow(targetKey, sourceKey))
+    if (sourceKey.empty() || targetKey.empty() || IsBelow(targetKey, sourceKey) || HasFileAncestor(targetKey))
         return Fail(source, kFsFailed);
     if (targetKey == sourceKey && from->spelling == targetSpelling)
         return Fail(source, kFsFailed);

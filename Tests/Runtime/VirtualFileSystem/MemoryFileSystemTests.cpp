@@ -1,0 +1,169 @@
+#include <cstring>
+#include <string>
+
+#include "Runtime/Allocator/MemoryMacros.h"
+#include "Tests/Runtime/VirtualFileSystem/VirtualFileSystemTestSupport.h"
+
+namespace
+{
+class MemoryFileSystemTest : public FileSystemTest
+{
+};
+
+TEST_F(MemoryFileSystemTest, RootAndCreation)
+{
+    FileSystemEntry root("mem:/");
+    EXPECT_TRUE(root.Exists());
+    EXPECT_TRUE(root.IsDir());
+    EXPECT_FALSE(root.Delete(true)) << "the root cannot be deleted";
+    EXPECT_TRUE(m_Memory->IsEmpty());
+
+    FileSystemEntry dir("mem:/dir");
+    EXPECT_TRUE(dir.CreateAsDir());
+    EXPECT_FALSE(dir.CreateAsDir()) << "an existing directory";
+    EXPECT_FALSE(dir.CreateAsFile()) << "an existing directory, as a file";
+    FileSystemEntry orphan("mem:/missing/parent/file");
+    EXPECT_TRUE(orphan.CreateAsFile()) << "parents need not exist";
+    EXPECT_FALSE(orphan.CreateAsDir());
+    FileSystemEntry belowFile("mem:/missing/parent/file/child");
+    EXPECT_FALSE(belowFile.CreateAsFile()) << "nothing can live below a file";
+    EXPECT_FALSE(WriteWhole("mem:/missing/parent/file/child", "x"));
+    EXPECT_FALSE(m_Memory->IsEmpty());
+}
+
+TEST_F(MemoryFileSystemTest, OpenStatesAndDirectories)
+{
+    ASSERT_TRUE(WriteWhole("mem:/a.txt", "abc"));
+    FileAccessor writer;
+    ASSERT_TRUE(writer.Open("mem:/a.txt", kReadWritePermission));
+    EXPECT_TRUE(FileSystemEntry("mem:/a.txt").IsLocked());
+    FileAccessor other;
+    EXPECT_FALSE(other.Open("mem:/a.txt", kReadPermission)) << "open for writing: no readers";
+    EXPECT_FALSE(other.Open("mem:/a.txt", kWritePermission)) << "open for writing: no second writer";
+    FileSystemEntry source("mem:/a.txt");
+    FileSystemEntry copy("mem:/b.txt");
+    EXPECT_FALSE(source.CopyTo(copy, kFileCopyNone)) << "a file open for writing cannot be copied";
+    ASSERT_TRUE(writer.Close());
+    EXPECT_FALSE(FileSystemEntry("mem:/a.txt").IsLocked());
+
+    FileAccessor first;
+    FileAccessor second;
+    EXPECT_TRUE(first.Open("mem:/a.txt", kReadPermission));
+    EXPECT_TRUE(second.Open("mem:/a.txt", kReadPermission)) << "readers share a file";
+
+    // A directory has no bytes: opening one for reading fails instead of handing out a view.
+    ASSERT_TRUE(FileSystemEntry("mem:/dir").CreateAsDir());
+    FileAccessor dir;
+    EXPECT_FALSE(dir.Open("mem:/dir", kReadPermission));
+    EXPECT_EQ(dir.LastError(), kFsFailed);
+    EXPECT_FALSE(dir.Open("mem:/dir", kWritePermission));
+    EXPECT_FALSE(dir.Open("mem:/", kReadPermission));
+}
+
+TEST_F(MemoryFileSystemTest, CopiesShareDataUntilWritten)
+{
+    ASSERT_TRUE(WriteWhole("mem:/src.txt", "original"));
+    FileSystemEntry source("mem:/src.txt");
+    FileSystemEntry copy("mem:/copy.txt");
+    ASSERT_TRUE(source.CopyTo(copy, kFileCopyNone));
+    EXPECT_EQ(m_Memory->GetFileRefCount("mem:/src.txt"), 2);
+
+    // A reader of the source keeps what it opened while the copy is rewritten.
+    FileAccessor reader;
+    ASSERT_TRUE(reader.Open("mem:/src.txt", kReadPermission));
+    ASSERT_TRUE(WriteWhole("mem:/copy.txt", "changed"));
+    EXPECT_EQ(ReadWhole("mem:/src.txt"), "original");
+    EXPECT_EQ(ReadWhole("mem:/copy.txt"), "changed");
+    ASSERT_TRUE(reader.Close());
+    EXPECT_EQ(m_Memory->GetFileRefCount("mem:/src.txt"), 1);
+    EXPECT_EQ(m_Memory->GetFileRefCount("mem:/copy.txt"), 1);
+
+    ASSERT_TRUE(FileSystemEntry("mem:/dir").CreateAsDir());
+    FileSystemEntry dir("mem:/dir");
+    FileEntryData target;
+    ASSERT_TRUE(target.SetPath("mem:/dir-copy"));
+    EXPECT_FALSE(m_Memory->Copy(dir.Data(), target)) << "the handler copies files only";
+}
+
+TEST_F(MemoryFileSystemTest, NamesFoldCaseAndKeepTheirSpelling)
+{
+    ASSERT_TRUE(GetFileSystem().CreatePath("mem:/Assets/Textures"));
+    ASSERT_TRUE(WriteWhole("mem:/Assets/Textures/Stone.PNG", "png"));
+    EXPECT_EQ(ReadWhole("mem:/assets/textures/stone.png"), "png");
+    EXPECT_EQ(ReadWhole("mem://assets\\textures//stone.png/"), "png") << "separators are normalised";
+
+    FileEntryInfoArray infos;
+    ASSERT_TRUE(GetFileSystem().Enumerate("mem:/ASSETS", infos, true, kEnumerateAll));
+    ASSERT_EQ(infos.size(), 2u);
+    EXPECT_STREQ(infos[0].path, "mem:/Assets/Textures");
+    EXPECT_TRUE(infos[0].isDirectory);
+    EXPECT_STREQ(infos[1].path, "mem:/Assets/Textures/Stone.PNG");
+
+    // A move to the same name in another case renames the spelling.
+    FileSystemEntry dir("mem:/Assets");
+    FileSystemEntry lower("mem:/assets");
+    ASSERT_TRUE(dir.Move(lower, kFileCopyNone));
+    infos.clear();
+    ASSERT_TRUE(GetFileSystem().Enumerate("mem:/", infos, true, kEnumerateAll));
+    ASSERT_EQ(infos.size(), 3u);
+    EXPECT_STREQ(infos[2].path, "mem:/assets/Textures/Stone.PNG");
+    FileSystemEntry same("mem:/assets");
+    EXPECT_FALSE(lower.AtomicMove(same)) << "a move onto itself";
+
+    // Hidden is a flag here.
+    FileSystemEntry stone("mem:/assets/textures/stone.png");
+    ASSERT_TRUE(stone.SetFlags(kFileFlagHidden, kFileFlagHidden));
+    EXPECT_TRUE(stone.IsHidden());
+    infos.clear();
+    ASSERT_TRUE(GetFileSystem().Enumerate("mem:/assets/textures", infos, false, kSkipHiddenFiles));
+    EXPECT_TRUE(infos.empty());
+}
+
+TEST_F(MemoryFileSystemTest, DataWrappedLockedAndMoved)
+{
+    static const char kBytes[] = "wrapped bytes";
+    ASSERT_TRUE(m_Memory->CreateFileFromData("mem:/wrapped", kBytes, sizeof(kBytes) - 1));
+    EXPECT_EQ(ReadWhole("mem:/wrapped"), "wrapped bytes");
+
+    const void* data = nullptr;
+    uint64_t size = 0;
+    ASSERT_TRUE(m_Memory->LockFileData("mem:/wrapped", &data, &size));
+    EXPECT_EQ(data, kBytes) << "not copied";
+    EXPECT_EQ(size, sizeof(kBytes) - 1);
+    // Writing goes to a private duplicate: the caller's constant memory is never written.
+    ASSERT_TRUE(WriteWhole("mem:/wrapped", "new"));
+    EXPECT_STREQ(kBytes, "wrapped bytes");
+    EXPECT_TRUE(m_Memory->UnlockFileData("mem:/wrapped"));
+    EXPECT_FALSE(m_Memory->UnlockFileData("mem:/wrapped"));
+
+    // Owned memory is freed by the file system with its label (the leak checker sees the rest).
+    void* owned = ZELTA_MALLOC(kMemTest, 4);
+    std::memcpy(owned, "mine", 4);
+    const MemLabelId label = kMemTest;
+    ASSERT_TRUE(m_Memory->CreateFileFromData("mem:/owned", owned, 4, &label));
+    EXPECT_EQ(ReadWhole("mem:/owned"), "mine");
+
+    ASSERT_TRUE(FileSystemEntry("mem:/dir").CreateAsDir());
+    FileAccessor open;
+    ASSERT_TRUE(open.Open("mem:/dir/inner", kWritePermission));
+    FileSystemEntry dir("mem:/dir");
+    FileSystemEntry elsewhere("mem:/elsewhere");
+    EXPECT_FALSE(dir.AtomicMove(elsewhere)) << "entries below an open directory must be closed";
+    ASSERT_TRUE(open.Close());
+    EXPECT_TRUE(dir.AtomicMove(elsewhere));
+    EXPECT_TRUE(FileSystemEntry("mem:/elsewhere/inner").Exists());
+}
+
+TEST_F(MemoryFileSystemTest, SizesBeyondTheLimitAreRefused)
+{
+    FileAccessor file;
+    ASSERT_TRUE(file.Open("mem:/big", kWritePermission));
+    uint64_t written = 0;
+    EXPECT_FALSE(file.Write(uint64_t(1) << 40, 1, "x", &written));
+    EXPECT_EQ(written, 0u);
+    EXPECT_FALSE(file.SetLength(uint64_t(1) << 40));
+    EXPECT_TRUE(file.Write(3, 1, "x", &written)) << "a gap below the limit is zero-filled";
+    ASSERT_TRUE(file.Close());
+    EXPECT_EQ(ReadWhole("mem:/big"), std::string("\0\0\0x", 4));
+}
+} // namespace
