@@ -7,6 +7,14 @@ class GameManager : public Object
     ZELTA_DECLARE_OBJECT(GameManager)
 public:
     GameManager(MemLabelId label, ObjectCreationMode mode) : Object(label, mode) {}
+
+    DECLARE_OBJECT_SERIALIZE()
+public:
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        Object::Transfer(transfer);
+    }
 };
 
 class GlobalGameManager : public GameManager
@@ -14,6 +22,14 @@ class GlobalGameManager : public GameManager
     ZELTA_DECLARE_OBJECT(GlobalGameManager)
 public:
     GlobalGameManager(MemLabelId label, ObjectCreationMode mode) : GameManager(label, mode) {}
+
+    DECLARE_OBJECT_SERIALIZE()
+public:
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        GameManager::Transfer(transfer);
+    }
 };
 
 class LevelGameManager : public GameManager
@@ -21,4 +37,12 @@ class LevelGameManager : public GameManager
     ZELTA_DECLARE_OBJECT(LevelGameManager)
 public:
     LevelGameManager(MemLabelId label, ObjectCreationMode mode) : GameManager(label, mode) {}
+
+    DECLARE_OBJECT_SERIALIZE()
+public:
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        GameManager::Transfer(transfer);
+    }
 };

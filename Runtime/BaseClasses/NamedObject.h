@@ -12,9 +12,12 @@ public:
     const char* GetName() const override { return m_Name.c_str(); }
     void SetName(const char* name) override;
 
+    DECLARE_OBJECT_SERIALIZE()
+public:
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
+        EditorExtension::Transfer(transfer);
         transfer.Transfer(m_Name, "m_Name");
     }
 
