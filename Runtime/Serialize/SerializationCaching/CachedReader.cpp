@@ -157,7 +157,7 @@ void CachedReader::SkipSlow(size_t size)
     SetAbsolutePosition(position + size);
 }
 
-void CachedReader::Align4Read()
+void CachedReader::Align4ReadSlow()
 {
     const size_t position = GetPosition();
     const size_t aligned = (position + 3) & ~size_t(3);
