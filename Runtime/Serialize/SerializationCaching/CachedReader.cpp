@@ -148,7 +148,16 @@ void CachedReader::SetAbsolutePosition(size_t position)
     m_Cursor = m_BlockBegin + offset;
 }
 
-void CachedReader::Align4Read()
+void CachedReader::SkipSlow(size_t size)
+{
+    // Checked before the addition, which a size from a file could make wrap.
+    const size_t position = GetPosition();
+    if (OutOfBoundsError(position, size))
+        return;
+    SetAbsolutePosition(position + size);
+}
+
+void CachedReader::Align4ReadSlow()
 {
     const size_t position = GetPosition();
     const size_t aligned = (position + 3) & ~size_t(3);

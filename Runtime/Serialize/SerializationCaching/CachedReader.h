@@ -44,10 +44,18 @@ public:
         if (size <= size_t(m_BlockEnd - m_Cursor))
             m_Cursor += size;
         else
-            SetAbsolutePosition(GetPosition() + size);
+            SkipSlow(size);
     }
     // Rounds the absolute position (not the offset in the block) up to a multiple of 4.
-    void Align4Read();
+    void Align4Read()
+    {
+        const size_t position = size_t(m_Cursor - m_BlockBegin) + m_Block * m_BlockSize;
+        const size_t padding = (0 - position) & 3;
+        if (padding <= size_t(m_BlockEnd - m_Cursor))
+            m_Cursor += padding;
+        else
+            Align4ReadSlow();
+    }
 
     size_t GetPosition() const;
     void SetAbsolutePosition(size_t position);
@@ -65,6 +73,8 @@ public:
 
 private:
     void ReadSlow(void* dst, size_t size);
+    void SkipSlow(size_t size);
+    void Align4ReadSlow();
     void UpdateReadCache(uint8_t* dst, size_t size);
     // True (and reported once) when [position, position + size) is not readable.
     bool OutOfBoundsError(size_t position, size_t size);
