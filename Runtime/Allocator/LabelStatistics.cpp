@@ -7,7 +7,7 @@
 #include "Runtime/Allocator/LowLevelAllocator.h"
 
 constinit thread_local LabelStatistics::ThreadSlot LabelStatistics::t_Slot
-    __attribute__((tls_model("initial-exec"))) = {nullptr, nullptr};
+    __attribute__((tls_model("initial-exec"))) = {nullptr, nullptr, false};
 
 namespace
 {
@@ -35,24 +35,32 @@ LabelStatistics::LabelStatistics()
 
 LabelStatistics::~LabelStatistics()
 {
-    // Only instances other than the process-wide one end (tests); their threads' slots are
-    // forgotten for the calling thread, and other threads must not use them any more.
+    // Only instances other than the process-wide one end (tests). Counters still taken by another
+    // running thread are left to it: its exit hook writes to them later.
     if (t_Slot.owner == this)
-        t_Slot = {nullptr, nullptr};
+    {
+        t_Slot.counters->taken.store(false, std::memory_order_relaxed);
+        pthread_setspecific(gThreadExitKey, nullptr);
+        t_Slot = {nullptr, nullptr, false};
+    }
     Counters* counters = m_First.load(std::memory_order_acquire);
     while (counters != &m_Shared)
     {
         Counters* next = counters->next.load(std::memory_order_relaxed);
-        counters->~Counters();
-        LowLevelAllocator::Free(counters);
+        if (!counters->taken.load(std::memory_order_acquire))
+        {
+            counters->~Counters();
+            LowLevelAllocator::Free(counters);
+        }
         counters = next;
     }
 }
 
 LabelStatistics::Counters* LabelStatistics::BindThread()
 {
-    // A thread counts for one instance only; for any other it uses the shared counters.
-    if (t_Slot.owner != nullptr)
+    // A thread counts for one instance only; for any other, and once it is ending, it uses the
+    // shared counters.
+    if (t_Slot.owner != nullptr || t_Slot.ended)
         return &m_Shared;
     static const bool s_ExitKeyCreated = pthread_key_create(&gThreadExitKey, &ReleaseThread) == 0;
     if (!s_ExitKeyCreated)
@@ -89,16 +97,16 @@ LabelStatistics::Counters* LabelStatistics::BindThread()
         // this thread in the shared ones.
         return &m_Shared;
     }
-    t_Slot = {this, counters};
+    t_Slot = {this, counters, false};
     return counters;
 }
 
 void LabelStatistics::ReleaseThread(void* counters)
 {
-    // Anything the ending thread still frees from here on is counted in the shared counters: the
-    // released ones may already belong to a new thread.
-    if (t_Slot.owner != nullptr)
-        t_Slot.counters = &t_Slot.owner->m_Shared;
+    // Anything the ending thread still frees from here on is counted in the shared counters (a
+    // bound thread that is not the owner gets those): the released ones may already belong to a
+    // new thread, and the owner itself may be gone by then.
+    t_Slot = {nullptr, nullptr, true};
     static_cast<Counters*>(counters)->taken.store(false, std::memory_order_release);
 }
 

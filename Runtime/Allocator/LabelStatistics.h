@@ -43,6 +43,7 @@ private:
     {
         LabelStatistics* owner;
         Counters* counters;
+        bool ended; // the thread has given its counters back
     };
 
     void Update(int identifier, size_t bytes, size_t count)

@@ -100,7 +100,7 @@ struct ThreadTempStack
     // False when p is not in the block (it came from the overflow label).
     bool Deallocate(void* p)
     {
-        if (!InBlock(p))
+        if (!InBlock(p)) [[unlikely]]
             return false;
         Header* header = GetHeader(p);
         const size_t sizeAndFreed = header->sizeAndFreed;
