@@ -6,7 +6,7 @@
 // Each allocation is preceded by a 16-byte header (the previous top allocation and the size shifted
 // left by one with a freed flag), so allocations may be freed in any order: space returns when every
 // allocation above it has been freed too. Only the owning thread writes; other threads only read the
-// counters, which is why those are atomics with relaxed single-writer updates.
+// counters, which is why those are atomics, updated by plain loads and stores of their one writer.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
