@@ -159,8 +159,10 @@ struct ThreadTempStack
 };
 
 // The calling thread's temporary stack of the process-wide memory manager; an empty stack that
-// fits nothing (so every request takes the general path) when the thread has none. Initial-exec: the player
-// is a shared library, and the default dynamic model would turn every temporary allocation into a call to the
-// TLS resolver; one pointer of static TLS is well within what the loader keeps for libraries opened later.
+// fits nothing (so every request takes the general path) when the thread has none.
+// Initial-exec: the player is a shared library, and the default dynamic model would turn every
+// temporary allocation into a call to the TLS resolver. The price is that the library is marked as
+// using static TLS, so its whole thread-local block (under 600 bytes for the engine) comes from the
+// surplus the loader keeps for libraries opened later; keep engine thread-locals small.
 extern ThreadTempStack gNoThreadTempStack;
 extern constinit thread_local ThreadTempStack* t_ThreadTempStack __attribute__((tls_model("initial-exec")));
