@@ -4,7 +4,7 @@
 
 #include "Runtime/Allocator/LowLevelAllocator.h"
 
-AddressBitmap::AddressBitmap() : m_BookKeepingBytes(0)
+AddressBitmap::AddressBitmap() : m_BookKeepingBytes(0), m_CachedPrefix(0), m_CachedLeafParent(nullptr)
 {
     std::memset(&m_Root, 0, sizeof(m_Root));
 }
@@ -34,12 +34,6 @@ AddressBitmap::~AddressBitmap()
     Freer::FreeNode(*this, &m_Root, 0);
 }
 
-unsigned AddressBitmap::IndexAt(uintptr_t address, unsigned level)
-{
-    const unsigned shift = kAddressBits - kFanOutBits * (level + 1);
-    return unsigned(address >> shift) & (kFanOut - 1);
-}
-
 void* AddressBitmap::NewTable(size_t bytes)
 {
     void* table = LowLevelAllocator::Malloc(bytes);
@@ -56,77 +50,104 @@ void AddressBitmap::FreeTable(void* table, size_t bytes)
     m_BookKeepingBytes -= bytes;
 }
 
+AddressBitmap::Node* AddressBitmap::FindLeafParent(uintptr_t address) const
+{
+    const uintptr_t prefix = address >> kLeafParentShift;
+    if (m_CachedLeafParent != nullptr && m_CachedPrefix == prefix)
+        return m_CachedLeafParent;
+    Node* node = const_cast<Node*>(&m_Root);
+    for (unsigned level = 0; level + 1 < kInteriorLevels && node != nullptr; ++level)
+        node = static_cast<Node*>(node->children[IndexAt(address, level)]);
+    if (node != nullptr)
+    {
+        m_CachedPrefix = prefix;
+        m_CachedLeafParent = node;
+    }
+    return node;
+}
+
 bool AddressBitmap::Insert(const void* p)
 {
     const uintptr_t address = reinterpret_cast<uintptr_t>(p);
     if ((address >> kAddressBits) != 0)
         return false;
-    Node* node = &m_Root;
-    for (unsigned level = 0; level < kInteriorLevels; ++level)
+    Node* parent = FindLeafParent(address);
+    if (parent == nullptr)
     {
-        void*& child = node->children[IndexAt(address, level)];
-        if (child == nullptr)
+        // Build the missing interior tables.
+        Node* node = &m_Root;
+        for (unsigned level = 0; level + 1 < kInteriorLevels; ++level)
         {
-            const bool leaf = level + 1 == kInteriorLevels;
-            child = NewTable(leaf ? sizeof(Leaf) : sizeof(Node));
+            void*& child = node->children[IndexAt(address, level)];
             if (child == nullptr)
-                return false;
-            ++node->used;
-        }
-        if (level + 1 == kInteriorLevels)
-        {
-            Leaf* leaf = static_cast<Leaf*>(child);
-            const unsigned bit = unsigned(address >> 4) & ((1u << kLeafBits) - 1);
-            const uint64_t mask = uint64_t(1) << (bit & 63);
-            if ((leaf->words[bit >> 6] & mask) == 0)
             {
-                leaf->words[bit >> 6] |= mask;
-                ++leaf->used;
+                child = NewTable(sizeof(Node));
+                if (child == nullptr)
+                    return false;
+                ++node->used;
             }
-            return true;
+            node = static_cast<Node*>(child);
         }
-        node = static_cast<Node*>(child);
+        parent = FindLeafParent(address);
     }
-    return false;
+    void*& child = parent->children[IndexAt(address, kInteriorLevels - 1)];
+    if (child == nullptr)
+    {
+        child = NewTable(sizeof(Leaf));
+        if (child == nullptr)
+            return false;
+        ++parent->used;
+    }
+    Leaf* leaf = static_cast<Leaf*>(child);
+    const unsigned bit = BitAt(address);
+    const uint64_t mask = uint64_t(1) << (bit & 63);
+    if ((leaf->words[bit >> 6] & mask) == 0)
+    {
+        leaf->words[bit >> 6] |= mask;
+        ++leaf->used;
+    }
+    return true;
 }
 
-void AddressBitmap::Remove(const void* p)
+bool AddressBitmap::Remove(const void* p)
 {
     const uintptr_t address = reinterpret_cast<uintptr_t>(p);
-    if ((address >> kAddressBits) != 0)
-        return;
+    if ((address >> kAddressBits) != 0 || (address & 15) != 0)
+        return false;
+    Node* const parent = FindLeafParent(address);
+    if (parent == nullptr)
+        return false;
+    Leaf* leaf = static_cast<Leaf*>(parent->children[IndexAt(address, kInteriorLevels - 1)]);
+    if (leaf == nullptr)
+        return false;
+    const unsigned bit = BitAt(address);
+    const uint64_t mask = uint64_t(1) << (bit & 63);
+    if ((leaf->words[bit >> 6] & mask) == 0)
+        return false;
+    leaf->words[bit >> 6] &= ~mask;
+    if (--leaf->used != 0)
+        return true;
+    // Release the emptied tables bottom-up; the root is embedded and stays. Rare, so the path is
+    // walked again rather than kept on every call.
     Node* path[kInteriorLevels];
     Node* node = &m_Root;
     for (unsigned level = 0; level < kInteriorLevels; ++level)
     {
         path[level] = node;
-        void* child = node->children[IndexAt(address, level)];
-        if (child == nullptr)
-            return;
-        if (level + 1 < kInteriorLevels)
-        {
-            node = static_cast<Node*>(child);
-            continue;
-        }
-        Leaf* leaf = static_cast<Leaf*>(child);
-        const unsigned bit = unsigned(address >> 4) & ((1u << kLeafBits) - 1);
-        const uint64_t mask = uint64_t(1) << (bit & 63);
-        if ((leaf->words[bit >> 6] & mask) == 0)
-            return;
-        leaf->words[bit >> 6] &= ~mask;
-        if (--leaf->used != 0)
-            return;
-        // Release the emptied tables bottom-up; the root is embedded and stays.
-        FreeTable(leaf, sizeof(Leaf));
-        for (unsigned up = kInteriorLevels; up-- > 0;)
-        {
-            Node* parent = path[up];
-            parent->children[IndexAt(address, up)] = nullptr;
-            if (--parent->used != 0 || up == 0)
-                return;
-            FreeTable(parent, sizeof(Node));
-        }
+        node = static_cast<Node*>(node->children[IndexAt(address, level)]);
     }
+    FreeTable(leaf, sizeof(Leaf));
+    for (unsigned up = kInteriorLevels; up-- > 0;)
+    {
+        Node* table = path[up];
+        table->children[IndexAt(address, up)] = nullptr;
+        if (--table->used != 0 || up == 0)
+            return true;
+        if (table == m_CachedLeafParent)
+            m_CachedLeafParent = nullptr;
+        FreeTable(table, sizeof(Node));
+    }
+    return true;
 }
 
 bool AddressBitmap::Contains(const void* p) const
@@ -134,17 +155,13 @@ bool AddressBitmap::Contains(const void* p) const
     const uintptr_t address = reinterpret_cast<uintptr_t>(p);
     if ((address >> kAddressBits) != 0 || (address & 15) != 0)
         return false;
-    const Node* node = &m_Root;
-    for (unsigned level = 0; level + 1 < kInteriorLevels; ++level)
-    {
-        node = static_cast<const Node*>(node->children[IndexAt(address, level)]);
-        if (node == nullptr)
-            return false;
-    }
-    const Leaf* leaf = static_cast<const Leaf*>(node->children[IndexAt(address, kInteriorLevels - 1)]);
+    const Node* parent = FindLeafParent(address);
+    if (parent == nullptr)
+        return false;
+    const Leaf* leaf = static_cast<const Leaf*>(parent->children[IndexAt(address, kInteriorLevels - 1)]);
     if (leaf == nullptr)
         return false;
-    const unsigned bit = unsigned(address >> 4) & ((1u << kLeafBits) - 1);
+    const unsigned bit = BitAt(address);
     return (leaf->words[bit >> 6] >> (bit & 63)) & 1;
 }
 

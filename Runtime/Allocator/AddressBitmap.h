@@ -19,7 +19,8 @@ public:
 
     // False when p lies outside the covered range or a table could not be allocated.
     bool Insert(const void* p);
-    void Remove(const void* p);
+    // False (and nothing changed) when p was not in the set.
+    bool Remove(const void* p);
     bool Contains(const void* p) const;
     void Walk(WalkCallback callback, void* userData) const;
     size_t GetBookKeepingBytes() const { return m_BookKeepingBytes; }
@@ -44,7 +45,15 @@ private:
         unsigned used;
     };
 
-    static unsigned IndexAt(uintptr_t address, unsigned level);
+    static unsigned IndexAt(uintptr_t address, unsigned level)
+    {
+        const unsigned shift = kAddressBits - kFanOutBits * (level + 1);
+        return unsigned(address >> shift) & (kFanOut - 1);
+    }
+    static unsigned BitAt(uintptr_t address) { return unsigned(address >> 4) & ((1u << kLeafBits) - 1); }
+    // The node whose children are the leaves covering address, or null; found through the cache
+    // when address lies in the same span as the last one.
+    Node* FindLeafParent(uintptr_t address) const;
     void* NewTable(size_t bytes);
     void FreeTable(void* table, size_t bytes);
     void WalkNode(const Node* node, unsigned level, uintptr_t prefix, WalkCallback callback,
@@ -52,4 +61,9 @@ private:
 
     Node m_Root;
     size_t m_BookKeepingBytes;
+    // The last leaf parent found and the address bits above the leaves' span it stands for: heaps
+    // live in a few spans, and the cache turns a five-load walk into two loads.
+    static constexpr unsigned kLeafParentShift = kAddressBits - kFanOutBits * (kInteriorLevels - 1);
+    mutable uintptr_t m_CachedPrefix;
+    mutable Node* m_CachedLeafParent;
 };

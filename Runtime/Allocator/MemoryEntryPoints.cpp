@@ -8,7 +8,8 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Logging/LogAssert.h"
 
-void* malloc_internal(size_t size, size_t align, MemLabelRef label, int options, const char* file, int line)
+void* AllocateThroughManager(size_t size, size_t align, MemLabelRef label, int options, const char* file,
+                             int line)
 {
     return GetMemoryManager().Allocate(size, align, label, options, file, line);
 }
@@ -39,7 +40,7 @@ void* realloc_internal(void* p, size_t size, size_t align, MemLabelRef label, in
     return GetMemoryManager().Reallocate(p, size, align, label, options, file, line);
 }
 
-void free_alloc_internal(void* p, MemLabelRef label)
+void FreeThroughManager(void* p, MemLabelRef label)
 {
     GetMemoryManager().Deallocate(p, label);
 }

@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "Runtime/Allocator/MemoryLabels.h"
+#include "Runtime/Allocator/ThreadTempStack.h"
 
 enum AllocateOptions
 {
@@ -14,12 +15,41 @@ enum AllocateOptions
     kAllocateOptionReturnNullIfOutOfMemory = 1 << 0,
 };
 
-void* malloc_internal(size_t size, size_t align, MemLabelRef label, int options, const char* file, int line);
+// The manager's general paths, behind the inline fast paths of malloc_internal and
+// free_alloc_internal.
+void* AllocateThroughManager(size_t size, size_t align, MemLabelRef label, int options, const char* file,
+                             int line);
+void FreeThroughManager(void* p, MemLabelRef label);
+
+// Temporary memory is a pointer bump on the calling thread's own stack, done here so that it costs
+// no call; every other label, and a temporary request that does not fit, takes the general path.
+// Hidden: a shared library that carries its own copy of the engine must reach its own manager, not
+// whichever copy of these the dynamic linker would otherwise bind first.
+#define ZELTA_ENTRY_POINT inline __attribute__((visibility("hidden")))
+
+ZELTA_ENTRY_POINT void* malloc_internal(size_t size, size_t align, MemLabelRef label, int options,
+                                        const char* file, int line)
+{
+    if (label.identifier == kMemTempAllocId && align <= kDefaultMemoryAlignment)
+    {
+        void* p = t_ThreadTempStack->Allocate(size == 0 ? 1 : size, kDefaultMemoryAlignment);
+        if (p != nullptr)
+            return p;
+    }
+    return AllocateThroughManager(size, align, label, options, file, line);
+}
+
+ZELTA_ENTRY_POINT void free_alloc_internal(void* p, MemLabelRef label)
+{
+    if (label.identifier == kMemTempAllocId && t_ThreadTempStack->Deallocate(p))
+        return;
+    FreeThroughManager(p, label);
+}
+
 void* calloc_internal(size_t count, size_t size, size_t align, MemLabelRef label, int options,
                       const char* file, int line);
 void* realloc_internal(void* p, size_t size, size_t align, MemLabelRef label, int options, const char* file,
                        int line);
-void free_alloc_internal(void* p, MemLabelRef label);
 
 #define ZELTA_MALLOC(label, size)                                                                            \
     malloc_internal(size, kDefaultMemoryAlignment, label, kAllocateOptionNone, __FILE__, __LINE__)

@@ -49,9 +49,7 @@ MemoryManager::MemoryManager()
     for (LabelInfo& info : m_Labels)
     {
         info.allocator.store(&m_FallbackAllocator, std::memory_order_relaxed);
-        info.allocatedBytes.store(0, std::memory_order_relaxed);
         info.largestAllocation.store(0, std::memory_order_relaxed);
-        info.allocationCount.store(0, std::memory_order_relaxed);
     }
     for (int i = 0; i < kMaxCustomAllocators; ++i)
     {
@@ -132,16 +130,6 @@ void MemoryManager::InitializeMainThreadAllocators()
 size_t MemoryManager::GetTemporaryAllocationsBeforeInitialization() const
 {
     return m_TempAllocationsBeforeInitialization.load(std::memory_order_relaxed);
-}
-
-BaseAllocator* MemoryManager::GetAllocatorById(int identifier) const
-{
-    if (identifier >= 0 && identifier < kMemLabelCount)
-        return m_Labels[identifier].allocator.load(std::memory_order_acquire);
-    const int slot = identifier - kMemFirstCustomLabelId;
-    if (slot >= 0 && slot < kMaxCustomAllocators)
-        return m_CustomSlots[slot].allocator.load(std::memory_order_acquire);
-    return nullptr;
 }
 
 BaseAllocator* MemoryManager::GetAllocator(MemLabelRef label) const
@@ -247,13 +235,13 @@ size_t MemoryManager::GetTotalUnusedReservedMemory() const
 size_t MemoryManager::GetAllocatedMemory(MemLabelRef label) const
 {
     const int id = label.identifier;
-    return id >= 0 && id < kMemLabelCount ? m_Labels[id].allocatedBytes.load(std::memory_order_relaxed) : 0;
+    return id >= 0 && id < kMemLabelCount ? m_LabelStatistics.GetBytes(id) : 0;
 }
 
 size_t MemoryManager::GetAllocCount(MemLabelRef label) const
 {
     const int id = label.identifier;
-    return id >= 0 && id < kMemLabelCount ? m_Labels[id].allocationCount.load(std::memory_order_relaxed) : 0;
+    return id >= 0 && id < kMemLabelCount ? m_LabelStatistics.GetCount(id) : 0;
 }
 
 size_t MemoryManager::GetLargestAlloc(MemLabelRef label) const

@@ -5,8 +5,10 @@
 // destroyed.
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 
 #include "Runtime/Allocator/DynamicHeapAllocator.h"
+#include "Runtime/Allocator/LabelStatistics.h"
 #include "Runtime/Allocator/MemoryLabels.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Allocator/StackAllocator.h"
@@ -107,9 +109,7 @@ private:
     struct LabelInfo
     {
         std::atomic<BaseAllocator*> allocator;
-        std::atomic<size_t> allocatedBytes;
         std::atomic<size_t> largestAllocation;
-        std::atomic<size_t> allocationCount;
     };
     struct CustomSlot
     {
@@ -124,7 +124,16 @@ private:
 
     template <class T, class... Args>
     T* CreateOwnedAllocator(Args... args);
-    BaseAllocator* GetAllocatorById(int identifier) const;
+    // Inline: every allocation and free asks.
+    BaseAllocator* GetAllocatorById(int identifier) const
+    {
+        if (identifier >= 0 && identifier < kMemLabelCount)
+            return m_Labels[identifier].allocator.load(std::memory_order_acquire);
+        const int slot = identifier - kMemFirstCustomLabelId;
+        if (slot >= 0 && slot < kMaxCustomAllocators)
+            return m_CustomSlots[slot].allocator.load(std::memory_order_acquire);
+        return nullptr;
+    }
     void* AllocateTemp(size_t size, size_t align, int options, const char* file, int line);
     void DeallocateTemp(void* p);
     void* ReallocateTemp(void* p, size_t size, size_t align, int options, const char* file, int line);
@@ -139,7 +148,14 @@ private:
                           const char* file, int line);
     static bool AddCallback(CallbackList& list, AllocationLogCallback callback);
     static void RemoveCallback(CallbackList& list, AllocationLogCallback callback);
-    bool CheckOverflow(size_t size, size_t align, int options, MemLabelRef label, const char* file, int line);
+    bool CheckOverflow(size_t size, size_t align, int options, MemLabelRef label, const char* file, int line)
+    {
+        const size_t slack = ((align - 1) | 15) + 65537;
+        return (align <= SIZE_MAX / 2 && size <= SIZE_MAX - slack) ||
+               ReportOverflow(size, align, options, label, file, line);
+    }
+    bool ReportOverflow(size_t size, size_t align, int options, MemLabelRef label, const char* file,
+                        int line);
 
     mutable Mutex m_Mutex;
     DynamicHeapAllocator m_FallbackAllocator;
@@ -147,6 +163,7 @@ private:
     std::atomic<int> m_NumAllocators;
     std::atomic<TLSAllocator*> m_TLSAllocator;
     LabelInfo m_Labels[kMemLabelCount];
+    LabelStatistics m_LabelStatistics;
     CustomSlot m_CustomSlots[kMaxCustomAllocators];
     int m_FirstFreeCustomSlot;
     CallbackList m_AllocationLogCallbacks;

@@ -26,12 +26,9 @@ inline size_t NormalizeAlignment(size_t align)
 thread_local bool t_InLogCallback = false;
 } // namespace
 
-bool MemoryManager::CheckOverflow(size_t size, size_t align, int options, MemLabelRef label, const char* file,
-                                  int line)
+bool MemoryManager::ReportOverflow(size_t size, size_t align, int options, MemLabelRef label,
+                                   const char* file, int line)
 {
-    const size_t slack = ((align - 1) | 15) + 65537;
-    if (align <= SIZE_MAX / 2 && size <= SIZE_MAX - slack)
-        return true;
     if ((options & kAllocateOptionReturnNullIfOutOfMemory) != 0)
     {
         WarningString("Overflow in memory allocator.");
@@ -268,12 +265,12 @@ void MemoryManager::RecordAllocation(BaseAllocator* allocator, void* p, size_t s
     const int id = label.identifier;
     if (id >= 0 && id < kMemLabelCount)
     {
-        LabelInfo& info = m_Labels[id];
-        info.allocatedBytes.fetch_add(size, std::memory_order_relaxed);
-        info.allocationCount.fetch_add(1, std::memory_order_relaxed);
-        size_t largest = info.largestAllocation.load(std::memory_order_relaxed);
+        m_LabelStatistics.Add(id, size);
+        // Only a new largest allocation pays for the compare-and-swap.
+        std::atomic<size_t>& largestAllocation = m_Labels[id].largestAllocation;
+        size_t largest = largestAllocation.load(std::memory_order_relaxed);
         while (size > largest &&
-               !info.largestAllocation.compare_exchange_weak(largest, size, std::memory_order_relaxed))
+               !largestAllocation.compare_exchange_weak(largest, size, std::memory_order_relaxed))
         {
         }
     }
@@ -291,10 +288,7 @@ void MemoryManager::RecordDeallocatedSize(const void* p, size_t size, MemLabelRe
 {
     const int id = label.identifier;
     if (id >= 0 && id < kMemLabelCount)
-    {
-        m_Labels[id].allocatedBytes.fetch_sub(size, std::memory_order_relaxed);
-        m_Labels[id].allocationCount.fetch_sub(1, std::memory_order_relaxed);
-    }
+        m_LabelStatistics.Remove(id, size);
     if (m_LoggingEnabled.load(std::memory_order_relaxed) &&
         size >= m_LoggingThreshold.load(std::memory_order_relaxed))
         CallLogCallbacks(m_DeallocationLogCallbacks, "Deallocate", p, size, nullptr, 0);

@@ -3,31 +3,40 @@
 #include <cstring>
 
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Logging/LogAssert.h"
 
 StackAllocator::StackAllocator(size_t blockSize, MemLabelId overflowLabel, const char* name)
-    : BaseAllocator(name), m_Block(nullptr), m_BlockSize(0), m_RequestedSize(blockSize), m_Top(nullptr),
-      m_OverflowLabel(overflowLabel)
+    : BaseAllocator(name), m_RequestedSize(ClampBlockSize(blockSize)), m_OverflowLabel(overflowLabel)
 {
-    ResizeBlock(blockSize);
+    ResizeBlock(m_RequestedSize);
+}
+
+size_t StackAllocator::ClampBlockSize(size_t size)
+{
+    if (size <= ThreadTempStack::kMaxBlockSize)
+        return size;
+    WarningString("The temporary allocator block is limited to 4 GiB; the larger size was reduced");
+    return ThreadTempStack::kMaxBlockSize;
 }
 
 StackAllocator::~StackAllocator()
 {
-    GetMemoryManager().Deallocate(m_Block, kMemManager);
+    GetMemoryManager().Deallocate(m_Stack.block, kMemManager);
 }
 
 void StackAllocator::ResizeBlock(size_t size)
 {
-    GetMemoryManager().Deallocate(m_Block, kMemManager);
-    m_Block = static_cast<char*>(GetMemoryManager().Allocate(
+    GetMemoryManager().Deallocate(m_Stack.block, kMemManager);
+    m_Stack.block = static_cast<char*>(GetMemoryManager().Allocate(
         size, 16, kMemManager, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
-    m_BlockSize = m_Block != nullptr ? size : 0;
-    SetReservedMemorySize(m_BlockSize);
+    m_Stack.blockSize = m_Stack.block != nullptr ? size : 0;
+    m_Stack.top = nullptr;
+    SetReservedMemorySize(m_Stack.blockSize);
 }
 
 void* StackAllocator::Allocate(size_t size, size_t align)
 {
-    void* p = AllocateInBlock(size, align);
+    void* p = m_Stack.Allocate(size, align);
     if (p != nullptr)
         return p;
     return GetMemoryManager().Allocate(size, align, m_OverflowLabel, kAllocateOptionReturnNullIfOutOfMemory,
@@ -36,13 +45,13 @@ void* StackAllocator::Allocate(size_t size, size_t align)
 
 void StackAllocator::Deallocate(void* p)
 {
-    if (p != nullptr && !DeallocateInBlock(p))
+    if (p != nullptr && !m_Stack.Deallocate(p))
         GetMemoryManager().Deallocate(p, m_OverflowLabel);
 }
 
 bool StackAllocator::TryDeallocate(void* p)
 {
-    if (p == nullptr || !InBlock(p))
+    if (p == nullptr || !m_Stack.InBlock(p))
         return false;
     Deallocate(p);
     return true;
@@ -52,22 +61,21 @@ void* StackAllocator::Reallocate(void* p, size_t size, size_t align)
 {
     if (p == nullptr)
         return Allocate(size, align);
-    if (!InBlock(p))
+    if (!m_Stack.InBlock(p))
     {
         return GetMemoryManager().Reallocate(p, size, align, m_OverflowLabel,
                                              kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
     }
-    Header* header = GetHeader(p);
+    ThreadTempStack::Header* header = ThreadTempStack::GetHeader(p);
     const size_t oldSize = header->sizeAndFreed >> 1;
     const bool aligned = (reinterpret_cast<size_t>(p) & (align - 1)) == 0;
-    if (aligned && (p == m_Top || size <= oldSize))
+    const bool isTop = p == m_Stack.top;
+    if (aligned && (isTop || size <= oldSize))
     {
-        const size_t room = size_t(m_Block + m_BlockSize - static_cast<char*>(p));
+        const size_t room = size_t(m_Stack.block + m_Stack.blockSize - static_cast<char*>(p));
         if (size <= room)
         {
-            header->sizeAndFreed = size << 1;
-            RemoveAllocationSingleWriter(oldSize, 0);
-            AddAllocationSingleWriter(size, 0);
+            m_Stack.Resize(p, size);
             return p;
         }
     }
@@ -81,38 +89,52 @@ void* StackAllocator::Reallocate(void* p, size_t size, size_t align)
 
 bool StackAllocator::Contains(const void* p) const
 {
-    return p != nullptr && InBlock(p);
+    return p != nullptr && m_Stack.InBlock(p);
 }
 
 size_t StackAllocator::GetPtrSize(const void* p) const
 {
-    if (!InBlock(p))
+    if (!m_Stack.InBlock(p))
     {
         BaseAllocator* overflow = GetMemoryManager().GetAllocatorContainingPtr(p);
         return overflow != nullptr ? overflow->GetPtrSize(p) : 0;
     }
-    return GetHeader(p)->sizeAndFreed >> 1;
+    return ThreadTempStack::GetHeader(p)->sizeAndFreed >> 1;
 }
 
-void StackAllocator::FreeAllAllocations()
+size_t StackAllocator::GetAllocatedMemorySize() const
 {
-    m_Top = nullptr;
-    m_NumAllocations.store(0, std::memory_order_relaxed);
-    m_AllocatedBytes.store(0, std::memory_order_relaxed);
-    m_BookKeepingBytes.store(0, std::memory_order_relaxed);
+    return m_Stack.GetAllocatedBytes();
+}
+
+size_t StackAllocator::GetPeakAllocatedMemorySize() const
+{
+    return m_Stack.GetPeakAllocatedBytes();
+}
+
+size_t StackAllocator::GetBookKeepingMemorySize() const
+{
+    // Every live allocation costs one header; counting it apart would cost the bump path a store.
+    return GetNumberOfAllocations() * kHeaderSize;
+}
+
+size_t StackAllocator::GetNumberOfAllocations() const
+{
+    return m_Stack.GetNumberOfAllocations();
 }
 
 void StackAllocator::FrameMaintenance(bool)
 {
-    if (m_RequestedSize != m_BlockSize && m_Top == nullptr)
+    if (m_RequestedSize != m_Stack.blockSize && m_Stack.top == nullptr)
         ResizeBlock(m_RequestedSize);
 }
 
 void StackAllocator::WalkAllocations(WalkAllocationsCallback callback, void* userData) const
 {
-    for (char* p = m_Top; p != nullptr; p = GetHeader(p)->previous)
+    for (char* p = m_Stack.top; p != nullptr; p = ThreadTempStack::GetHeader(p)->previous)
     {
-        if ((GetHeader(p)->sizeAndFreed & 1) == 0)
-            callback(p, GetHeader(p)->sizeAndFreed >> 1, nullptr, userData);
+        const size_t sizeAndFreed = ThreadTempStack::GetHeader(p)->sizeAndFreed;
+        if ((sizeAndFreed & 1) == 0)
+            callback(p, sizeAndFreed >> 1, nullptr, userData);
     }
 }

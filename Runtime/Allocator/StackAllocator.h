@@ -1,16 +1,15 @@
 #pragma once
-// The per-thread allocator for short-lived memory (kMemTempAlloc): one block used as a stack. Each
-// allocation is preceded by a 16-byte header (the previous top allocation and the size shifted left
-// by one with a freed flag), so allocations may be freed in any order: space returns when every
-// allocation above it has been freed too. Requests that do not fit go to the overflow label.
-// Used only by its own thread; other threads only read the counters.
+// The per-thread allocator for short-lived memory (kMemTempAlloc): one block used as a stack (its
+// working state and layout are in ThreadTempStack). Requests that do not fit go to the overflow
+// label. Used only by its own thread; other threads only read the counters.
 #include "Runtime/Allocator/BaseAllocator.h"
 #include "Runtime/Allocator/MemoryLabels.h"
+#include "Runtime/Allocator/ThreadTempStack.h"
 
 class StackAllocator : public BaseAllocator
 {
 public:
-    static constexpr size_t kHeaderSize = 16;
+    static constexpr size_t kHeaderSize = ThreadTempStack::kHeaderSize;
 
     StackAllocator(size_t blockSize, MemLabelId overflowLabel, const char* name);
     ~StackAllocator() override;
@@ -21,77 +20,34 @@ public:
     bool TryDeallocate(void* p) override;
     bool Contains(const void* p) const override;
     size_t GetPtrSize(const void* p) const override;
+    size_t GetAllocatedMemorySize() const override;
+    size_t GetPeakAllocatedMemorySize() const override;
+    size_t GetBookKeepingMemorySize() const override;
+    size_t GetNumberOfAllocations() const override;
     void FrameMaintenance(bool cleanup) override;
     void WalkAllocations(WalkAllocationsCallback callback, void* userData) const override;
 
     // Applied by FrameMaintenance once the stack is empty.
-    void SetRequestedSize(size_t size) { m_RequestedSize = size; }
+    void SetRequestedSize(size_t size) { m_RequestedSize = ClampBlockSize(size); }
     size_t GetRequestedSize() const { return m_RequestedSize; }
-    size_t GetBlockSize() const { return m_BlockSize; }
+    size_t GetBlockSize() const { return m_Stack.blockSize; }
     MemLabelId GetOverflowLabel() const { return m_OverflowLabel; }
-    bool IsEmpty() const { return m_Top == nullptr; }
-    void FreeAllAllocations();
+    bool IsEmpty() const { return m_Stack.top == nullptr; }
+    void FreeAllAllocations() { m_Stack.Clear(); }
 
-    // The fast paths, inline for the manager's temporary route: null / false when the request is
-    // not for the block, and the caller takes the general path.
-    void* AllocateInBlock(size_t size, size_t align)
-    {
-        const size_t headerSize = AlignSize(kHeaderSize, align);
-        char* const start = AlignPtr(TopEnd(), align);
-        const size_t offset = size_t(start - m_Block);
-        if (m_Block == nullptr || size > m_BlockSize || offset + headerSize > m_BlockSize - size)
-            return nullptr;
-        char* const user = start + headerSize;
-        Header* header = GetHeader(user);
-        header->previous = m_Top;
-        header->sizeAndFreed = size << 1;
-        m_Top = user;
-        AddAllocationSingleWriter(size, kHeaderSize);
-        return user;
-    }
-    bool DeallocateInBlock(void* p)
-    {
-        if (!InBlock(p))
-            return false;
-        Header* header = GetHeader(p);
-        const size_t sizeAndFreed = header->sizeAndFreed;
-        RemoveAllocationSingleWriter(sizeAndFreed >> 1, kHeaderSize);
-        if (p != m_Top)
-        {
-            // Not the top: only marked; the space returns when everything above it is freed.
-            header->sizeAndFreed = sizeAndFreed | 1;
-            return true;
-        }
-        // Pop it and every freed allocation beneath, so the top is the newest live one again.
-        m_Top = header->previous;
-        while (m_Top != nullptr && (GetHeader(m_Top)->sizeAndFreed & 1) != 0)
-            m_Top = GetHeader(m_Top)->previous;
-        return true;
-    }
+    // The state the inline temporary path works on.
+    ThreadTempStack& GetThreadTempStack() { return m_Stack; }
+
+    // The fast paths for the manager's temporary route: null / false when the request is not for
+    // the block, and the caller takes the general path.
+    void* AllocateInBlock(size_t size, size_t align) { return m_Stack.Allocate(size, align); }
+    bool DeallocateInBlock(void* p) { return m_Stack.Deallocate(p); }
 
 private:
-    struct Header
-    {
-        char* previous;
-        size_t sizeAndFreed;
-    };
-    static Header* GetHeader(const void* p)
-    {
-        return reinterpret_cast<Header*>(const_cast<char*>(static_cast<const char*>(p)) - kHeaderSize);
-    }
-    bool InBlock(const void* p) const
-    {
-        return static_cast<const char*>(p) >= m_Block && static_cast<const char*>(p) < m_Block + m_BlockSize;
-    }
-    char* TopEnd() const
-    {
-        return m_Top == nullptr ? m_Block : m_Top + (GetHeader(m_Top)->sizeAndFreed >> 1);
-    }
+    static size_t ClampBlockSize(size_t size);
     void ResizeBlock(size_t size);
 
-    char* m_Block;
-    size_t m_BlockSize;
+    ThreadTempStack m_Stack;
     size_t m_RequestedSize;
-    char* m_Top;
     MemLabelId m_OverflowLabel;
 };

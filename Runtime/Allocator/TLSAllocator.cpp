@@ -1,12 +1,16 @@
 #include "Runtime/Allocator/TLSAllocator.h"
 
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Allocator/StackAllocator.h"
 #include "Runtime/Logging/LogAssert.h"
 
 std::atomic<int> TLSAllocator::s_Instances{0};
 thread_local StackAllocator* TLSAllocator::t_Stack = nullptr;
 thread_local const TLSAllocator* TLSAllocator::t_Owner = nullptr;
+constinit ThreadTempStack gNoThreadTempStack;
+constinit thread_local ThreadTempStack* t_ThreadTempStack __attribute__((tls_model("initial-exec"))) =
+    &gNoThreadTempStack;
 
 TLSAllocator::TLSAllocator(const char* name) : BaseAllocator(name), m_Table(), m_Count(0)
 {
@@ -20,7 +24,13 @@ TLSAllocator::~TLSAllocator()
 {
     Mutex::AutoLock lock(m_TableLock);
     for (int i = 0; i < m_Count; ++i)
+    {
+        // Only the calling thread's slots can be reached from here; other threads must have
+        // cleaned up before the allocator goes.
+        if (t_Stack == m_Table[i])
+            Forget();
         ZELTA_DELETE(m_Table[i], kMemManager);
+    }
     m_Count = 0;
     s_Instances.fetch_sub(1, std::memory_order_relaxed);
 }
@@ -36,7 +46,18 @@ bool TLSAllocator::RegisterThreadAllocator(StackAllocator* allocator)
     m_Table[m_Count++] = allocator;
     t_Stack = allocator;
     t_Owner = this;
+    // The inline entry points serve the process-wide manager only; another manager's temporary
+    // stacks are reached through that manager.
+    if (GetMemoryManager().GetTLSAllocator() == this)
+        t_ThreadTempStack = &allocator->GetThreadTempStack();
     return true;
+}
+
+void TLSAllocator::Forget()
+{
+    t_Stack = nullptr;
+    t_Owner = nullptr;
+    t_ThreadTempStack = &gNoThreadTempStack;
 }
 
 int TLSAllocator::GetRegisteredThreadCount() const
@@ -55,8 +76,7 @@ void TLSAllocator::ThreadCleanup()
     StackAllocator* allocator = GetThreadAllocator();
     if (allocator == nullptr)
         return;
-    t_Stack = nullptr;
-    t_Owner = nullptr;
+    Forget();
     Mutex::AutoLock lock(m_TableLock);
     for (int i = 0; i < m_Count; ++i)
     {

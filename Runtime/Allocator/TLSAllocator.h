@@ -43,6 +43,8 @@ public:
 private:
     template <class Getter>
     size_t Sum(Getter getter) const;
+    // Clears the calling thread's slots.
+    static void Forget();
 
     // Plain thread-local pointers (no constructor, no allocation): the temporary path reads them on
     // every request, and a thread-specific key lookup costs more than the allocation itself.

@@ -49,7 +49,12 @@ private:
     static constexpr uint32_t kMarkerMask = 0x0FFFFFFF;
     static constexpr uint64_t kOneLive = uint64_t(1) << 32;
 
-    struct Block
+    // Every thread adds to the current block's word and to the frame counters, and reads the
+    // current block index on every allocation: each sits on a cache line of its own, so that the
+    // read-mostly index does not bounce with the counters and one block's traffic leaves the
+    // others alone.
+    static constexpr size_t kCacheLine = 64;
+    struct alignas(kCacheLine) Block
     {
         char* base;
         std::atomic<uint64_t> state; // live count << 32 | used bytes
@@ -67,9 +72,9 @@ private:
     const size_t m_BlockSize;
     const int m_MaxBlocks;
     std::atomic<int> m_NumBlocks{0};
-    std::atomic<int> m_CurrentBlock{-1};
+    alignas(kCacheLine) std::atomic<int> m_CurrentBlock{-1};
     std::atomic<size_t> m_OverflowCount{0};
     std::atomic<unsigned> m_Frame{0};
-    std::atomic<int64_t> m_FrameAllocations[4] = {};
-    AllocatorLock m_Lock;
+    alignas(kCacheLine) std::atomic<int64_t> m_FrameAllocations[4] = {};
+    alignas(kCacheLine) AllocatorLock m_Lock;
 };

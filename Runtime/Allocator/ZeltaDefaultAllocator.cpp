@@ -9,17 +9,25 @@ ZeltaDefaultAllocator::ZeltaDefaultAllocator(const char* name) : BaseAllocator(n
 
 ZeltaDefaultAllocator::~ZeltaDefaultAllocator() = default;
 
+// Both run under the lock, so the counters have a single writer.
 void ZeltaDefaultAllocator::RegisterBlock(void*, size_t size, size_t padding)
 {
     AddAllocationSingleWriter(size, kOverheadPerAllocation + padding);
-    SetReservedMemorySize(GetReservedMemorySize() + AllocationHeader::RawSize(size, 16) + padding);
+    const size_t reserved = m_ReservedBytes.load(std::memory_order_relaxed);
+    SetReservedMemorySize(reserved + AllocationHeader::RawSize(size, 16) + padding);
 }
 
 void ZeltaDefaultAllocator::UnregisterBlock(void* user, size_t size, size_t padding)
 {
     m_Blocks.Remove(user);
+    ForgetBlock(size, padding);
+}
+
+void ZeltaDefaultAllocator::ForgetBlock(size_t size, size_t padding)
+{
     RemoveAllocationSingleWriter(size, kOverheadPerAllocation + padding);
-    SetReservedMemorySize(GetReservedMemorySize() - AllocationHeader::RawSize(size, 16) - padding);
+    const size_t reserved = m_ReservedBytes.load(std::memory_order_relaxed);
+    SetReservedMemorySize(reserved - AllocationHeader::RawSize(size, 16) - padding);
 }
 
 void* ZeltaDefaultAllocator::Allocate(size_t size, size_t align)
@@ -111,12 +119,13 @@ bool ZeltaDefaultAllocator::TryDeallocateWithSize(void* p, size_t& requestedSize
     size_t size;
     size_t padding;
     {
+        // One walk of the bitmap both answers ownership and unregisters the block.
         AllocatorLock::AutoLock lock(m_Lock);
-        if (!m_Blocks.Contains(p))
+        if (!m_Blocks.Remove(p))
             return false;
         size = AllocationHeader::GetSize(p);
         padding = AllocationHeader::GetPadding(p);
-        UnregisterBlock(p, size, padding);
+        ForgetBlock(size, padding);
     }
     LowLevelAllocator::Free(reinterpret_cast<char*>(p) - AllocationHeader::kSize - padding);
     requestedSize = size;

@@ -29,6 +29,8 @@ public:
 private:
     void RegisterBlock(void* user, size_t size, size_t padding);
     void UnregisterBlock(void* user, size_t size, size_t padding);
+    // The counters' side of unregistering, once the block has left the bitmap.
+    void ForgetBlock(size_t size, size_t padding);
 
     mutable AllocatorLock m_Lock;
     AddressBitmap m_Blocks;

@@ -171,3 +171,52 @@ TEST(MemoryManager, ConcurrentLabelledTrafficKeepsStatisticsExact)
     EXPECT_EQ(manager.GetAllocatedMemory(kMemAudio), bytes);
     EXPECT_EQ(manager.GetAllocCount(kMemAudio), count);
 }
+
+// Each thread counts in counters of its own, handed on when it ends: the figures must stay exact
+// when blocks outlive the threads that made them and are freed by threads that took those counters.
+TEST(MemoryManager, LabelFiguresStayExactAcrossEndedThreadsAndCrossThreadFrees)
+{
+    MemoryManager& manager = GetMemoryManager();
+    const size_t bytes = manager.GetAllocatedMemory(kMemPhysics);
+    const size_t count = manager.GetAllocCount(kMemPhysics);
+    constexpr int kThreads = 4;
+    constexpr int kBlocks = 100;
+    std::vector<void*> blocks[kThreads];
+    size_t made = 0;
+    for (int t = 0; t < kThreads; ++t)
+        for (int i = 0; i < kBlocks; ++i)
+            made += 16 + size_t(t * kBlocks + i);
+    {
+        std::vector<std::thread> makers;
+        for (int t = 0; t < kThreads; ++t)
+            makers.emplace_back(
+                [t, &blocks]
+                {
+                    for (int i = 0; i < kBlocks; ++i)
+                        blocks[t].push_back(ZELTA_MALLOC(kMemPhysics, 16 + size_t(t * kBlocks + i)));
+                });
+        for (std::thread& thread : makers)
+            thread.join();
+    }
+    EXPECT_EQ(manager.GetAllocatedMemory(kMemPhysics), bytes + made);
+    EXPECT_EQ(manager.GetAllocCount(kMemPhysics), count + kThreads * kBlocks);
+    {
+        // A new generation frees another thread's blocks, with traffic of its own in between.
+        std::vector<std::thread> freers;
+        for (int t = 0; t < kThreads; ++t)
+            freers.emplace_back(
+                [t, &blocks]
+                {
+                    for (void* p : blocks[(t + 1) % kThreads])
+                    {
+                        void* own = ZELTA_MALLOC(kMemPhysics, 64);
+                        ZELTA_FREE(kMemPhysics, p);
+                        ZELTA_FREE(kMemPhysics, own);
+                    }
+                });
+        for (std::thread& thread : freers)
+            thread.join();
+    }
+    EXPECT_EQ(manager.GetAllocatedMemory(kMemPhysics), bytes);
+    EXPECT_EQ(manager.GetAllocCount(kMemPhysics), count);
+}

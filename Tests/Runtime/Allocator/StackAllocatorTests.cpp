@@ -106,6 +106,41 @@ TEST_F(StackAllocatorTest, RequestedSizeIsAppliedOnlyWhenEmpty)
     EXPECT_EQ(m_Stack.GetBlockSize(), kBlock * 4);
 }
 
+// The peak is only booked at frees; between frees it is the bytes live now, which a reader must see.
+TEST_F(StackAllocatorTest, PeakCountsLiveBytesBeforeAnyFreeAndAcrossInPlaceResizes)
+{
+    void* a = m_Stack.Allocate(100, 16);
+    void* b = m_Stack.Allocate(200, 16);
+    EXPECT_EQ(m_Stack.GetPeakAllocatedMemorySize(), 300u);
+    EXPECT_EQ(m_Stack.GetBookKeepingMemorySize(), 2 * StackAllocator::kHeaderSize);
+    m_Stack.Deallocate(b);
+    void* c = m_Stack.Allocate(50, 16);
+    EXPECT_EQ(m_Stack.GetAllocatedMemorySize(), 150u);
+    EXPECT_EQ(m_Stack.GetPeakAllocatedMemorySize(), 300u);
+    EXPECT_EQ(m_Stack.Reallocate(c, 400, 16), c); // the top grows in place
+    EXPECT_EQ(m_Stack.GetAllocatedMemorySize(), 500u);
+    EXPECT_EQ(m_Stack.GetPeakAllocatedMemorySize(), 500u);
+    EXPECT_EQ(m_Stack.Reallocate(c, 10, 16), c);
+    EXPECT_EQ(m_Stack.GetAllocatedMemorySize(), 110u);
+    EXPECT_EQ(m_Stack.GetPeakAllocatedMemorySize(), 500u);
+    EXPECT_EQ(m_Stack.GetNumberOfAllocations(), 2u);
+    m_Stack.FreeAllAllocations();
+    EXPECT_TRUE(m_Stack.IsEmpty());
+    EXPECT_EQ(m_Stack.GetNumberOfAllocations(), 0u);
+    EXPECT_EQ(m_Stack.GetAllocatedMemorySize(), 0u);
+    EXPECT_EQ(m_Stack.GetPeakAllocatedMemorySize(), 500u);
+    EXPECT_EQ(m_Stack.Allocate(16, 16), a); // emptied: the next allocation starts at the bottom
+}
+
+// The live counts share one word with the live bytes, so the block may not outgrow their fields.
+TEST_F(StackAllocatorTest, RequestedBlockSizesAreCappedAtFourGibibytes)
+{
+    m_Stack.SetRequestedSize(size_t(5) << 30);
+    EXPECT_EQ(m_Stack.GetRequestedSize(), size_t(4) << 30);
+    m_Stack.SetRequestedSize(kBlock);
+    EXPECT_EQ(m_Stack.GetRequestedSize(), kBlock);
+}
+
 TEST(TemporaryAllocation, MainThreadTempAllocUsesTheStackAndOverflowsToJobMemory)
 {
     MemoryManager& manager = GetMemoryManager();

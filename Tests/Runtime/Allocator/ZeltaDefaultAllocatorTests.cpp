@@ -68,6 +68,31 @@ TEST(AddressBitmap, DistinguishesAddressesAcrossAllFortyEightBits)
     EXPECT_EQ(bitmap.GetBookKeepingBytes(), 0u); // every table released once empty
 }
 
+// Walks start at the last leaf parent found; once that table is released it must not be reached.
+TEST(AddressBitmap, ReleasedTablesAreNeverReachedThroughTheCache)
+{
+    AddressBitmap bitmap;
+    const uintptr_t span = uintptr_t(1) << 24; // one leaf parent's reach
+    const uintptr_t a = 0x5A000010;
+    EXPECT_FALSE(bitmap.Remove(reinterpret_cast<void*>(a))); // nothing there yet
+    ASSERT_TRUE(bitmap.Insert(reinterpret_cast<void*>(a)));
+    EXPECT_FALSE(bitmap.Contains(reinterpret_cast<void*>(a + span))); // the next span is another parent
+    EXPECT_FALSE(bitmap.Remove(reinterpret_cast<void*>(a + 16)));
+    EXPECT_TRUE(bitmap.Remove(reinterpret_cast<void*>(a)));
+    EXPECT_FALSE(bitmap.Remove(reinterpret_cast<void*>(a)));
+    EXPECT_EQ(bitmap.GetBookKeepingBytes(), 0u);
+    // The same span again: its tables are built anew, not taken from the released ones.
+    EXPECT_FALSE(bitmap.Contains(reinterpret_cast<void*>(a)));
+    ASSERT_TRUE(bitmap.Insert(reinterpret_cast<void*>(a + 32)));
+    EXPECT_TRUE(bitmap.Contains(reinterpret_cast<void*>(a + 32)));
+    ASSERT_TRUE(bitmap.Insert(reinterpret_cast<void*>(a + span)));
+    EXPECT_TRUE(bitmap.Contains(reinterpret_cast<void*>(a + 32)));
+    EXPECT_TRUE(bitmap.Remove(reinterpret_cast<void*>(a + 32)));
+    EXPECT_TRUE(bitmap.Contains(reinterpret_cast<void*>(a + span)));
+    EXPECT_TRUE(bitmap.Remove(reinterpret_cast<void*>(a + span)));
+    EXPECT_EQ(bitmap.GetBookKeepingBytes(), 0u);
+}
+
 TEST(ZeltaDefaultAllocator, OwnsExactlyItsLiveBlocks)
 {
     ZeltaDefaultAllocator allocator("ALLOC_TEST");
