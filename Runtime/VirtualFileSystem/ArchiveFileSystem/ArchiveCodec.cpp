@@ -75,7 +75,14 @@ bool ArchiveLzmaDecoder::Begin(const uint8_t* properties, uint64_t maxOutput)
         return false;
     }
     lzma_options_lzma* options = static_cast<lzma_options_lzma*>(filters[0].options);
-    const uint64_t dictionaryCap = maxOutput < LZMA_DICT_SIZE_MIN ? LZMA_DICT_SIZE_MIN : maxOutput;
+    // A dictionary larger than the block's output is never used, and the block size comes from the
+    // file: cap it by both, and by the largest dictionary an encoder preset makes (64 MiB) with room to
+    // spare, so a forged header cannot ask for gigabytes. A stream that really refers further back
+    // then fails to decode with an error instead.
+    const uint64_t kMaxDictionary = uint64_t(128) << 20;
+    uint64_t dictionaryCap = maxOutput < kMaxDictionary ? maxOutput : kMaxDictionary;
+    if (dictionaryCap < LZMA_DICT_SIZE_MIN)
+        dictionaryCap = LZMA_DICT_SIZE_MIN;
     if (options->dict_size > dictionaryCap)
         options->dict_size = static_cast<uint32_t>(dictionaryCap);
     const lzma_ret result = lzma_raw_decoder(&m_Stream, filters);
