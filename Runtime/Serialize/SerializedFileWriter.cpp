@@ -5,6 +5,7 @@
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/BaseClasses/Object.h"
+#include "Runtime/BaseClasses/RTTI.h"
 #include "Runtime/Core/FormatString.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/GenerateTypeTreeTransfer.h"
@@ -98,7 +99,18 @@ int SerializedFileWriter::AddType(int32_t classID, const TypeTree* tree, int16_t
 {
     TypeEntry entry;
     entry.classID = classID;
-    entry.tree = tree != nullptr && m_Options.typeTrees ? ZELTA_NEW(TypeTree, kMemTypeTree)(*tree) : nullptr;
+    entry.tree = nullptr;
+    if (m_Options.typeTrees)
+    {
+        entry.tree = tree != nullptr ? ZELTA_NEW(TypeTree, kMemTypeTree)(*tree) : ZELTA_NEW(TypeTree, kMemTypeTree)();
+        if (tree == nullptr)
+        {
+            // A root of its own, so that the stored tree is one a reader accepts.
+            const RTTI* type = RTTI::FindTypeByPersistentTypeID(classID);
+            entry.tree->AssignNameString(entry.tree->Root(), "Base");
+            entry.tree->AssignTypeString(entry.tree->Root(), type != nullptr ? type->className : "Object");
+        }
+    }
     entry.scriptTypeIndex = scriptTypeIndex;
     entry.isStripped = isStripped;
     entry.scriptID = scriptID;
@@ -208,7 +220,11 @@ bool SerializedFileWriter::WriteMetadata(dynamic_array<uint8_t>& metadata, const
     for (size_t i = 0; i < objects.size(); ++i)
     {
         const ObjectEntry& object = objects[i];
-        const TypeEntry& type = m_Types[size_t(object.typeIndex)];
+        // An index outside the types is written as given (tests of damaged tables), with default
+        // type fields.
+        const bool validType = object.typeIndex >= 0 && size_t(object.typeIndex) < m_Types.size();
+        const TypeEntry unknown = {-1, nullptr, -1, false, {}, {}};
+        const TypeEntry& type = validType ? m_Types[size_t(object.typeIndex)] : unknown;
         if (version >= 14)
         {
             out.Align4();
@@ -226,7 +242,7 @@ bool SerializedFileWriter::WriteMetadata(dynamic_array<uint8_t>& metadata, const
         }
         out.Put(uint32_t(objectStarts[i]));
         out.Put(uint32_t(object.size));
-        out.Put(uint32_t(version >= 16 ? object.typeIndex : classKey(size_t(object.typeIndex))));
+        out.Put(uint32_t(version >= 16 || !validType ? object.typeIndex : classKey(size_t(object.typeIndex))));
         if (version < 16)
             out.Put(int16_t(type.classID));
         if (version < 11)
