@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     SerializedFile* file = ZELTA_NEW(SerializedFile, kMemSerializedFile)();
     auto* source = ZELTA_NEW(SerializedFileMemorySource, kMemSerializedFile)(data, size, "fuzz.assets");
-    if (file->InitializeRead(source, ResourceImageGroup(), kNoTransferInstructionFlags) == kSerializedFileReadOk)
+    if (file->InitializeRead(source, ResourceImageGroup(), kNoTransferInstructionFlags) ==
+        kSerializedFileReadOk)
     {
         int64_t previous = 0;
         for (size_t i = 0; i < file->GetObjects().size(); ++i)

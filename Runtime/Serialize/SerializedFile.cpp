@@ -61,10 +61,12 @@ void SerializedFile::ReleaseResourceImages(ResourceImageGroup& group)
         ZELTA_DELETE(image, kMemResource);
 }
 
-int SerializedFile::InitializeRead(const char* path, const ResourceImageGroup& resourceImages, size_t cacheSize,
-                                   size_t, TransferInstructionFlags flags, size_t readOffset, size_t readEnd)
+int SerializedFile::InitializeRead(const char* path, const ResourceImageGroup& resourceImages,
+                                   size_t cacheSize, size_t, TransferInstructionFlags flags,
+                                   size_t readOffset, size_t readEnd)
 {
-    FileCacherRead* source = ZELTA_NEW(FileCacherRead, kMemSerializedFile)(kMemSerializedFile, path, cacheSize);
+    FileCacherRead* source =
+        ZELTA_NEW(FileCacherRead, kMemSerializedFile)(kMemSerializedFile, path, cacheSize);
     if (!source->IsValid())
     {
         // The images still become the file's, so that one Release frees everything.
@@ -98,8 +100,10 @@ int SerializedFile::FinalizeInit(TransferInstructionFlags flags)
 
 int SerializedFile::ReadHeader()
 {
-    auto fail = [this](const char* reason) {
-        ErrorString(FormatString("Invalid serialized file header (%s). File: \"%s\"", reason, m_Path.c_str()));
+    auto fail = [this](const char* reason)
+    {
+        ErrorString(
+            FormatString("Invalid serialized file header (%s). File: \"%s\"", reason, m_Path.c_str()));
         return kSerializedFileReadFailed;
     };
     // Embedded files start at the read offset: what counts is the room after it.
@@ -159,7 +163,8 @@ int SerializedFile::ReadHeader()
 
     dynamic_array<uint8_t> metadata(kMemTempAlloc);
     metadata.resize_uninitialized(metadataLength);
-    if (metadataLength != 0 && !m_Source->DirectRead(metadata.data(), m_ReadOffset + metadataStart, metadataLength))
+    if (metadataLength != 0 &&
+        !m_Source->DirectRead(metadata.data(), m_ReadOffset + metadataStart, metadataLength))
         return fail("the metadata could not be read");
     SerializedFileMetadataParser parser(*this, metadata.data(), metadata.size(), m_Endianness != 0);
     if (!parser.Parse())
@@ -171,8 +176,9 @@ int SerializedFile::ReadHeader()
 const SerializedFile::ObjectInfo* SerializedFile::FindObject(int64_t pathID) const
 {
     const ObjectEntry* end = m_Objects.end();
-    const ObjectEntry* found = std::lower_bound(
-        m_Objects.begin(), end, pathID, [](const ObjectEntry& entry, int64_t id) { return entry.pathID < id; });
+    const ObjectEntry* found =
+        std::lower_bound(m_Objects.begin(), end, pathID,
+                         [](const ObjectEntry& entry, int64_t id) { return entry.pathID < id; });
     return found != end && found->pathID == pathID ? &found->info : nullptr;
 }
 
@@ -213,7 +219,8 @@ const TypeTree* SerializedFile::GetTypeTree(int64_t pathID) const
 }
 
 bool SerializedFile::GetProduceData(int64_t pathID, int32_t& classID,
-                                    LocalSerializedObjectIdentifier& scriptIdentifier, MemLabelId& memLabel) const
+                                    LocalSerializedObjectIdentifier& scriptIdentifier,
+                                    MemLabelId& memLabel) const
 {
     const Type* type = FindObjectType(pathID);
     if (type == nullptr)
@@ -243,5 +250,6 @@ bool SerializedFile::ReadObjectBytes(int64_t pathID, dynamic_array<uint8_t>& byt
     if (info == nullptr)
         return false;
     bytes.resize_uninitialized(info->byteSize);
-    return info->byteSize == 0 || m_Source->DirectRead(bytes.data(), m_ReadOffset + info->byteStart, info->byteSize);
+    return info->byteSize == 0 ||
+           m_Source->DirectRead(bytes.data(), m_ReadOffset + info->byteStart, info->byteSize);
 }

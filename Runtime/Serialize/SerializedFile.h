@@ -39,15 +39,15 @@ public:
 
     struct Type
     {
-        int32_t persistentTypeID = -1;  // -1 when unknown
-        const RTTI* type = nullptr;     // null when the engine has no such class
-        SerializedHash128 scriptID;     // for script types (class 114 or -1)
+        int32_t persistentTypeID = -1; // -1 when unknown
+        const RTTI* type = nullptr;    // null when the engine has no such class
+        SerializedHash128 scriptID;    // for script types (class 114 or -1)
         SerializedHash128 oldTypeHash;
         bool isStripped = false;
         // Cleared on entries synthesized from old object records: their trees are not the class's.
         bool mayCompare = true;
-        int16_t scriptTypeIndex = -1;   // into the script types; -1 none
-        TypeTree* typeTree = nullptr;   // owned; null when the file has no type trees
+        int16_t scriptTypeIndex = -1; // into the script types; -1 none
+        TypeTree* typeTree = nullptr; // owned; null when the file has no type trees
         int8_t compatibility = kTypeNotCompared;
         // Formats before 16: the key by which object records name this entry (the class ID, or the
         // negative value of a script type).
@@ -93,7 +93,8 @@ public:
                        size_t readEnd = kReadToFileEnd);
     // The same over a source the file takes ownership of (memory streams, archive nodes, tests).
     int InitializeRead(CacheReaderBase* source, const ResourceImageGroup& resourceImages,
-                       TransferInstructionFlags flags, size_t readOffset = 0, size_t readEnd = kReadToFileEnd);
+                       TransferInstructionFlags flags, size_t readOffset = 0,
+                       size_t readEnd = kReadToFileEnd);
     // Loads the companion images of `path` that exist ("resG" and "res") into `group`; the caller
     // hands them to InitializeRead (or frees them with ReleaseResourceImages).
     static void LoadResourceImages(const char* path, ResourceImageGroup& group);

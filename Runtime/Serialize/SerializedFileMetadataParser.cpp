@@ -67,7 +67,8 @@ bool SerializedFileMetadataParser::Parse()
         {
             ErrorString(FormatString(
                 "The file can not be loaded because it was created for another build target that is not "
-                "compatible with this platform.\nPlease make sure to build AssetBundles using the build target "
+                "compatible with this platform.\nPlease make sure to build AssetBundles using the build "
+                "target "
                 "platform that it is used by.\nFile's Build target is: %d\n",
                 file.m_TargetPlatform));
             return Fail(nullptr);
@@ -217,8 +218,8 @@ bool SerializedFileMetadataParser::ReadObjects()
                 return Fail("an object's type index is out of range");
             info.typeIndex = typeField;
         }
-        else if (!file.ReconcileOldObjectType(info, int32_t(typeField), classID, scriptTypeIndex, stripped != 0,
-                                              version >= 15))
+        else if (!file.ReconcileOldObjectType(info, int32_t(typeField), classID, scriptTypeIndex,
+                                              stripped != 0, version >= 15))
         {
             return Fail(nullptr);
         }
@@ -294,13 +295,15 @@ bool SerializedFileMetadataParser::CheckIndices()
     const size_t scriptCount = file.m_ScriptTypes.size();
     for (const SerializedFile::Type& type : file.m_Types)
     {
-        if (type.scriptTypeIndex < -1 || (type.scriptTypeIndex >= 0 && size_t(type.scriptTypeIndex) >= scriptCount))
+        if (type.scriptTypeIndex < -1 ||
+            (type.scriptTypeIndex >= 0 && size_t(type.scriptTypeIndex) >= scriptCount))
             return Fail("a script type index is out of range");
     }
     // File index 0 is this file, n its external n - 1.
     for (const LocalSerializedObjectIdentifier& script : file.m_ScriptTypes)
     {
-        if (script.localSerializedFileIndex < 0 || size_t(script.localSerializedFileIndex) > file.m_Externals.size())
+        if (script.localSerializedFileIndex < 0 ||
+            size_t(script.localSerializedFileIndex) > file.m_Externals.size())
             return Fail("a script's file index is out of range");
     }
     return true;

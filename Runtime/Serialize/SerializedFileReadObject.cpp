@@ -32,12 +32,14 @@ size_t ReadStreamed(Object& object, CacheReaderBase& source, const ResourceImage
 
 void SerializedFile::CompareTypeOnce(Type& type, Object& object)
 {
-    if (!m_HasTypeTrees || type.compatibility != kTypeNotCompared || !type.mayCompare || type.typeTree == nullptr)
+    if (!m_HasTypeTrees || type.compatibility != kTypeNotCompared || !type.mayCompare ||
+        type.typeTree == nullptr)
         return;
     TypeTree current(kMemTempAlloc);
     GenerateTypeTree(object, current, m_Flags | kTransferTypeTreeForCompare);
-    type.compatibility = IsStreamedBinaryCompatible(type.typeTree->Root(), current.Root()) ? kTypeStreamedCompatible
-                                                                                            : kTypeNeedsSafeRead;
+    type.compatibility = IsStreamedBinaryCompatible(type.typeTree->Root(), current.Root())
+                             ? kTypeStreamedCompatible
+                             : kTypeNeedsSafeRead;
 }
 
 void SerializedFile::ReportSizeMismatch(Object& object, size_t bytesRead, uint32_t expected) const
@@ -45,19 +47,21 @@ void SerializedFile::ReportSizeMismatch(Object& object, size_t bytesRead, uint32
     if (object.GetClassID() == kScriptClassID)
     {
         // Script classes are resolved by the scripting layer; until it knows the script, say so.
-        ErrorStringObjectID(FormatString("A script behaviour (%s) has a different serialization layout when "
-                                         "loading. (Read %d bytes but expected %d bytes)\nDid you #ifdef "
-                                         "ZELTA_EDITOR a section of your serialized properties in any of your "
-                                         "scripts?",
-                                         "script unknown or not yet loaded", int(bytesRead), int(expected)),
-                            object.GetInstanceID());
+        ErrorStringObjectID(
+            FormatString("A script behaviour (%s) has a different serialization layout when "
+                         "loading. (Read %d bytes but expected %d bytes)\nDid you #ifdef "
+                         "ZELTA_EDITOR a section of your serialized properties in any of your "
+                         "scripts?",
+                         "script unknown or not yet loaded", int(bytesRead), int(expected)),
+            object.GetInstanceID());
     }
     else
     {
-        ErrorStringObjectID(FormatString("Mismatched serialization in the builtin class '%s'. (Read %d bytes but "
-                                         "expected %d bytes)",
-                                         object.GetClassName(), int(bytesRead), int(expected)),
-                            object.GetInstanceID());
+        ErrorStringObjectID(
+            FormatString("Mismatched serialization in the builtin class '%s'. (Read %d bytes but "
+                         "expected %d bytes)",
+                         object.GetClassName(), int(bytesRead), int(expected)),
+            object.GetInstanceID());
     }
 }
 
@@ -74,8 +78,8 @@ const TypeTree* SerializedFile::ReadObject(int64_t pathID, ObjectCreationMode cr
     if (object.GetClassID() != type.persistentTypeID)
     {
         ErrorStringObjectID(FormatString("The object %lld of '%s' is stored as class %d, not as '%s'.",
-                                         static_cast<long long>(pathID), m_Path.c_str(), type.persistentTypeID,
-                                         object.GetClassName()),
+                                         static_cast<long long>(pathID), m_Path.c_str(),
+                                         type.persistentTypeID, object.GetClassName()),
                             object.GetInstanceID());
         return nullptr;
     }
@@ -107,9 +111,10 @@ const TypeTree* SerializedFile::ReadObject(int64_t pathID, ObjectCreationMode cr
     }
     else
     {
-        const size_t read = m_Endianness != 0
-                                ? ReadStreamed<true>(object, *m_Source, m_ResourceImages, start, info->byteSize, flags)
-                                : ReadStreamed<false>(object, *m_Source, m_ResourceImages, start, info->byteSize, flags);
+        const size_t read =
+            m_Endianness != 0
+                ? ReadStreamed<true>(object, *m_Source, m_ResourceImages, start, info->byteSize, flags)
+                : ReadStreamed<false>(object, *m_Source, m_ResourceImages, start, info->byteSize, flags);
         if (read != info->byteSize)
             ReportSizeMismatch(object, read, info->byteSize);
     }

@@ -65,9 +65,10 @@ bool SerializedFile::ReconcileOldObjectType(ObjectInfo& info, int32_t classKey, 
             index = int(i);
     if (index < 0)
     {
-        ErrorString(FormatString("Invalid serialized file metadata (an object's class key %d is not in the type "
-                                 "table). File: \"%s\"",
-                                 classKey, m_Path.c_str()));
+        ErrorString(
+            FormatString("Invalid serialized file metadata (an object's class key %d is not in the type "
+                         "table). File: \"%s\"",
+                         classKey, m_Path.c_str()));
         return false;
     }
     if (m_Types[size_t(index)].persistentTypeID == -1)
@@ -110,7 +111,8 @@ bool SerializedFile::ReconcileOldObjectType(ObjectInfo& info, int32_t classKey, 
 
 bool SerializedFile::ExtractScriptTypeIndex(const ObjectInfo& info, int16_t& scriptTypeIndex)
 {
-    auto fail = [this]() {
+    auto fail = [this]()
+    {
         ErrorString(FormatString("Script extraction failure. File: \"%s\"", m_Path.c_str()));
         return false;
     };
@@ -151,7 +153,8 @@ bool SerializedFile::ExtractScriptTypeIndex(const ObjectInfo& info, int16_t& scr
     }
     for (size_t i = 0; i < m_ScriptTypes.size(); ++i)
     {
-        if (m_ScriptTypes[i].localSerializedFileIndex == fileID && m_ScriptTypes[i].localIdentifierInFile == pathID)
+        if (m_ScriptTypes[i].localSerializedFileIndex == fileID &&
+            m_ScriptTypes[i].localIdentifierInFile == pathID)
         {
             scriptTypeIndex = int16_t(i);
             return true;
@@ -175,7 +178,8 @@ void SerializedFile::PatchRemapDeprecatedClasses()
             if (type.scriptTypeIndex < 0 || size_t(type.scriptTypeIndex) >= m_ScriptTypes.size())
                 continue;
             const LocalSerializedObjectIdentifier& script = m_ScriptTypes[size_t(type.scriptTypeIndex)];
-            if (script.localSerializedFileIndex < 1 || size_t(script.localSerializedFileIndex) > m_Externals.size())
+            if (script.localSerializedFileIndex < 1 ||
+                size_t(script.localSerializedFileIndex) > m_Externals.size())
                 continue;
             const FileIdentifier& external = m_Externals[size_t(script.localSerializedFileIndex - 1)];
             const bool defaultResources = external.guid == ZeltaGUID(0, 0, 14, 0) ||
@@ -187,11 +191,20 @@ void SerializedFile::PatchRemapDeprecatedClasses()
         {
             switch (type.persistentTypeID)
             {
-            case 241: newClassID = 240; break;
-            case 243: newClassID = 273; break;
-            case 245: newClassID = 272; break;
-            case 1012: newClassID = 1011; break;
-            default: break;
+            case 241:
+                newClassID = 240;
+                break;
+            case 243:
+                newClassID = 273;
+                break;
+            case 245:
+                newClassID = 272;
+                break;
+            case 1012:
+                newClassID = 1011;
+                break;
+            default:
+                break;
             }
         }
         if (newClassID >= 0)
@@ -204,11 +217,13 @@ bool SerializedFile::CheckEngineVersion() const
     if (m_HasTypeTrees || m_Objects.empty() || (m_Flags & kTransferBuiltinResources) != 0)
         return true;
     const size_t newline = m_EngineVersion.find('\n');
-    const bool matches = newline != ZeltaStr::npos ? m_EngineVersion.compare(newline + 1, ZeltaStr::npos, "2") == 0
-                                                   : m_EngineVersion == kZeltaEngineVersion;
+    const bool matches = newline != ZeltaStr::npos
+                             ? m_EngineVersion.compare(newline + 1, ZeltaStr::npos, "2") == 0
+                             : m_EngineVersion == kZeltaEngineVersion;
     if (!matches)
-        ErrorString(FormatString("Invalid serialized file version. File: \"%s\". Expected version: %s. Actual "
-                                 "version: %s.",
-                                 m_Path.c_str(), kZeltaEngineVersion, m_EngineVersion.c_str()));
+        ErrorString(
+            FormatString("Invalid serialized file version. File: \"%s\". Expected version: %s. Actual "
+                         "version: %s.",
+                         m_Path.c_str(), kZeltaEngineVersion, m_EngineVersion.c_str()));
     return matches;
 }

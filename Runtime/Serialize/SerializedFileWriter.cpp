@@ -94,15 +94,17 @@ SerializedFileWriter::~SerializedFileWriter()
         ZELTA_DELETE(type.tree, kMemTypeTree);
 }
 
-int SerializedFileWriter::AddType(int32_t classID, const TypeTree* tree, int16_t scriptTypeIndex, bool isStripped,
-                                  const SerializedHash128& scriptID, const SerializedHash128& oldTypeHash)
+int SerializedFileWriter::AddType(int32_t classID, const TypeTree* tree, int16_t scriptTypeIndex,
+                                  bool isStripped, const SerializedHash128& scriptID,
+                                  const SerializedHash128& oldTypeHash)
 {
     TypeEntry entry;
     entry.classID = classID;
     entry.tree = nullptr;
     if (m_Options.typeTrees)
     {
-        entry.tree = tree != nullptr ? ZELTA_NEW(TypeTree, kMemTypeTree)(*tree) : ZELTA_NEW(TypeTree, kMemTypeTree)();
+        entry.tree =
+            tree != nullptr ? ZELTA_NEW(TypeTree, kMemTypeTree)(*tree) : ZELTA_NEW(TypeTree, kMemTypeTree)();
         if (tree == nullptr)
         {
             // A root of its own, so that the stored tree is one a reader accepts.
@@ -165,7 +167,8 @@ void SerializedFileWriter::AddExternal(const FileIdentifier& external)
     m_Externals.push_back(external);
 }
 
-bool SerializedFileWriter::WriteMetadata(dynamic_array<uint8_t>& metadata, const dynamic_array<ObjectEntry>& objects,
+bool SerializedFileWriter::WriteMetadata(dynamic_array<uint8_t>& metadata,
+                                         const dynamic_array<ObjectEntry>& objects,
                                          const dynamic_array<size_t>& objectStarts) const
 {
     const int version = m_Options.version;
@@ -179,9 +182,8 @@ bool SerializedFileWriter::WriteMetadata(dynamic_array<uint8_t>& metadata, const
 
     // Before format 16 records name their type by a key: the class ID, or a negative value for
     // script types.
-    auto classKey = [&](size_t index) {
-        return m_Types[index].classID == kScriptClassID ? -1 - int32_t(index) : m_Types[index].classID;
-    };
+    auto classKey = [&](size_t index)
+    { return m_Types[index].classID == kScriptClassID ? -1 - int32_t(index) : m_Types[index].classID; };
     out.Put(int32_t(m_Types.size()));
     for (size_t i = 0; i < m_Types.size(); ++i)
     {
@@ -234,15 +236,16 @@ bool SerializedFileWriter::WriteMetadata(dynamic_array<uint8_t>& metadata, const
         {
             if (object.pathID < INT32_MIN || object.pathID > INT32_MAX)
             {
-                ErrorString(FormatString("Path ID %lld does not fit format %d.", static_cast<long long>(object.pathID),
-                                         version));
+                ErrorString(FormatString("Path ID %lld does not fit format %d.",
+                                         static_cast<long long>(object.pathID), version));
                 return false;
             }
             out.Put(int32_t(object.pathID));
         }
         out.Put(uint32_t(objectStarts[i]));
         out.Put(uint32_t(object.size));
-        out.Put(uint32_t(version >= 16 || !validType ? object.typeIndex : classKey(size_t(object.typeIndex))));
+        out.Put(
+            uint32_t(version >= 16 || !validType ? object.typeIndex : classKey(size_t(object.typeIndex))));
         if (version < 16)
             out.Put(int16_t(type.classID));
         if (version < 11)

@@ -19,7 +19,8 @@ namespace
 {
 std::string InspectPath()
 {
-    return (fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "Tools" / "Inspect" / "zelta-inspect")
+    return (fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "Tools" / "Inspect" /
+            "zelta-inspect")
         .string();
 }
 
@@ -132,7 +133,8 @@ TEST_F(InspectSerializedTest, DamagedFilesAndBadArgumentsExitNonZero)
     ASSERT_TRUE(file->ReadObjectBytes(42, object));
     // m_Component count (4 bytes), m_Layer (4), then the name's length.
     PutLittleEndian32At(object, 8, 0x7FFFFFF0u);
-    writer.AddObjectBytes(42, writer.AddType(kClassGameObject, file->GetTypeTree(42)), object.data(), object.size());
+    writer.AddObjectBytes(42, writer.AddType(kClassGameObject, file->GetTypeTree(42)), object.data(),
+                          object.size());
     dynamic_array<uint8_t> damaged;
     ASSERT_TRUE(writer.Write(damaged));
     EXPECT_EQ(RunInspect("serialized " + Save("damaged.assets", damaged) + " --object 42 --json", output), 1);

@@ -40,7 +40,8 @@ SerializedFile* OpenSerialized(const char* path)
     in.Close();
     RegisterAllClasses();
     SerializedFile* file = ZELTA_NEW(SerializedFile, kMemSerializedFile)();
-    auto* source = ZELTA_NEW(SerializedFileMemorySource, kMemSerializedFile)(bytes.data(), bytes.size(), path);
+    auto* source =
+        ZELTA_NEW(SerializedFileMemorySource, kMemSerializedFile)(bytes.data(), bytes.size(), path);
     const int result = file->InitializeRead(source, ResourceImageGroup(), kNoTransferInstructionFlags);
     if (result != kSerializedFileReadOk)
     {
@@ -65,7 +66,8 @@ void PrintHash(const char* label, const SerializedHash128& hash)
 
 void PrintSummary(const SerializedFile& file)
 {
-    std::printf("format: %d\nendianness: %s\ntype trees: %s\nengine version: %s\ntarget platform: %" PRId32 "\n",
+    std::printf("format: %d\nendianness: %s\ntype trees: %s\nengine version: %s\ntarget platform: %" PRId32
+                "\n",
                 file.GetVersion(), file.IsBigEndian() ? "big" : "little", file.HasTypeTrees() ? "yes" : "no",
                 file.GetEngineVersion().c_str(), file.GetTargetPlatform());
     std::printf("file size: %zu\nmetadata size: %zu\ndata offset: %zu\n", file.GetFileSize(),
@@ -74,8 +76,9 @@ void PrintSummary(const SerializedFile& file)
     for (size_t i = 0; i < file.GetTypes().size(); ++i)
     {
         const SerializedFile::Type& type = file.GetTypes()[i];
-        std::printf("  type %zu: class %" PRId32 " (%s), stripped %s, script index %d", i, type.persistentTypeID,
-                    ClassName(type), type.isStripped ? "yes" : "no", type.scriptTypeIndex);
+        std::printf("  type %zu: class %" PRId32 " (%s), stripped %s, script index %d", i,
+                    type.persistentTypeID, ClassName(type), type.isStripped ? "yes" : "no",
+                    type.scriptTypeIndex);
         if (file.GetVersion() >= 13)
         {
             PrintHash("hash", type.oldTypeHash);
@@ -88,18 +91,20 @@ void PrintSummary(const SerializedFile& file)
     }
     std::printf("objects: %zu\n", file.GetObjects().size());
     for (const SerializedFile::ObjectEntry& object : file.GetObjects())
-        std::printf("  path %" PRId64 ": type %u (%s), start %zu, size %u\n", object.pathID, object.info.typeIndex,
-                    ClassName(file.GetTypes()[object.info.typeIndex]), object.info.byteStart, object.info.byteSize);
+        std::printf("  path %" PRId64 ": type %u (%s), start %zu, size %u\n", object.pathID,
+                    object.info.typeIndex, ClassName(file.GetTypes()[object.info.typeIndex]),
+                    object.info.byteStart, object.info.byteSize);
     std::printf("script types: %zu\n", file.GetScriptTypes().size());
     for (size_t i = 0; i < file.GetScriptTypes().size(); ++i)
         std::printf("  script %zu: file %" PRId32 ", identifier %" PRId64 "\n", i,
-                    file.GetScriptTypes()[i].localSerializedFileIndex, file.GetScriptTypes()[i].localIdentifierInFile);
+                    file.GetScriptTypes()[i].localSerializedFileIndex,
+                    file.GetScriptTypes()[i].localIdentifierInFile);
     std::printf("externals: %zu\n", file.GetExternals().size());
     for (size_t i = 0; i < file.GetExternals().size(); ++i)
     {
         const FileIdentifier& external = file.GetExternals()[i];
-        std::printf("  external %zu: %s, type %" PRId32 ", guid %s\n", i + 1, external.pathName.c_str(), external.type,
-                    GUIDToString(external.guid).c_str());
+        std::printf("  external %zu: %s, type %" PRId32 ", guid %s\n", i + 1, external.pathName.c_str(),
+                    external.type, GUIDToString(external.guid).c_str());
     }
 }
 
@@ -113,7 +118,8 @@ int PrintObject(SerializedFile& file, int64_t pathID)
     const TypeTree* tree = file.GetTypeTree(pathID);
     if (tree == nullptr)
     {
-        std::fprintf(stderr, "zelta-inspect: '%s' carries no type trees, so its objects cannot be read by name\n",
+        std::fprintf(stderr,
+                     "zelta-inspect: '%s' carries no type trees, so its objects cannot be read by name\n",
                      file.GetPathName());
         return 1;
     }
@@ -128,8 +134,9 @@ int PrintObject(SerializedFile& file, int64_t pathID)
     size_t length = 0;
     std::FILE* buffer = open_memstream(&text, &length);
     ZeltaStr error;
-    const bool ok = PrintObjectJson(buffer, *tree, bytes.data(), bytes.size(),
-                                    file.GetReadOffset() + file.GetByteStart(pathID), file.IsBigEndian(), error);
+    const bool ok =
+        PrintObjectJson(buffer, *tree, bytes.data(), bytes.size(),
+                        file.GetReadOffset() + file.GetByteStart(pathID), file.IsBigEndian(), error);
     std::fclose(buffer);
     if (ok)
         std::fwrite(text, 1, length, stdout);

@@ -213,7 +213,7 @@ private:
             PrintString(name != nullptr ? name : "", name != nullptr ? std::strlen(name) : 0);
             std::fputs(": ", m_Out);
             const bool ok = child.GetNode()->m_IsArray != 0 ? PrintArray(child, false, depth + 1)
-                                                             : Print(child, depth + 1);
+                                                            : Print(child, depth + 1);
             if (!ok)
                 return false;
         }
@@ -233,8 +233,8 @@ private:
 };
 } // namespace
 
-bool PrintObjectJson(std::FILE* out, const TypeTree& tree, const uint8_t* bytes, size_t size, size_t absoluteStart,
-                     bool swap, ZeltaStr& error)
+bool PrintObjectJson(std::FILE* out, const TypeTree& tree, const uint8_t* bytes, size_t size,
+                     size_t absoluteStart, bool swap, ZeltaStr& error)
 {
     if (tree.Root().IsNull())
     {

@@ -11,5 +11,5 @@ class TypeTree;
 
 // `absoluteStart` is the bytes' position in the file's stream (alignment is counted from there).
 // False, with `error` set, when the bytes do not hold what the tree describes.
-bool PrintObjectJson(std::FILE* out, const TypeTree& tree, const uint8_t* bytes, size_t size, size_t absoluteStart,
-                     bool swap, ZeltaStr& error);
+bool PrintObjectJson(std::FILE* out, const TypeTree& tree, const uint8_t* bytes, size_t size,
+                     size_t absoluteStart, bool swap, ZeltaStr& error);

@@ -29,7 +29,8 @@ class SerializedFileMalformedTest : public testing::Test
 protected:
     void SetUp() override { EnsureObjectModelForTests(); }
 
-    dynamic_array<uint8_t> OneGameObject(const SerializedFileWriteOptions& options = SerializedFileWriteOptions())
+    dynamic_array<uint8_t>
+    OneGameObject(const SerializedFileWriteOptions& options = SerializedFileWriteOptions())
     {
         GameObject* go = static_cast<GameObject*>(
             Object::Produce(TypeOf<GameObject>(), 0, kMemBaseObject, kObjectCreateDefault));
@@ -49,7 +50,8 @@ protected:
     }
     // Opens `bytes` and checks the result and that the log holds `message`.
     static void ExpectOpen(const dynamic_array<uint8_t>& bytes, int result, const char* message,
-                           TransferInstructionFlags flags = kNoTransferInstructionFlags, size_t readOffset = 0)
+                           TransferInstructionFlags flags = kNoTransferInstructionFlags,
+                           size_t readOffset = 0)
     {
         LogCapture log;
         OpenedFile file;
@@ -72,7 +74,8 @@ TypeTree ScriptTree()
     TypeTree tree;
     tree.AssignNameString(tree.Root(), "Base");
     tree.AssignTypeString(tree.Root(), "VudoRuvoviroz");
-    auto add = [&](const char* name, const char* type, int32_t size, uint32_t meta) {
+    auto add = [&](const char* name, const char* type, int32_t size, uint32_t meta)
+    {
         TypeTreeIterator it = tree.AddChild(0);
         tree.AssignNameString(it, name);
         tree.AssignTypeString(it, type);
@@ -102,17 +105,15 @@ TEST_F(SerializedFileMalformedTest, HeaderChecks)
         {"version 1", [](auto& b) { PutBigEndian32At(b, 8, 1); }, -1, "unsupported format version"},
         {"endianness 2", [](auto& b) { b[16] = 2; }, -1, "endianness"},
         {"version 18", [](auto& b) { PutBigEndian32At(b, 8, 18); }, 1, ""},
-        {"metadata beyond the file",
-         [](auto& b) { PutBigEndian32At(b, 0, ReadBigEndian32At(b, 4) - 19); }, -1, "does not fit the file"},
+        {"metadata beyond the file", [](auto& b) { PutBigEndian32At(b, 0, ReadBigEndian32At(b, 4) - 19); },
+         -1, "does not fit the file"},
         {"file size beyond the stream", [](auto& b) { PutBigEndian32At(b, 4, uint32_t(b.size() + 1)); }, -1,
          "sizes"},
         {"data offset beyond the file", [](auto& b) { PutBigEndian32At(b, 12, uint32_t(b.size() + 1)); }, -1,
          "sizes"},
         {"object beyond a shortened file",
-         [](auto& b) {
-             PutBigEndian32At(b, 4, ReadBigEndian32At(b, 12) + 4);
-         },
-         -1, "outside the file's data"},
+         [](auto& b) { PutBigEndian32At(b, 4, ReadBigEndian32At(b, 12) + 4); }, -1,
+         "outside the file's data"},
         {"build target 33", [](auto& b) { PutLittleEndian32At(b, 20 + sizeof(kZeltaEngineVersion), 33); }, -1,
          "File's Build target is: 33\n"},
         {"truncated metadata", [](auto& b) { PutBigEndian32At(b, 0, 12); }, -1, "ends early"},
@@ -230,9 +231,10 @@ TEST_F(SerializedFileMalformedTest, EngineVersionCheckWithoutTypeTrees)
         options.typeTrees = false;
         options.engineVersion = c.version;
         ExpectOpen(OneGameObject(options), c.result,
-                   c.result == 0 ? ""
-                                 : "Invalid serialized file version. File: \"test.assets\". Expected version: "
-                                   "5.6.0z1. Actual version: ",
+                   c.result == 0
+                       ? ""
+                       : "Invalid serialized file version. File: \"test.assets\". Expected version: "
+                         "5.6.0z1. Actual version: ",
                    c.flags);
     }
 }
@@ -325,15 +327,16 @@ TEST_F(SerializedFileMalformedTest, SizeMismatchIsReportedAndTheObjectKeepsWhatW
     objectBytes.resize_initialized(stored + 8, 0);
 
     SerializedFileWriter writer(options);
-    writer.AddObjectBytes(1, writer.AddType(kClassGameObject, nullptr), objectBytes.data(), objectBytes.size());
+    writer.AddObjectBytes(1, writer.AddType(kClassGameObject, nullptr), objectBytes.data(),
+                          objectBytes.size());
     OpenedFile file;
     OpenSerializedBytes(file, Written(writer));
     ASSERT_EQ(file.result, kSerializedFileReadOk);
     LogCapture log;
     file->ReadObject(1, kObjectCreateDefault, true, nullptr, *go);
     const std::string expected = "Mismatched serialization in the builtin class 'GameObject'. (Read " +
-                                 std::to_string(stored) + " bytes but expected " + std::to_string(stored + 8) +
-                                 " bytes)";
+                                 std::to_string(stored) + " bytes but expected " +
+                                 std::to_string(stored + 8) + " bytes)";
     EXPECT_TRUE(log.Contains(expected)) << log.Text();
     EXPECT_STREQ(go->GetName(), "Padded");
     DestroySingleObject(go);

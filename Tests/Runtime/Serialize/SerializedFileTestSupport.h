@@ -68,19 +68,20 @@ struct OpenedFile
 };
 
 inline void OpenSerializedBytes(OpenedFile& opened, const dynamic_array<uint8_t>& bytes,
-                                TransferInstructionFlags flags = kNoTransferInstructionFlags, size_t readOffset = 0,
-                                size_t readEnd = SerializedFile::kReadToFileEnd,
+                                TransferInstructionFlags flags = kNoTransferInstructionFlags,
+                                size_t readOffset = 0, size_t readEnd = SerializedFile::kReadToFileEnd,
                                 const ResourceImageGroup& images = ResourceImageGroup())
 {
     opened.file = ZELTA_NEW(SerializedFile, kMemSerializedFile)();
-    auto* source = ZELTA_NEW(SerializedFileMemorySource, kMemSerializedFile)(bytes.data(), bytes.size(), "test.assets");
+    auto* source =
+        ZELTA_NEW(SerializedFileMemorySource, kMemSerializedFile)(bytes.data(), bytes.size(), "test.assets");
     opened.result = opened.file->InitializeRead(source, images, flags, readOffset, readEnd);
 }
 
 inline uint32_t ReadBigEndian32At(const dynamic_array<uint8_t>& bytes, size_t offset)
 {
-    return (uint32_t(bytes[offset]) << 24) | (uint32_t(bytes[offset + 1]) << 16) | (uint32_t(bytes[offset + 2]) << 8) |
-           uint32_t(bytes[offset + 3]);
+    return (uint32_t(bytes[offset]) << 24) | (uint32_t(bytes[offset + 1]) << 16) |
+           (uint32_t(bytes[offset + 2]) << 8) | uint32_t(bytes[offset + 3]);
 }
 
 inline void PutBigEndian32At(dynamic_array<uint8_t>& bytes, size_t offset, uint32_t value)

@@ -83,8 +83,8 @@ public:
     void Transfer(TransferFunction& transfer)
     {
         TestObject::Transfer(transfer);
-        transfer.TransferResourceImage(kResourceImageDefault, "m_Image", m_Info, m_Pixels, sizeof(m_Pixels), 0,
-                                       nullptr);
+        transfer.TransferResourceImage(kResourceImageDefault, "m_Image", m_Info, m_Pixels, sizeof(m_Pixels),
+                                       0, nullptr);
     }
     StreamingInfo m_Info;
     char m_Pixels[4] = {};
@@ -155,8 +155,9 @@ TEST_F(SerializedFileTest, EngineObjectsRoundTripInEveryFormat)
 {
     for (const FormatCase& format : AllFormats())
     {
-        SCOPED_TRACE(testing::Message() << "format " << format.version << (format.bigEndian ? " big" : " little")
-                                        << (format.typeTrees ? " with trees" : " without trees"));
+        SCOPED_TRACE(testing::Message()
+                     << "format " << format.version << (format.bigEndian ? " big" : " little")
+                     << (format.typeTrees ? " with trees" : " without trees"));
         m_Converter.Clear();
         GameObject* go = Make<GameObject>();
         Transform* parent = Make<Transform>();
@@ -310,7 +311,8 @@ TEST_F(SerializedFileTest, ResourceImagesServeBothByteOrders)
         images.resourceImages[kResourceImageDefault] = ZELTA_NEW(ResourceImage, kMemResource)();
         images.resourceImages[kResourceImageDefault]->Assign("test.assets.res", "abcdefgh", 8);
         OpenedFile file;
-        OpenSerializedBytes(file, bytes, kNoTransferInstructionFlags, 0, SerializedFile::kReadToFileEnd, images);
+        OpenSerializedBytes(file, bytes, kNoTransferInstructionFlags, 0, SerializedFile::kReadToFileEnd,
+                            images);
         ASSERT_EQ(file.result, kSerializedFileReadOk);
         ImageAsset* target = MakeTest<ImageAsset>();
         file->ReadObject(1, kObjectCreateDefault, true, nullptr, *target);
@@ -375,7 +377,8 @@ TEST_F(SerializedFileTest, EmbeddedFileOnDiskIsReadAtItsOffset)
     dynamic_array<uint8_t> bytes;
     ASSERT_TRUE(writer.Write(bytes));
 
-    const std::string path = std::filesystem::temp_directory_path() / ("zelta-sf-" + std::to_string(getpid()));
+    const std::string path =
+        std::filesystem::temp_directory_path() / ("zelta-sf-" + std::to_string(getpid()));
     const size_t prefix = 1000;
     {
         std::ofstream out(path, std::ios::binary);
@@ -385,8 +388,9 @@ TEST_F(SerializedFileTest, EmbeddedFileOnDiskIsReadAtItsOffset)
     }
     {
         SerializedFile* file = ZELTA_NEW(SerializedFile, kMemSerializedFile)();
-        EXPECT_EQ(file->InitializeRead(path.c_str(), ResourceImageGroup(), FileCacherRead::kSerializedFileCacheSize,
-                                       2, kNoTransferInstructionFlags, prefix, prefix + bytes.size()),
+        EXPECT_EQ(file->InitializeRead(path.c_str(), ResourceImageGroup(),
+                                       FileCacherRead::kSerializedFileCacheSize, 2,
+                                       kNoTransferInstructionFlags, prefix, prefix + bytes.size()),
                   kSerializedFileReadOk);
         GameObject* target = Make<GameObject>();
         file->ReadObject(1, kObjectCreateDefault, true, nullptr, *target);
@@ -397,8 +401,9 @@ TEST_F(SerializedFileTest, EmbeddedFileOnDiskIsReadAtItsOffset)
         // Fewer than 20 bytes after the read offset: the check counts from the offset.
         LogCapture log;
         SerializedFile* file = ZELTA_NEW(SerializedFile, kMemSerializedFile)();
-        EXPECT_EQ(file->InitializeRead(path.c_str(), ResourceImageGroup(), FileCacherRead::kSerializedFileCacheSize,
-                                       2, kNoTransferInstructionFlags, prefix + bytes.size() + 40),
+        EXPECT_EQ(file->InitializeRead(path.c_str(), ResourceImageGroup(),
+                                       FileCacherRead::kSerializedFileCacheSize, 2,
+                                       kNoTransferInstructionFlags, prefix + bytes.size() + 40),
                   kSerializedFileReadFailed);
         EXPECT_TRUE(log.Contains("shorter than a header"));
         file->Release();
