@@ -68,6 +68,12 @@ public:
     void SupportedMessagesDidChange(int mask) override;
     void ApplyRuntimeToSerializedData();
 
+    DECLARE_OBJECT_SERIALIZE()
+public:
+    // Instantiated with the redirects (TransformSerialize.cpp).
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
     // Slot handles and capacity.
     TransformAccess GetTransformAccess() { return m_TransformData; }
     TransformAccessReadOnly GetTransformAccess() const { return m_TransformData; }

@@ -8,7 +8,9 @@ struct InspectCommand
     const char* name;
     const char* usage;   // the arguments, as shown by --help
     const char* summary; // one line
-    int argumentCount;   // exact number of arguments after the name
+    // Exact number of arguments after the name; a negative value -n means at least n (the list is
+    // null-terminated, the command checks the rest).
+    int argumentCount;
     int (*run)(char** arguments);
 };
 

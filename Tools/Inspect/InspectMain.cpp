@@ -48,7 +48,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "zelta-inspect: unknown command '%s' (try --help)\n", argv[1]);
         return 2;
     }
-    if (argc - 2 != command->argumentCount)
+    const int given = argc - 2;
+    if (command->argumentCount >= 0 ? given != command->argumentCount : given < -command->argumentCount)
     {
         std::fprintf(stderr, "usage: zelta-inspect %s %s\n", command->name, command->usage);
         return 2;
