@@ -26,10 +26,14 @@ public:
 
     bool IsAddedToManager() const { return m_IsAdded; }
 
+    DECLARE_OBJECT_SERIALIZE()
+public:
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
+        Zelta::Component::Transfer(transfer);
         transfer.Transfer(m_Enabled, "m_Enabled");
+        transfer.Align();
     }
 
 private:

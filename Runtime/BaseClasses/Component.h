@@ -4,6 +4,7 @@
 // component class hook in by overriding them.
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/ImmediatePtr.h"
+#include "Runtime/Serialize/TransferFunctions/TransferFlags.h"
 
 namespace Zelta
 {
@@ -35,6 +36,17 @@ public:
     bool IsActive() const;
     // Sends to this component's game object; nothing without one.
     bool SendMessageAny(const MessageIdentifier& message, MessageData& data);
+
+    DECLARE_OBJECT_SERIALIZE()
+public:
+    // The owner link is left out of in-memory copies: a copy keeps its own game object.
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        EditorExtension::Transfer(transfer);
+        if (!transfer.IsSerializingForCopy())
+            transfer.Transfer(m_GameObject, "m_GameObject", kHideInEditorMask | kStrongPPtrMask);
+    }
 
 private:
     ImmediatePtr<GameObject> m_GameObject;

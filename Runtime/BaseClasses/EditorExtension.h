@@ -7,4 +7,12 @@ class EditorExtension : public Object
     ZELTA_DECLARE_OBJECT(EditorExtension)
 public:
     EditorExtension(MemLabelId label, ObjectCreationMode mode) : Object(label, mode) {}
+
+    DECLARE_OBJECT_SERIALIZE()
+public:
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        Object::Transfer(transfer);
+    }
 };

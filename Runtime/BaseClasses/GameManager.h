@@ -10,6 +10,14 @@ public:
 
     // A destroyed manager leaves the manager table, which would otherwise hand out a freed object.
     void MainThreadCleanup() override;
+
+    DECLARE_OBJECT_SERIALIZE()
+public:
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        Object::Transfer(transfer);
+    }
 };
 
 class GlobalGameManager : public GameManager
@@ -17,6 +25,14 @@ class GlobalGameManager : public GameManager
     ZELTA_DECLARE_OBJECT(GlobalGameManager)
 public:
     GlobalGameManager(MemLabelId label, ObjectCreationMode mode) : GameManager(label, mode) {}
+
+    DECLARE_OBJECT_SERIALIZE()
+public:
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        GameManager::Transfer(transfer);
+    }
 };
 
 class LevelGameManager : public GameManager
@@ -24,4 +40,12 @@ class LevelGameManager : public GameManager
     ZELTA_DECLARE_OBJECT(LevelGameManager)
 public:
     LevelGameManager(MemLabelId label, ObjectCreationMode mode) : GameManager(label, mode) {}
+
+    DECLARE_OBJECT_SERIALIZE()
+public:
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        GameManager::Transfer(transfer);
+    }
 };

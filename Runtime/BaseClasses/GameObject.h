@@ -15,6 +15,10 @@ struct ComponentPair
     // Cached so that type queries on a game object never dereference its components.
     uint32_t typeIndex;
     ImmediatePtr<Zelta::Component> component;
+
+    static const char* GetTypeString() { return "ComponentPair"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
 };
 
 // How a game object walks the transform hierarchy.
@@ -108,6 +112,12 @@ public:
     void InvokeDestroyedCallback();
     static void RegisterDestroyedCallback(DestroyedCallback callback);
     static void RegisterSetGONameCallback(NameCallback callback);
+
+    DECLARE_OBJECT_SERIALIZE()
+public:
+    // Instantiated with the redirects (BaseClassesSerialize.cpp).
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
 
     // Hierarchy, through the registered callbacks (no hierarchy: no parent, no children).
     GameObject* GetParent() const;

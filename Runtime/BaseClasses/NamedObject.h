@@ -13,9 +13,12 @@ public:
     const char* GetName() const override { return m_Name.c_str(); }
     void SetName(const char* name) override;
 
+    DECLARE_OBJECT_SERIALIZE()
+public:
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
+        EditorExtension::Transfer(transfer);
         // Files carry the name as a plain string; the object keeps it interned.
         ZeltaStr name(m_Name.c_str());
         transfer.Transfer(name, "m_Name");

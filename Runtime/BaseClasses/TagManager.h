@@ -13,6 +13,7 @@ struct SortingLayerEntry
     ZeltaStr name;
     uint32_t uniqueID = 0;
 
+    static const char* GetTypeString() { return "SortingLayerEntry"; }
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
@@ -67,6 +68,8 @@ public:
 
     // Written against the transfer protocol transfer.Transfer(value, "m_Key") with
     // transfer.IsReading(); reading resets to the defaults first.
+    DECLARE_OBJECT_SERIALIZE()
+public:
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer);
     // Applies what a read produced: user tags numbered from 20000, layers 8 to 31, sorting layers.
@@ -91,6 +94,7 @@ private:
 template <class TransferFunction>
 void TagManager::Transfer(TransferFunction& transfer)
 {
+    GlobalGameManager::Transfer(transfer);
     StringList tags = GetTags();
     StringList layers(m_LayerNames, m_LayerNames + kLayerCount);
     SortingLayerList sortingLayers = m_SortingLayers;

@@ -148,6 +148,15 @@ void CachedReader::SetAbsolutePosition(size_t position)
     m_Cursor = m_BlockBegin + offset;
 }
 
+void CachedReader::SkipSlow(size_t size)
+{
+    // Checked before the addition, which a size from a file could make wrap.
+    const size_t position = GetPosition();
+    if (OutOfBoundsError(position, size))
+        return;
+    SetAbsolutePosition(position + size);
+}
+
 void CachedReader::Align4Read()
 {
     const size_t position = GetPosition();

@@ -44,7 +44,7 @@ public:
         if (size <= size_t(m_BlockEnd - m_Cursor))
             m_Cursor += size;
         else
-            SetAbsolutePosition(GetPosition() + size);
+            SkipSlow(size);
     }
     // Rounds the absolute position (not the offset in the block) up to a multiple of 4.
     void Align4Read();
@@ -65,6 +65,7 @@ public:
 
 private:
     void ReadSlow(void* dst, size_t size);
+    void SkipSlow(size_t size);
     void UpdateReadCache(uint8_t* dst, size_t size);
     // True (and reported once) when [position, position + size) is not readable.
     bool OutOfBoundsError(size_t position, size_t size);

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "Runtime/Core/FormatString.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/ResourceImage.h"
 #include "Runtime/Serialize/SerializationCaching/CacheReaderBase.h"
 
@@ -15,9 +17,13 @@ void StreamedBinaryRead<kSwapEndian>::TransferResourceImage(ActiveResourceImage 
         return;
     const char* ownerPath = m_Cache.GetSource() != nullptr ? m_Cache.GetSource()->GetPathName() : "";
     // The stored size must be the size the owner expects: copying more would overrun its buffer.
-    const uint8_t* data = info.size == size ? FetchResourceImageData(m_Cache.GetResourceImageGroup(), kind,
-                                                                     info.offset, info.size, ownerPath)
-                                            : nullptr;
+    const uint8_t* data = nullptr;
+    if (info.size == size)
+        data =
+            FetchResourceImageData(m_Cache.GetResourceImageGroup(), kind, info.offset, info.size, ownerPath);
+    else
+        ErrorString(FormatString("The resource image size %u in '%s' does not match the %u bytes expected",
+                                 info.size, ownerPath, size));
     if (data != nullptr)
         std::memcpy(buffer, data, size);
     else
