@@ -52,6 +52,8 @@ public:
         // Formats before 16: the key by which object records name this entry (the class ID, or the
         // negative value of a script type).
         int32_t classKey = 0;
+        // Formats before 16: an object record has claimed the entry's stripped flag and script index.
+        bool hasObjects = false;
     };
 
     struct ObjectInfo
@@ -77,6 +79,8 @@ public:
 
     // `objectLabel` is the label the objects this file produces are created with.
     explicit SerializedFile(MemLabelId objectLabel = kMemBaseObject);
+    // Holders call Release instead; the destructor is reached directly only by a sole owner.
+    ~SerializedFile();
     SerializedFile(const SerializedFile&) = delete;
     SerializedFile& operator=(const SerializedFile&) = delete;
 
@@ -150,7 +154,6 @@ public:
 
 private:
     friend class SerializedFileMetadataParser;
-    ~SerializedFile();
 
     int FinalizeInit(TransferInstructionFlags flags);
     int ReadHeader();

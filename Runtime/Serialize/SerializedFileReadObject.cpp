@@ -1,0 +1,119 @@
+// Reading one object: the fast streamed reader when the stored layout is the engine's own, the
+// type-tree reader when it differs.
+#include "Runtime/Serialize/SerializedFile.h"
+
+#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/Core/FormatString.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Serialize/GenerateTypeTreeTransfer.h"
+#include "Runtime/Serialize/SafeBinaryRead.h"
+#include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
+#include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Serialize/TypeTreeQueries.h"
+
+namespace
+{
+constexpr int32_t kScriptClassID = 114;
+constexpr int kBuiltinResourceHideFlags = 63;
+
+template <bool kSwap>
+size_t ReadStreamed(Object& object, CacheReaderBase& source, const ResourceImageGroup& images, size_t start,
+                    size_t size, TransferInstructionFlags flags)
+{
+    StreamedBinaryRead<kSwap> transfer;
+    CachedReader& reader = transfer.Init(flags);
+    reader.InitRead(source, start, size);
+    // Both byte orders get the file's images: big-endian objects refer to them the same way.
+    reader.SetResourceImageGroup(&images);
+    object.VirtualRedirectTransfer(transfer);
+    return reader.End() - start;
+}
+} // namespace
+
+void SerializedFile::CompareTypeOnce(Type& type, Object& object)
+{
+    if (!m_HasTypeTrees || type.compatibility != kTypeNotCompared || !type.mayCompare || type.typeTree == nullptr)
+        return;
+    TypeTree current(kMemTempAlloc);
+    GenerateTypeTree(object, current, m_Flags | kTransferTypeTreeForCompare);
+    type.compatibility = IsStreamedBinaryCompatible(type.typeTree->Root(), current.Root()) ? kTypeStreamedCompatible
+                                                                                            : kTypeNeedsSafeRead;
+}
+
+void SerializedFile::ReportSizeMismatch(Object& object, size_t bytesRead, uint32_t expected) const
+{
+    if (object.GetClassID() == kScriptClassID)
+    {
+        // Script classes are resolved by the scripting layer; until it knows the script, say so.
+        ErrorStringObjectID(FormatString("A script behaviour (%s) has a different serialization layout when "
+                                         "loading. (Read %d bytes but expected %d bytes)\nDid you #ifdef "
+                                         "ZELTA_EDITOR a section of your serialized properties in any of your "
+                                         "scripts?",
+                                         "script unknown or not yet loaded", int(bytesRead), int(expected)),
+                            object.GetInstanceID());
+    }
+    else
+    {
+        ErrorStringObjectID(FormatString("Mismatched serialization in the builtin class '%s'. (Read %d bytes but "
+                                         "expected %d bytes)",
+                                         object.GetClassName(), int(bytesRead), int(expected)),
+                            object.GetInstanceID());
+    }
+}
+
+const TypeTree* SerializedFile::ReadObject(int64_t pathID, ObjectCreationMode creationMode, bool isPersistent,
+                                           bool* didSafeRead, Object& object)
+{
+    if (didSafeRead != nullptr)
+        *didSafeRead = false;
+    const ObjectInfo* info = FindObject(pathID);
+    if (info == nullptr)
+        return nullptr;
+    Type& type = m_Types[info->typeIndex];
+    // Reading another class's bytes into this object would misplace every field.
+    if (object.GetClassID() != type.persistentTypeID)
+    {
+        ErrorStringObjectID(FormatString("The object %lld of '%s' is stored as class %d, not as '%s'.",
+                                         static_cast<long long>(pathID), m_Path.c_str(), type.persistentTypeID,
+                                         object.GetClassName()),
+                            object.GetInstanceID());
+        return nullptr;
+    }
+    CompareTypeOnce(type, object);
+
+    object.SetIsPersistent(isPersistent);
+    TransferInstructionFlags flags = m_Flags | kTransferPersistentIDs;
+    if (m_Endianness != 0)
+        flags |= kTransferSwapEndian;
+    if (creationMode == kObjectCreateFromLoadingThread)
+        flags |= kTransferOnLoadingThread;
+
+    const size_t start = m_ReadOffset + info->byteStart;
+    if (type.typeTree != nullptr && type.compatibility != kTypeStreamedCompatible)
+    {
+        // Fields the stored layout lacks keep their reset values.
+        object.Reset();
+        SafeBinaryRead transfer;
+        CachedReader& reader = transfer.Init(type.typeTree->Root(), start, info->byteSize, flags);
+        reader.InitRead(*m_Source, start, info->byteSize);
+        reader.SetResourceImageGroup(&m_ResourceImages);
+        object.VirtualRedirectTransfer(transfer);
+        const bool damaged = reader.IsOutOfBounds();
+        const size_t end = reader.End();
+        if (damaged)
+            ReportSizeMismatch(object, end > start ? end - start : 0, info->byteSize);
+        if (didSafeRead != nullptr)
+            *didSafeRead = true;
+    }
+    else
+    {
+        const size_t read = m_Endianness != 0
+                                ? ReadStreamed<true>(object, *m_Source, m_ResourceImages, start, info->byteSize, flags)
+                                : ReadStreamed<false>(object, *m_Source, m_ResourceImages, start, info->byteSize, flags);
+        if (read != info->byteSize)
+            ReportSizeMismatch(object, read, info->byteSize);
+    }
+    if ((m_Flags & kTransferBuiltinResources) != 0)
+        object.SetHideFlags(kBuiltinResourceHideFlags);
+    return type.typeTree;
+}
