@@ -9,6 +9,7 @@
 #include "Tests/Runtime/BaseClasses/LogCapture.h"
 #include "Tests/Runtime/Serialize/PersistentManagerTestSupport.h"
 
+// The fixture asset of the serialize and resource tests of this binary.
 IMPLEMENT_OBJECT_SERIALIZE(FileAsset)
 
 namespace
