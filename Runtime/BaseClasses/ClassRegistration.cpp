@@ -18,6 +18,7 @@
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Graphics/Transform.h"
+#include "Runtime/Misc/ResourceManager.h"
 #define ZELTA_CLASSES_WITH_CODE(ZELTA_CLASS_CODE)                                                            \
     ZELTA_CLASS_CODE(Object, Object)                                                                         \
     ZELTA_CLASS_CODE(EditorExtension, EditorExtension)                                                       \
@@ -30,7 +31,8 @@
     ZELTA_CLASS_CODE(GameObject, GameObject)                                                                 \
     ZELTA_CLASS_CODE(Component, Zelta::Component)                                                            \
     ZELTA_CLASS_CODE(Behaviour, Behaviour)                                                                   \
-    ZELTA_CLASS_CODE(Transform, Transform)
+    ZELTA_CLASS_CODE(Transform, Transform)                                                                   \
+    ZELTA_CLASS_CODE(ResourceManager, ResourceManager)
 
 namespace
 {

@@ -1,0 +1,111 @@
+// Handing objects read on the loading thread over to the main thread: registration in the
+// identifier map and AwakeFromLoad in awake-queue order.
+#include "Runtime/Serialize/PersistentManager.h"
+
+#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/Serialize/AwakeFromLoadQueue.h"
+
+void PersistentManager::MoveCompletedToQueue(AwakeFromLoadQueue& queue, bool onlyListed,
+                                             const int32_t* instanceIDs, int count)
+{
+    // Caller holds the integration mutex. Only completed reads move: an entry still being read (or
+    // preallocated and not read yet) stays for a later integration.
+    InstanceIDArray moved(kMemTempAlloc);
+    if (onlyListed)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            ActivationQueue::iterator queued = m_ActivationQueue.find(instanceIDs[i]);
+            if (queued != m_ActivationQueue.end() && queued->second.completedThreadAwake)
+            {
+                queue.Add(*queued->second.object, queued->second.typeTree, queued->second.safeLoaded);
+                moved.push_back(instanceIDs[i]);
+            }
+        }
+    }
+    else
+    {
+        for (const auto& entry : m_ActivationQueue)
+        {
+            if (entry.second.completedThreadAwake)
+            {
+                queue.Add(*entry.second.object, entry.second.typeTree, entry.second.safeLoaded);
+                moved.push_back(entry.first);
+            }
+        }
+    }
+    for (int32_t id : moved)
+        m_ActivationQueue.erase(id);
+    // Registered before the integration mutex is released: an object that has left the queue but is
+    // not in the map yet would look unloaded to the loading thread, which would read it again.
+    queue.RegisterObjectInstanceIDs();
+}
+
+bool PersistentManager::HasThreadedObjectsToIntegrate()
+{
+    Mutex::AutoLock integrationLock(m_IntegrationMutex);
+    for (const auto& entry : m_ActivationQueue)
+    {
+        if (entry.second.completedThreadAwake)
+            return true;
+    }
+    return false;
+}
+
+bool PersistentManager::HasPreallocatedObjects()
+{
+    Mutex::AutoLock integrationLock(m_IntegrationMutex);
+    for (const auto& entry : m_ActivationQueue)
+    {
+        if (!entry.second.loadStarted)
+            return true;
+    }
+    return false;
+}
+
+void PersistentManager::IntegrateAllThreadedObjects()
+{
+    AwakeFromLoadQueue queue(kMemTempAlloc);
+    {
+        Mutex::AutoLock integrationLock(m_IntegrationMutex);
+        MoveCompletedToQueue(queue, false, nullptr, 0);
+    }
+    // Woken without any lock held: AwakeFromLoad may dereference PPtrs, which takes the locks in
+    // their order.
+    queue.PersistentManagerAwakeFromLoad();
+}
+
+void PersistentManager::ExtractAwakeFromLoadQueue(AwakeFromLoadQueue& queue)
+{
+    Mutex::AutoLock integrationLock(m_IntegrationMutex);
+    MoveCompletedToQueue(queue, false, nullptr, 0);
+}
+
+void PersistentManager::ExtractAwakeFromLoadQueue(const int32_t* instanceIDs, int count,
+                                                  AwakeFromLoadQueue& queue)
+{
+    Mutex::AutoLock integrationLock(m_IntegrationMutex);
+    MoveCompletedToQueue(queue, true, instanceIDs, count);
+}
+
+Object* PersistentManager::GetFromActivationQueue(int32_t instanceID)
+{
+    Mutex::AutoLock integrationLock(m_IntegrationMutex);
+    ActivationQueue::iterator queued = m_ActivationQueue.find(instanceID);
+    return queued != m_ActivationQueue.end() && queued->second.completedThreadAwake ? queued->second.object
+                                                                                    : nullptr;
+}
+
+Object* PersistentManager::GetPartiallyLoadedObject(int32_t instanceID)
+{
+    {
+        Mutex::AutoLock integrationLock(m_IntegrationMutex);
+        ActivationQueue::iterator queued = m_ActivationQueue.find(instanceID);
+        if (queued != m_ActivationQueue.end())
+            return queued->second.object;
+    }
+    LockObjectCreation();
+    Object* object = Object::IDToPointer(instanceID);
+    UnlockObjectCreation();
+    return object;
+}
