@@ -141,18 +141,22 @@ void StreamedBinaryRead<kSwapEndian>::TransferSTLStyleArray(Container& data, Tra
     const size_t count = ReadCount(ElementTraits::kMinimumSerializedSize);
     if constexpr (IsContiguousSerializeContainer<Container>::value)
     {
-        ResizeForRead(data, count);
         // Bulk copy when the stored bytes are the value: basic values other than bool (whose byte
         // must be normalised), unswapped or single bytes.
         constexpr bool kBulk = ElementTraits::IsBasicType() && !std::is_same_v<Element, bool> &&
                                (!kSwapEndian || sizeof(Element) == 1);
         if constexpr (kBulk)
         {
+            // Every byte is overwritten by the copy, so the elements need no initialising first.
+            ResizeForRead(data, count);
             if (count != 0)
                 m_Cache.Read(&data[0], count * sizeof(Element));
         }
         else
         {
+            // Element transfers may read their old value (a reference checks what it points at), so
+            // they start from initialised elements.
+            data.resize(count);
             for (size_t i = 0; i < count; ++i)
                 Transfer(data[i], "data");
         }

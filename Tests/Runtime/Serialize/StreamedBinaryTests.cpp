@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 
+#include "Runtime/BaseClasses/ImmediatePtr.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Core/ZeltaStr.h"
 #include "Runtime/Math/Vector3.h"
@@ -282,4 +283,20 @@ TEST(StreamedBinary, PersistentReferencesTravelAsFileAndPathIdentifiers)
     PPtr<Object> null;
     EXPECT_EQ(WriteValue<true>(null, kTransferPersistentIDs), Bytes(12, 0));
     SetPersistentIDConverter(nullptr);
+}
+
+// Reference elements read their old value before taking the stored one: growing an array for reading
+// must initialise them, or a reused array's stale capacity is taken for a pointer.
+TEST(StreamedBinary, ReadReferenceArraysStartFromInitialisedElements)
+{
+    dynamic_array<ImmediatePtr<Object>> stored(2, kMemTest);
+    const Bytes bytes = WriteValue<false>(stored);
+    dynamic_array<ImmediatePtr<Object>> read;
+    read.reserve(8);
+    std::memset(static_cast<void*>(read.data()), 0xAB, 8 * sizeof(ImmediatePtr<Object>));
+    const ReadResult result = ReadValue<false>(bytes, read);
+    EXPECT_FALSE(result.outOfBounds);
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[0].Get(), nullptr);
+    EXPECT_EQ(read[1].Get(), nullptr);
 }
