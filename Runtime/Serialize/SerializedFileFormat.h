@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "Runtime/Core/ZeltaStr.h"
+#include "Runtime/Misc/EngineVersion.h"
 #include "Runtime/Utilities/ZeltaGUID.h"
 
 // The oldest and newest layouts read. Format 1 is refused; above the newest is "too new".
@@ -14,9 +15,6 @@ constexpr int kSerializedFileCurrentVersion = 17;
 constexpr size_t kSerializedFileHeaderSize = 20;
 // The build target this player accepts in files of format 8 on.
 constexpr int32_t kSerializedFileBuildTarget = 34;
-// The release version written into files and compared by the check for files without type trees.
-// Archives write the same text (kArchiveEngineVersion).
-inline constexpr char kZeltaEngineVersion[] = "5.6.0z1";
 
 // The results of opening a file.
 enum SerializedFileReadResult

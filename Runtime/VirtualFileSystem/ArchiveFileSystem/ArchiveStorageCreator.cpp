@@ -191,7 +191,7 @@ ArchiveStorageHeader::Header ArchiveStorageCreator::MakeHeader(uint64_t totalSiz
     header.signature = kArchiveSignatureFS;
     header.version = kArchiveFormatVersion;
     header.minimumPlayerVersion = kArchiveMinimumPlayerVersion;
-    header.engineVersion = kArchiveEngineVersion;
+    header.engineVersion = kZeltaEngineVersion;
     header.size = totalSize;
     header.compressedBlocksInfoSize = compressed;
     header.uncompressedBlocksInfoSize = uncompressed;

@@ -6,6 +6,7 @@
 
 #include "Runtime/Allocator/STLAllocator.h"
 #include "Runtime/Core/ZeltaStr.h"
+#include "Runtime/Misc/EngineVersion.h"
 
 enum CompressionType
 {
@@ -46,7 +47,6 @@ inline constexpr char kArchiveSignatureWeb[] = "ZeltaWeb";
 inline constexpr char kArchiveSignatureRaw[] = "ZeltaRaw";
 inline constexpr char kArchiveSignatureArchive[] = "ZeltaArchive";
 inline constexpr char kArchiveMinimumPlayerVersion[] = "5.x.x";
-inline constexpr char kArchiveEngineVersion[] = "5.6.0z1";
 
 // Limits that keep a malformed archive from asking for huge buffers. Real archives stay far below:
 // blocks info and directory of tens of thousands of files take a few megabytes, and chunk blocks are
