@@ -95,8 +95,12 @@ PersistentManager::LocalSerializedObjectIdentifierToInstanceID(const LocalSerial
                                     : LocalToGlobalFileIndex(reading, local.localSerializedFileIndex);
     if (globalIndex == -1)
         return 0;
-    return m_Remapper->GetOrGenerateInstanceID(
+    const int32_t instanceID = m_Remapper->GetOrGenerateInstanceID(
         SerializedObjectIdentifier(globalIndex, local.localIdentifierInFile));
+    // Only the shell is made here; the batch that is reading loads it before it returns.
+    if (m_EagerPreallocation.load() && instanceID != 0 && !IsAliveOrQueued(instanceID))
+        PreallocateObjectThreaded(instanceID);
+    return instanceID;
 }
 
 LocalSerializedObjectIdentifier

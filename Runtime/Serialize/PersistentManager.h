@@ -135,12 +135,25 @@ public:
     // Replaces identifiers of objects already alive or waiting in the activation queue by 0.
     void CheckInstanceIDsLoaded(int32_t* instanceIDs, int count);
     void SetAbort(bool abort) { m_Abort.store(abort); }
+    // Eager mode: every reference resolved while reading preallocates its target at once, so a batch
+    // load reads the whole reachable graph before anything is integrated. Off by default.
+    void SetEagerPreallocation(bool eager) { m_EagerPreallocation.store(eager); }
+    bool GetEagerPreallocation() const { return m_EagerPreallocation.load(); }
 
     // --- Integration ----------------------------------------------------------------------------
     bool HasThreadedObjectsToIntegrate();
     void IntegrateAllThreadedObjects();
     void ExtractAwakeFromLoadQueue(AwakeFromLoadQueue& queue);
     void ExtractAwakeFromLoadQueue(const int32_t* instanceIDs, int count, AwakeFromLoadQueue& queue);
+    // Appends the identifiers of every completed read, in awake-group order (ascending identifiers
+    // within a group). The objects stay queued: the main thread integrates them one at a time with
+    // TryLockIntegrationMutex and IntegrateObjectAndUnlockIntegrationMutex.
+    void ExtractTimeSliceAwakeFromLoadQueue(InstanceIDArray& instanceIDs);
+    // False when the loading thread holds the integration mutex: a time slice does not wait.
+    bool TryLockIntegrationMutex() { return m_IntegrationMutex.TryLock(); }
+    // Caller holds the integration mutex (released here). Registers and wakes the object if its read
+    // completed; returns it, or null when it is not (or no longer) waiting.
+    Object* IntegrateObjectAndUnlockIntegrationMutex(int32_t instanceID);
     // The object if its threaded load completed; it stays queued.
     Object* GetFromActivationQueue(int32_t instanceID);
     // The object when it is alive or at least produced by the loading thread.
@@ -206,6 +219,7 @@ private:
     Object* ReadAndActivateObjectThreaded(int32_t instanceID, const SerializedObjectIdentifier& identifier,
                                           SerializedFile& file, bool isPersistent, LoadProgress* progress);
     void PostReadActivationQueue(int32_t instanceID, const TypeTree* typeTree, bool safeLoaded);
+    bool IsAliveOrQueued(int32_t instanceID);
 
     // Integration (PersistentManagerIntegration.cpp).
     void MoveCompletedToQueue(AwakeFromLoadQueue& queue, bool onlyListed, const int32_t* instanceIDs,
@@ -224,6 +238,7 @@ private:
     ActivationQueue m_ActivationQueue;
     int32_t m_ActiveNameSpace[2] = {-1, -1};
     std::atomic<bool> m_Abort{false};
+    std::atomic<bool> m_EagerPreallocation{false};
     InOrderDeleteCallback m_InOrderDeleteCallback = nullptr;
 };
 

@@ -2,7 +2,10 @@
 // identifier map and AwakeFromLoad in awake-queue order.
 #include "Runtime/Serialize/PersistentManager.h"
 
+#include <algorithm>
+
 #include "Runtime/BaseClasses/Object.h"
+#include "Runtime/Misc/SerializationSafetyCheck.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 
 void PersistentManager::MoveCompletedToQueue(AwakeFromLoadQueue& queue, bool onlyListed,
@@ -72,7 +75,46 @@ void PersistentManager::IntegrateAllThreadedObjects()
     }
     // Woken without any lock held: AwakeFromLoad may dereference PPtrs, which takes the locks in
     // their order.
+    DisableSerializationSafetyCheckScope awakeAllowed;
     queue.PersistentManagerAwakeFromLoad();
+}
+
+void PersistentManager::ExtractTimeSliceAwakeFromLoadQueue(InstanceIDArray& instanceIDs)
+{
+    AwakeFromLoadQueue grouped(kMemTempAlloc);
+    {
+        Mutex::AutoLock integrationLock(m_IntegrationMutex);
+        for (const auto& entry : m_ActivationQueue)
+        {
+            if (entry.second.completedThreadAwake)
+                grouped.Add(*entry.second.object, entry.second.typeTree, entry.second.safeLoaded);
+        }
+    }
+    for (int group = 0; group < AwakeFromLoadQueue::kMaxQueues; ++group)
+    {
+        const size_t start = instanceIDs.size();
+        for (const AwakeFromLoadQueue::Item& item : grouped.GetQueue(group))
+            instanceIDs.push_back(item.instanceID);
+        std::sort(instanceIDs.begin() + start, instanceIDs.end());
+    }
+}
+
+Object* PersistentManager::IntegrateObjectAndUnlockIntegrationMutex(int32_t instanceID)
+{
+    ActivationQueue::iterator queued = m_ActivationQueue.find(instanceID);
+    if (queued == m_ActivationQueue.end() || !queued->second.completedThreadAwake)
+    {
+        m_IntegrationMutex.Unlock();
+        return nullptr;
+    }
+    Object* object = queued->second.object;
+    m_ActivationQueue.erase(queued);
+    // Registered before the mutex is released, for the same reason as a whole-queue integration.
+    Object::RegisterInstanceID(object);
+    m_IntegrationMutex.Unlock();
+    DisableSerializationSafetyCheckScope awakeAllowed;
+    object->AwakeFromLoad(static_cast<AwakeFromLoadMode>(kAwakeLoadedFromFile | kAwakeLoadedOnThread));
+    return object;
 }
 
 void PersistentManager::ExtractAwakeFromLoadQueue(AwakeFromLoadQueue& queue)

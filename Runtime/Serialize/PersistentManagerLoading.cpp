@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/Core/FormatString.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/SerializationSafetyCheck.h"
 #include "Runtime/Serialize/Remapper.h"
 #include "Runtime/Serialize/SerializedFile.h"
 
@@ -33,6 +34,9 @@ Object* PersistentManager::ReadObject(int32_t instanceID)
         m_ActivationQueue.erase(queued);
         Object::RegisterInstanceID(object);
         m_IntegrationMutex.Unlock();
+        // A dereference from inside a read still wakes the object as a normal wake-up: its
+        // AwakeFromLoad may call the engine.
+        DisableSerializationSafetyCheckScope awakeAllowed;
         object->AwakeFromLoad(static_cast<AwakeFromLoadMode>(kAwakeLoadedFromFile | kAwakeLoadedOnThread));
         return object;
     }
@@ -140,9 +144,12 @@ Object* PersistentManager::ReadAndActivateObjectThreaded(int32_t instanceID,
     const int32_t previous = m_ActiveNameSpace[0];
     m_ActiveNameSpace[0] = identifier.serializedFileIndex;
     bool didSafeRead = false;
-    const TypeTree* typeTree =
-        file.ReadObject(identifier.localIdentifierInFile, kObjectCreateFromLoadingThread, isPersistent,
-                        &didSafeRead, *object);
+    const TypeTree* typeTree = nullptr;
+    {
+        SerializationSafetyScope reading;
+        typeTree = file.ReadObject(identifier.localIdentifierInFile, kObjectCreateFromLoadingThread,
+                                   isPersistent, &didSafeRead, *object);
+    }
     m_ActiveNameSpace[0] = previous;
     object->SetIsPersistent(isPersistent);
     object->AwakeFromLoadThreaded();
@@ -165,6 +172,19 @@ void PersistentManager::PostReadActivationQueue(int32_t instanceID, const TypeTr
     queued->second.typeTree = typeTree;
     queued->second.safeLoaded = safeLoaded;
     queued->second.completedThreadAwake = true;
+}
+
+bool PersistentManager::IsAliveOrQueued(int32_t instanceID)
+{
+    {
+        Mutex::AutoLock integrationLock(m_IntegrationMutex);
+        if (m_ActivationQueue.find(instanceID) != m_ActivationQueue.end())
+            return true;
+    }
+    LockObjectCreation();
+    const bool alive = Object::IDToPointer(instanceID) != nullptr;
+    UnlockObjectCreation();
+    return alive;
 }
 
 Object* PersistentManager::PreallocateObject(int32_t instanceID, bool threaded)

@@ -8,6 +8,7 @@
 #include "Runtime/Utilities/StringFormat.h"
 #include "Runtime/Utilities/StringUtilities.h"
 #include "Runtime/VirtualFileSystem/ArchiveFileSystem/ArchiveFileSource.h"
+#include "Runtime/VirtualFileSystem/ArchiveFileSystem/ArchiveMemoryFileSource.h"
 #include "Runtime/VirtualFileSystem/ArchiveFileSystem/ArchiveStorageHeader.h"
 #include "Runtime/VirtualFileSystem/ArchiveFileSystem/ArchiveStorageReader.h"
 #include "Runtime/VirtualFileSystem/FileSystem.h"
@@ -120,7 +121,7 @@ bool ArchiveFileSystem::MountArchive(ArchiveStorageReader* reader)
 bool ArchiveFileSystem::MountArchiveFromMemory(const void* data, size_t size, const char* mountPoint)
 {
     ArchiveStorageReader* reader = ZELTA_NEW(ArchiveStorageReader, kMemArchive)();
-    if (!reader->Initialize(ZELTA_NEW(ArchiveMemorySource, kMemArchive)(data, size, "memarchive")))
+    if (!reader->Initialize(ZELTA_NEW(ArchiveMemoryFileSource, kMemArchive)(data, size)))
     {
         reader->Release();
         return false;

@@ -111,6 +111,7 @@ bool ArchiveStorageCreator::AppendData(const void* data, size_t size)
         }
         m_Pending.insert(m_Pending.end(), bytes, bytes + size);
         m_UncompressedSize += size;
+        m_DataHash.Feed(bytes, size);
         return true;
     }
     while (size > 0)
@@ -118,6 +119,7 @@ bool ArchiveStorageCreator::AppendData(const void* data, size_t size)
         const size_t room = m_ChunkSize - m_Pending.size();
         const size_t take = size < room ? size : room;
         m_Pending.insert(m_Pending.end(), bytes, bytes + take);
+        m_DataHash.Feed(bytes, take);
         bytes += take;
         size -= take;
         m_UncompressedSize += take;
@@ -307,6 +309,13 @@ bool ArchiveStorageCreator::FinalizeWithInfoAfterHeader(uint64_t* totalSize)
     return true;
 }
 
+void ArchiveStorageCreator::SetDataHash(const uint8_t hash[16])
+{
+    for (size_t i = 0; i < sizeof(m_BlocksInfo.hash); ++i)
+        m_BlocksInfo.hash[i] = hash[i];
+    m_HashGiven = true;
+}
+
 bool ArchiveStorageCreator::Finalize(uint64_t* totalSize)
 {
     *totalSize = 0;
@@ -317,6 +326,8 @@ bool ArchiveStorageCreator::Finalize(uint64_t* totalSize)
         ErrorString(Format("Unable to process final block of to archive file: '%s'", m_Path.c_str()));
         return false;
     }
+    if (!m_HashGiven)
+        m_DataHash.Digest(m_BlocksInfo.hash);
     const bool ok =
         m_InfoAtTheEnd ? FinalizeWithInfoAtTheEnd(totalSize) : FinalizeWithInfoAfterHeader(totalSize);
     m_Finalized = ok;

@@ -7,6 +7,7 @@
 
 #include "Runtime/Core/ZeltaStr.h"
 #include "Runtime/VirtualFileSystem/ArchiveFileSystem/ArchiveByteStream.h"
+#include "Runtime/VirtualFileSystem/ArchiveFileSystem/ArchiveDataHash.h"
 #include "Runtime/VirtualFileSystem/ArchiveFileSystem/ArchiveStorageTypes.h"
 #include "Runtime/VirtualFileSystem/File.h"
 
@@ -33,6 +34,10 @@ public:
     void AddNode(const ArchiveNode& node) { m_Directory.nodes.push_back(node); }
     uint64_t GetUncompressedSize() const { return m_UncompressedSize; }
     const BlocksInfo& GetBlocksInfo() const { return m_BlocksInfo; }
+
+    // The blocks info carries a hash of the uncompressed data appended; a re-packed archive keeps
+    // the hash of the archive it came from instead.
+    void SetDataHash(const uint8_t hash[16]);
 
     bool Finalize(uint64_t* totalSize);
 
@@ -70,4 +75,6 @@ private:
     uint64_t m_DataSize = 0;
     BlocksInfo m_BlocksInfo;
     DirectoryInfo m_Directory;
+    ArchiveDataHash m_DataHash;
+    bool m_HashGiven = false;
 };

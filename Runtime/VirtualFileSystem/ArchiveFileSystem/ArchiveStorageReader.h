@@ -50,6 +50,8 @@ public:
 
     const ArchiveStorageHeader::Header& GetHeader() const { return m_Header; }
     const StorageBlockList& GetBlocks() const { return m_BlocksInfo.blocks; }
+    // Carried from the archive, not checked against the data.
+    const uint8_t* GetDataHash() const { return m_BlocksInfo.hash; }
     const ArchiveNodeList& GetNodes() const { return m_Directory.nodes; }
     uint64_t GetDataOffset() const { return m_DataOffset; }
     uint64_t GetUncompressedSize() const

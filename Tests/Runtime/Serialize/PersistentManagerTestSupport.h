@@ -15,6 +15,7 @@
 #include "Runtime/BaseClasses/ObjectQueries.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/BaseClasses/TypeRecords.h"
+#include "Runtime/Misc/SerializationSafetyCheck.h"
 #include "Runtime/Serialize/ObjectSerializeRedirect.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/SerializedFileWriter.h"
@@ -28,6 +29,7 @@ class FileAsset : public NamedObject
 {
 public:
     static inline std::vector<std::string> s_AwakeLog;
+    static inline bool s_AwokeInsideSerialization = false;
     // Run while the asset's fields are read (after the reference is read).
     static inline std::function<void(FileAsset&)> s_OnRead;
 
@@ -38,6 +40,7 @@ public:
     const RTTI* GetTypeInfoVirtualInternal() const override { return m_Type; }
     void AwakeFromLoad(AwakeFromLoadMode mode) override
     {
+        s_AwokeInsideSerialization = IsInsideSerialization();
         s_AwakeLog.push_back(std::string(m_Type->className) + " " + std::to_string(m_Value) + "/" +
                              std::to_string(mode));
     }

@@ -5,10 +5,12 @@
 #include "Runtime/AssetBundles/AssetBundleFileSystem.h"
 #include "Runtime/VirtualFileSystem/ArchiveFileSystem/ArchiveFileSource.h"
 #include "Runtime/VirtualFileSystem/ArchiveFileSystem/ArchiveFileSystem.h"
+#include "Runtime/VirtualFileSystem/ArchiveFileSystem/ArchiveMemoryFileSource.h"
 #include "Runtime/VirtualFileSystem/ArchiveFileSystem/ArchiveStorageCreator.h"
 #include "Runtime/VirtualFileSystem/File.h"
 #include "Runtime/VirtualFileSystem/FileSystem.h"
 #include "Runtime/VirtualFileSystem/FileSystemEntry.h"
+#include "Runtime/VirtualFileSystem/MemoryFileSystem/MemoryFileSystem.h"
 #include "Tests/Runtime/VirtualFileSystem/ArchiveFileSystem/ArchiveTestSupport.h"
 
 using namespace ArchiveTest;
@@ -83,6 +85,7 @@ TEST_F(ArchiveFileSystemTest, CreatorRoundTripsEveryWritableLayout)
         {kCompressionLzma, false, false}, {kCompressionLzma, true, true},  {kCompressionLz4, true, false},
         {kCompressionNone, true, true},
     };
+    std::vector<uint8_t> firstHash;
     for (const CreatorOptions& options : table)
     {
         SCOPED_TRACE(testing::Message() << "compression " << options.compression << " streamed "
@@ -96,6 +99,12 @@ TEST_F(ArchiveFileSystemTest, CreatorRoundTripsEveryWritableLayout)
         EXPECT_EQ(reader->HasStreamBlocks(), options.streamed);
         for (size_t i = 0; i < files.size(); ++i)
             EXPECT_EQ(ReadNode(*reader, reader->GetNodes()[i]), files[i]);
+        // The data hash depends on the uncompressed contents only, not on how they are stored.
+        const std::vector<uint8_t> hash(reader->GetDataHash(), reader->GetDataHash() + 16);
+        EXPECT_NE(hash, std::vector<uint8_t>(16, 0));
+        if (firstHash.empty())
+            firstHash = hash;
+        EXPECT_EQ(hash, firstHash);
         reader->Release();
     }
 }
@@ -154,6 +163,41 @@ TEST_F(ArchiveFileSystemTest, FilesOpenThroughTheGlobalFileSystem)
     EXPECT_EQ(file.Read(uint64_t(0), got.data(), 100), 100u);
     EXPECT_TRUE(std::equal(got.begin(), got.begin() + 100, files[0].begin()));
     file.Close();
+    GetFileSystem().UnmountHandler(&archive);
+}
+
+TEST_F(ArchiveFileSystemTest, MemoryArchivesAreStoredAsNumberedMemoryFiles)
+{
+    const std::string path = m_Directory + "/memory.archive";
+    const std::vector<std::vector<uint8_t>> files = WriteArchive(path, {kCompressionLz4, false, false});
+    const std::vector<uint8_t> bytes = ReadWholeFile(path);
+    ArchiveFileSystem archive("zmem:");
+    ASSERT_TRUE(archive.MountArchiveFromMemory(bytes.data(), bytes.size(), "a/"));
+    ASSERT_TRUE(archive.MountArchiveFromMemory(bytes.data() + 0, bytes.size(), "b/"));
+    ASSERT_TRUE(GetFileSystem().MountHandler(&archive));
+
+    FileEntryInfoArray stored;
+    ASSERT_TRUE(
+        ArchiveMemoryFileSource::GetMemoryArchives().Enumerate("memarchives:/", stored, false, nullptr, 0));
+    ASSERT_EQ(stored.size(), 2u);
+    const std::string firstName = stored[0].path, secondName = stored[1].path;
+    EXPECT_EQ(firstName.rfind("memarchives:/memarchive", 0), 0u) << firstName;
+    EXPECT_NE(firstName, secondName);
+
+    File file;
+    ASSERT_TRUE(file.Open("zmem:/b/CAB-test.resS", kReadPermission));
+    std::vector<uint8_t> got(files[1].size());
+    EXPECT_EQ(file.Read(uint64_t(0), got.data(), got.size()), files[1].size());
+    EXPECT_EQ(got, files[1]);
+    file.Close();
+
+    // Unmounting removes the memory file with the reader; a failed mount leaves none behind.
+    EXPECT_TRUE(archive.UnmountArchiveFromMemory(bytes.data()));
+    EXPECT_TRUE(archive.UnmountArchiveFromMemory(bytes.data()));
+    const uint8_t garbage[64] = {};
+    EXPECT_FALSE(archive.MountArchiveFromMemory(garbage, sizeof(garbage), ""));
+    EXPECT_TRUE(ArchiveMemoryFileSource::GetMemoryArchives().IsEmpty());
+    EXPECT_FALSE(archive.HasMountedArchives());
     GetFileSystem().UnmountHandler(&archive);
 }
 

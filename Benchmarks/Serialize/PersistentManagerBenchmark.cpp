@@ -1,0 +1,152 @@
+// Loading a 100k-object file completely through the persistent manager, with identifiers from a
+// preallocated range and with identifiers from the remapper's maps, against the raw floor: the same
+// bytes read object by object into one reused object, with no production, identity or integration.
+#include <benchmark/benchmark.h>
+
+#include <stdlib.h>
+
+#include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/BaseClasses/ObjectDestruction.h"
+#include "Runtime/BaseClasses/TypeInfoManager.h"
+#include "Runtime/BaseClasses/TypeRecords.h"
+#include "Runtime/Serialize/ObjectSerializeRedirect.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Serialize/SerializationCaching/MemoryCacheReader.h"
+#include "Runtime/Serialize/SerializedFile.h"
+#include "Runtime/Serialize/SerializedFileMemorySource.h"
+#include "Runtime/Serialize/SerializedFileWriter.h"
+#include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
+#include "Runtime/VirtualFileSystem/AsyncReadManager.h"
+#include "Runtime/VirtualFileSystem/FileSystem.h"
+
+// A small asset with a value, standing in for a class that has no code of its own here.
+class BenchAsset : public NamedObject
+{
+public:
+    BenchAsset(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode) {}
+    const RTTI* GetTypeInfoVirtualInternal() const override { return &ZeltaTypes::PhysicsMaterial2D; }
+
+    DECLARE_OBJECT_SERIALIZE()
+public:
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        NamedObject::Transfer(transfer);
+        transfer.Transfer(m_Value, "m_Value");
+    }
+
+    int32_t m_Value = 0;
+};
+IMPLEMENT_OBJECT_SERIALIZE(BenchAsset)
+
+namespace
+{
+constexpr int kObjects = 100000;
+const char kFileName[] = "level0";
+
+Object* ProduceBenchAsset(MemLabelId label, ObjectCreationMode mode)
+{
+    return ZELTA_NEW(BenchAsset, label)(label, mode);
+}
+
+struct Fixture
+{
+    ZeltaStr folder;
+    dynamic_array<uint8_t> bytes{kMemTempAlloc};
+    dynamic_array<SerializedFile::ObjectEntry> objects{kMemTempAlloc};
+    BenchAsset* target = nullptr;
+
+    Fixture()
+    {
+        RegisterAllClasses();
+        TypeManager::Get().InitializeAllTypes();
+        ZeltaTypes::PhysicsMaterial2D.factory = &ProduceBenchAsset;
+        FileSystem::Start();
+        InitializeAsyncReadManager();
+        char pattern[] = "/tmp/zelta-bench-persistent-XXXXXX";
+        if (mkdtemp(pattern) != nullptr)
+            folder = pattern;
+
+        BenchAsset source(kMemBaseObject, kObjectCreateDefault);
+        SerializedFileWriter writer;
+        for (int i = 1; i <= kObjects; ++i)
+        {
+            source.m_Value = i;
+            writer.AddObject(i, source);
+        }
+        writer.Write(bytes);
+        writer.WriteToFile((folder + "/" + kFileName).c_str());
+        SerializedFile* file = ZELTA_NEW(SerializedFile, kMemSerializedFile)();
+        file->InitializeRead(
+            ZELTA_NEW(SerializedFileMemorySource, kMemSerializedFile)(bytes.data(), bytes.size(), kFileName),
+            ResourceImageGroup(), kNoTransferInstructionFlags);
+        objects.assign(file->GetObjects().begin(), file->GetObjects().end());
+        file->Release();
+        target = ZELTA_NEW(BenchAsset, kMemBaseObject)(kMemBaseObject, kObjectCreateDefault);
+    }
+};
+
+Fixture& GetFixture()
+{
+    static Fixture s_Fixture;
+    return s_Fixture;
+}
+
+void LoadBaseline(benchmark::State& state)
+{
+    Fixture& fixture = GetFixture();
+    for (auto _ : state)
+    {
+        MemoryCacheReader source(fixture.bytes);
+        for (const SerializedFile::ObjectEntry& entry : fixture.objects)
+        {
+            StreamedBinaryRead<false> reader;
+            reader.Init(kTransferFileLoad | kTransferPersistentIDs)
+                .InitRead(source, entry.info.byteStart, entry.info.byteSize);
+            fixture.target->VirtualRedirectTransfer(reader);
+            reader.GetCachedReader().End();
+        }
+        benchmark::DoNotOptimize(fixture.target->m_Value);
+    }
+    state.SetItemsProcessed(state.iterations() * kObjects);
+}
+
+void LoadFile(benchmark::State& state, bool preallocate)
+{
+    Fixture& fixture = GetFixture();
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        InitPathNamePersistentManager(fixture.folder.c_str());
+        PersistentManager& manager = GetPersistentManager();
+        PersistentManager::LocalIDArray localIDs(kMemTempAlloc);
+        PersistentManager::InstanceIDArray instanceIDs(kMemTempAlloc);
+        state.ResumeTiming();
+
+        manager.LoadFileCompletelyThreaded(kFileName, localIDs, instanceIDs, -1, preallocate, nullptr);
+        manager.IntegrateAllThreadedObjects();
+
+        state.PauseTiming();
+        if (instanceIDs.size() != static_cast<size_t>(kObjects))
+            state.SkipWithError("the file did not load completely");
+        for (int32_t id : instanceIDs)
+        {
+            if (Object* object = Object::IDToPointer(id))
+                DestroySingleObject(object);
+        }
+        CleanupPersistentManager();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kObjects);
+}
+} // namespace
+
+BENCHMARK(LoadBaseline)->Name("PersistentLoad100k.Baseline")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LoadFile, Maps, false)
+    ->Name("PersistentLoad100k.RemapperMaps")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LoadFile, Preallocated, true)
+    ->Name("PersistentLoad100k.PreallocatedRange")
+    ->Unit(benchmark::kMillisecond);
