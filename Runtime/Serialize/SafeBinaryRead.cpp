@@ -10,6 +10,8 @@
 
 namespace
 {
+// The same memory bound as the streamed reader's for elements that take no bytes.
+constexpr size_t kMaxEmptyElements = 16 * 1024 * 1024;
 bool HasFixedLayout(const TypeTreeNode& node)
 {
     return node.m_ByteSize >= 0 && (node.m_MetaFlag & (kMetaAlignAfter | kMetaAnyChildAligns)) == 0;
@@ -319,8 +321,11 @@ int SafeBinaryRead::BeginArrayTransfer(const char* name, const char* typeName, i
     bool valid = count >= 0 && dataPosition <= m_RangeEnd && (count == 0 || !element.IsNull());
     if (valid && count > 0)
     {
-        const size_t minimum = std::max<size_t>(MinimumStoredSize(element), 1);
-        valid = size_t(count) <= (m_RangeEnd - dataPosition) / minimum;
+        // Elements whose tree stores no bytes cannot be bounded by what remains: a count of them is
+        // bounded by the memory the elements would take (at least one byte each) instead.
+        const size_t minimum = MinimumStoredSize(element);
+        valid = minimum != 0 ? size_t(count) <= (m_RangeEnd - dataPosition) / minimum
+                             : size_t(count) <= kMaxEmptyElements;
     }
     if (!valid)
     {

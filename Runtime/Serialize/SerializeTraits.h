@@ -57,9 +57,17 @@ struct SerializeTraits
     static constexpr bool MightContainPPtr() { return true; }
     // True when the value may be copied as its in-memory bytes.
     static constexpr bool AllowTransferOptimization() { return false; }
-    // A class may in principle transfer nothing, but bounding element counts needs a positive size;
-    // one byte keeps any count a file can really hold.
-    static constexpr size_t kMinimumSerializedSize = 1;
+    // Bounds element counts by the bytes that remain. A class that can transfer nothing at all (no
+    // fields) declares `static constexpr size_t kMinimumSerializedSize = 0;`: its counts cannot be
+    // bounded by bytes, so the reader bounds the memory they take instead. A class may also declare a
+    // larger minimum for a tighter bound; others count as one byte.
+    static constexpr size_t kMinimumSerializedSize = []
+    {
+        if constexpr (requires { T::kMinimumSerializedSize; })
+            return size_t(T::kMinimumSerializedSize);
+        else
+            return size_t(1);
+    }();
 
     template <class TransferFunction>
     static void Transfer(T& data, TransferFunction& transfer)

@@ -74,10 +74,12 @@ size_t AlignUp(size_t value, size_t alignment)
 }
 
 template <bool kSwap>
-bool WriteObjectBytes(Object& object, dynamic_array<uint8_t>& bytes, TransferInstructionFlags flags)
+bool WriteObjectBytes(Object& object, dynamic_array<uint8_t>& bytes, TransferInstructionFlags flags,
+                      ResourceImageWriter* images)
 {
     MemoryCacheWriter sink(bytes);
     StreamedBinaryWrite<kSwap> transfer;
+    transfer.SetResourceImageWriter(images);
     CachedWriter& writer = transfer.Init(flags, BuildTargetSelection::InMemoryCopy());
     writer.InitWrite(sink);
     object.VirtualRedirectTransfer(transfer);
@@ -86,7 +88,10 @@ bool WriteObjectBytes(Object& object, dynamic_array<uint8_t>& bytes, TransferIns
 }
 } // namespace
 
-SerializedFileWriter::SerializedFileWriter(const SerializedFileWriteOptions& options) : m_Options(options) {}
+SerializedFileWriter::SerializedFileWriter(const SerializedFileWriteOptions& options)
+    : m_Options(options), m_ResourceImages(options.resourceImagePath.c_str())
+{
+}
 
 SerializedFileWriter::~SerializedFileWriter()
 {
@@ -136,8 +141,9 @@ bool SerializedFileWriter::AddObject(int64_t pathID, Object& object, int16_t scr
         typeIndex = AddType(object.GetClassID(), &tree, scriptTypeIndex);
     }
     dynamic_array<uint8_t> bytes(kMemTempAlloc);
-    const bool written = m_Options.bigEndian ? WriteObjectBytes<true>(object, bytes, flags)
-                                             : WriteObjectBytes<false>(object, bytes, flags);
+    ResourceImageWriter* images = m_Options.resourceImagePath.empty() ? nullptr : &m_ResourceImages;
+    const bool written = m_Options.bigEndian ? WriteObjectBytes<true>(object, bytes, flags, images)
+                                             : WriteObjectBytes<false>(object, bytes, flags, images);
     if (!written)
     {
         ErrorString("Error while writing serialized data.");
@@ -359,6 +365,13 @@ bool SerializedFileWriter::Write(dynamic_array<uint8_t>& file, bool keepObjectOr
 
 bool SerializedFileWriter::WriteToFile(const char* path) const
 {
+    // The objects' StreamingInfo names the images of the path they were written for.
+    if (!m_Options.resourceImagePath.empty() && m_Options.resourceImagePath != path)
+    {
+        ErrorString(FormatString("The resource images of '%s' were written for '%s'.", path,
+                                 m_Options.resourceImagePath.c_str()));
+        return false;
+    }
     dynamic_array<uint8_t> bytes(kMemTempAlloc);
     if (!Write(bytes))
         return false;
@@ -368,5 +381,5 @@ bool SerializedFileWriter::WriteToFile(const char* path) const
         ErrorString(FormatString("Could not write the serialized file '%s'.", path));
         return false;
     }
-    return true;
+    return m_ResourceImages.WriteFiles();
 }

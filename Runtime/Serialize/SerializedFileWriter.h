@@ -12,6 +12,7 @@
 #include "Runtime/Containers/dynamic_array.h"
 #include "Runtime/Core/ZeltaStr.h"
 #include "Runtime/Serialize/PersistentIDConversion.h"
+#include "Runtime/Serialize/ResourceImageWriter.h"
 #include "Runtime/Serialize/SerializedFileFormat.h"
 #include "Runtime/Serialize/TransferFunctions/TransferFlags.h"
 #include "Runtime/Serialize/TypeTree.h"
@@ -26,6 +27,10 @@ struct SerializedFileWriteOptions
     // Given to the streamed writer of every object; kTransferPersistentIDs is always added.
     TransferInstructionFlags flags = kNoTransferInstructionFlags;
     ZeltaStr userInformation;
+    // When set, the path the file will have: the bulk data objects give to TransferResourceImage is
+    // written to the companion images of that path ("resG", "res", "resS"), and their StreamingInfo
+    // points there. Otherwise StreamingInfo is written as the objects hold it.
+    ZeltaStr resourceImagePath;
 };
 
 class SerializedFileWriter
@@ -56,8 +61,15 @@ public:
     // when the layout cannot describe what was added (a format too old for the values, sizes beyond
     // 32 bits).
     bool Write(dynamic_array<uint8_t>& file, bool keepObjectOrder = false) const;
-    // Writes the file to `path` through the file system. False (logged) on failure.
+    // Writes the file to `path` through the file system, and the non-empty resource images next to
+    // it. With resource images, `path` must be the resourceImagePath the objects were written for.
+    // False (logged) on failure.
     bool WriteToFile(const char* path) const;
+    // The bytes collected for one resource image (empty without resourceImagePath).
+    const dynamic_array<uint8_t>& GetResourceImage(ActiveResourceImage kind) const
+    {
+        return m_ResourceImages.GetImage(kind);
+    }
 
 private:
     struct TypeEntry
@@ -81,6 +93,7 @@ private:
                        const dynamic_array<size_t>& objectStarts) const;
 
     SerializedFileWriteOptions m_Options;
+    ResourceImageWriter m_ResourceImages;
     dynamic_array<TypeEntry> m_Types{kMemSerializedFile};
     dynamic_array<ObjectEntry> m_Objects{kMemSerializedFile};
     dynamic_array<uint8_t> m_Data{kMemSerializedFile};

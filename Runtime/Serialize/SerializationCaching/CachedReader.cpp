@@ -21,6 +21,7 @@ void CachedReader::InitRead(CacheReaderBase& source, size_t start, size_t size)
     m_OutOfBounds = false;
     m_FrozenPosition = start;
     m_Block = m_BlockSize != 0 ? start / m_BlockSize : 0;
+    m_Memory = source.GetAddressOfMemory();
     m_BlockBegin = m_BlockEnd = m_Cursor = nullptr;
     if (m_BlockSize == 0)
     {
@@ -107,6 +108,15 @@ bool CachedReader::LockBlock(size_t index)
     const size_t blockStart = index * m_BlockSize;
     const size_t readable = m_RangeEnd - blockStart;
     m_BlockEnd = size_t(end - begin) > readable ? begin + readable : end;
+    // A source that lies in memory is contiguous past its blocks: the fast path may run on to the
+    // range end instead of stopping at every block boundary. The block stays the one locked, and
+    // positions stay block index * block size + offset, which contiguity keeps exact.
+    if (m_Memory != nullptr && begin == m_Memory + blockStart)
+    {
+        const size_t stop = std::min(m_RangeEnd, m_Source->GetFileLength());
+        if (stop > blockStart)
+            m_BlockEnd = begin + (stop - blockStart);
+    }
     return true;
 }
 

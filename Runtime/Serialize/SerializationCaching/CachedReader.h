@@ -83,13 +83,15 @@ private:
     void EnterOutOfBounds();
 
     CacheReaderBase* m_Source = nullptr;
+    // The whole source when it lies in memory, else null.
+    const uint8_t* m_Memory = nullptr;
     size_t m_Block = 0;
     bool m_HasBlock = false;
     size_t m_BlockSize = 0;
     size_t m_RangeStart = 0;
     size_t m_RangeEnd = 0;
     uint8_t* m_BlockBegin = nullptr;
-    // The locked block's end clamped to the range end.
+    // The locked block's end clamped to the range end (for a source in memory, the range end).
     uint8_t* m_BlockEnd = nullptr;
     uint8_t* m_Cursor = nullptr;
     bool m_OutOfBounds = false;

@@ -1,9 +1,16 @@
 #include "Runtime/Serialize/SerializationCaching/FileCacherRead.h"
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Core/FormatString.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/VirtualFileSystem/File.h"
+#include "Runtime/VirtualFileSystem/FileSystemEntry.h"
 
 FileCacherRead::FileCacherRead(MemLabelId label, const char* absolutePath, size_t cacheSize,
                                bool prefetchNextBlock)
@@ -15,6 +22,19 @@ FileCacherRead::FileCacherRead(MemLabelId label, const char* absolutePath, size_
         m_FileSize = size_t(file.GetFileLength());
         m_Valid = true;
         file.Close();
+        // Only a file the local disk serves is the file the path names on the host; it must still be
+        // the one just opened (same length), or the queue alone reads it.
+        if (FileSystemEntry(absolutePath).IsLocal())
+        {
+            m_LocalFile = open(absolutePath, O_RDONLY | O_CLOEXEC);
+            struct stat status;
+            if (m_LocalFile >= 0 && (fstat(m_LocalFile, &status) != 0 || !S_ISREG(status.st_mode) ||
+                                     uint64_t(status.st_size) != m_FileSize))
+            {
+                close(m_LocalFile);
+                m_LocalFile = -1;
+            }
+        }
     }
     else
     {
@@ -40,6 +60,37 @@ FileCacherRead::~FileCacherRead()
     }
     if (m_Valid)
         AsyncReadForceCloseFile(m_Path.c_str());
+    if (m_LocalFile >= 0)
+        close(m_LocalFile);
+}
+
+bool FileCacherRead::ReadResident(uint8_t* dst, size_t position, size_t size)
+{
+    if (m_LocalFile < 0)
+        return false;
+    size_t done = 0;
+    while (done < size)
+    {
+        iovec piece = {dst + done, size - done};
+        const ssize_t read = preadv2(m_LocalFile, &piece, 1, off_t(position + done), RWF_NOWAIT);
+        if (read > 0)
+        {
+            done += size_t(read);
+            continue;
+        }
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read < 0 && (errno == EOPNOTSUPP || errno == EINVAL))
+        {
+            // The file system cannot say what is resident: every read goes through the queue.
+            close(m_LocalFile);
+            m_LocalFile = -1;
+        }
+        // Not resident (EAGAIN), an error, or a file shorter than when it was opened: the queue
+        // reads it and reports what is wrong.
+        return false;
+    }
+    return true;
 }
 
 size_t FileCacherRead::BlockBytes(size_t index) const
@@ -63,6 +114,7 @@ void FileCacherRead::Issue(Buffer& buffer, size_t index)
     if (buffer.requested)
         Complete(buffer);
     buffer.block = index;
+    buffer.filledInPlace = false;
     buffer.command.position = uint64_t(index) * m_CacheSize;
     buffer.command.buffer = buffer.data;
     buffer.command.size = BlockBytes(index);
@@ -77,6 +129,10 @@ bool FileCacherRead::Complete(Buffer& buffer)
     {
         AsyncReadWaitDone(&buffer.command);
         buffer.requested = false;
+    }
+    else if (buffer.filledInPlace)
+    {
+        return true;
     }
     if (buffer.command.GetStatus() == kAsyncReadFailed)
     {
@@ -111,9 +167,20 @@ bool FileCacherRead::LockCacheBlock(size_t index, uint8_t** begin, uint8_t** end
             return false;
         }
         buffer = candidate;
-        Issue(*buffer, index);
+        if (buffer->requested)
+            Complete(*buffer);
+        m_ReadingFromDevice = !ReadResident(buffer->data, index * m_CacheSize, BlockBytes(index));
+        if (m_ReadingFromDevice)
+        {
+            Issue(*buffer, index);
+        }
+        else
+        {
+            buffer->block = index;
+            buffer->filledInPlace = true;
+        }
     }
-    if (m_Prefetch && BlockBytes(index + 1) != 0)
+    if (m_Prefetch && m_ReadingFromDevice && BlockBytes(index + 1) != 0)
     {
         Buffer& other = buffer == &m_Buffers[0] ? m_Buffers[1] : m_Buffers[0];
         if (!other.locked && other.block != index + 1)
@@ -143,6 +210,8 @@ bool FileCacherRead::DirectRead(uint8_t* dst, size_t position, size_t size)
         return false;
     }
     if (size == 0)
+        return true;
+    if (ReadResident(dst, position, size))
         return true;
     AsyncReadCommand command;
     command.path = m_Path;

@@ -3,6 +3,9 @@
 // reading block n starts the read of block n + 1 into the other one, so sequential loading overlaps
 // file reads with decoding. A failed read makes the block unavailable (LockCacheBlock fails), which
 // the reader treats like a short file.
+// A local file's blocks that are already in the page cache are copied on the calling thread: the
+// round trip through the read queue costs more than the copy, and prefetching has nothing to hide.
+// Blocks that are not resident go through the queue as above, with prefetching.
 #include <cstddef>
 #include <cstdint>
 
@@ -43,6 +46,8 @@ private:
         size_t block = kNoBlock;
         bool requested = false;
         bool locked = false;
+        // Filled on the calling thread: the command's status says nothing about the contents.
+        bool filledInPlace = false;
     };
 
     size_t BlockBytes(size_t index) const;
@@ -50,6 +55,9 @@ private:
     // Waits for the buffer's request; false (and the buffer forgets its block) when it failed.
     bool Complete(Buffer& buffer);
     Buffer* FindBuffer(size_t index);
+    // Copies [position, position + size) when all of it is resident; false when it is not (or the
+    // file is not local), in which case the caller goes through the read queue.
+    bool ReadResident(uint8_t* dst, size_t position, size_t size);
 
     MemLabelId m_Label;
     ZeltaStr m_Path;
@@ -57,5 +65,10 @@ private:
     size_t m_FileSize = 0;
     bool m_Valid = false;
     bool m_Prefetch;
+    // A descriptor of the local file for reads of resident blocks; -1 when there is none.
+    int m_LocalFile = -1;
+    // Set when the last block was not resident: the file is being read from the device, and
+    // prefetching the next block overlaps that with decoding.
+    bool m_ReadingFromDevice = false;
     Buffer m_Buffers[2];
 };

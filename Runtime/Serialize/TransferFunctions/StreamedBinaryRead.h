@@ -99,13 +99,18 @@ public:
 
 private:
     // A validated element count: negative counts, and counts whose elements cannot fit in what
-    // remains, are reported as corruption and read as 0.
-    size_t ReadCount(size_t minimumElementSize)
+    // remains, are reported as corruption and read as 0. Elements that may take no bytes at all are
+    // bounded by the memory they would take (`elementMemorySize` each) instead.
+    static constexpr size_t kMaxMemoryOfEmptyElements = 16 * 1024 * 1024;
+    size_t ReadCount(size_t minimumElementSize, size_t elementMemorySize = 1)
     {
         int32_t count = 0;
         TransferBasicData(count);
-        if (count < 0 ||
-            (minimumElementSize != 0 && size_t(count) > m_Cache.GetRemainingBytes() / minimumElementSize))
+        const bool tooMany = minimumElementSize != 0
+                                 ? size_t(count) > m_Cache.GetRemainingBytes() / minimumElementSize
+                                 : size_t(count) > kMaxMemoryOfEmptyElements /
+                                                       (elementMemorySize != 0 ? elementMemorySize : 1);
+        if (count < 0 || tooMany)
         {
             m_Cache.ReportCorruption();
             return 0;
@@ -138,7 +143,7 @@ void StreamedBinaryRead<kSwapEndian>::TransferSTLStyleArray(Container& data, Tra
 {
     using Element = typename SerializeContainerElement<Container>::type;
     using ElementTraits = SerializeTraits<Element>;
-    const size_t count = ReadCount(ElementTraits::kMinimumSerializedSize);
+    const size_t count = ReadCount(ElementTraits::kMinimumSerializedSize, sizeof(Element));
     if constexpr (IsContiguousSerializeContainer<Container>::value)
     {
         // Bulk copy when the stored bytes are the value: basic values other than bool (whose byte
@@ -184,7 +189,7 @@ template <class Map>
 void StreamedBinaryRead<kSwapEndian>::TransferSTLStyleMap(Map& data, TransferMetaFlags)
 {
     using Element = typename SerializeContainerElement<Map>::type;
-    const size_t count = ReadCount(SerializeTraits<Element>::kMinimumSerializedSize);
+    const size_t count = ReadCount(SerializeTraits<Element>::kMinimumSerializedSize, sizeof(Element));
     data.clear();
     for (size_t i = 0; i < count; ++i)
     {

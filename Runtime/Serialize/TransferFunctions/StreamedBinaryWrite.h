@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "Runtime/Serialize/ResourceImageWriter.h"
 #include "Runtime/Serialize/SerializationCaching/CachedWriter.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 #include "Runtime/Serialize/StreamingInfo.h"
@@ -33,6 +34,8 @@ public:
         return m_Cache;
     }
     CachedWriter& GetCachedWriter() { return m_Cache; }
+    // Where TransferResourceImage puts the bulk data; without one only the StreamingInfo is written.
+    void SetResourceImageWriter(ResourceImageWriter* images) { m_ResourceImages = images; }
     BuildTargetSelection GetBuildingTarget() const { return m_Target; }
     const BuildUsageTag* GetBuildUsage() const { return m_BuildUsage; }
     const GlobalBuildData* GetGlobalBuildData() const { return m_GlobalBuildData; }
@@ -96,11 +99,18 @@ public:
         m_Cache.Write(data, byteSize);
         m_Cache.Align4Write();
     }
-    // Writes the StreamingInfo only: the resource image itself is written by the file writer.
-    void TransferResourceImage(ActiveResourceImage, const char* name, StreamingInfo& info, void*, uint32_t,
-                               int32_t, const RTTI*)
+    // With a resource image writer, the data goes into its image and the StreamingInfo written says
+    // where (the object's own StreamingInfo is left as it is); otherwise the StreamingInfo is written
+    // as it stands.
+    void TransferResourceImage(ActiveResourceImage kind, const char* name, StreamingInfo& info, void* data,
+                               uint32_t size, int32_t, const RTTI*)
     {
-        Transfer(info, name);
+        StreamingInfo written;
+        if (m_ResourceImages != nullptr && data != nullptr && size != 0 &&
+            m_ResourceImages->Append(kind, data, size, written))
+            Transfer(written, name);
+        else
+            Transfer(info, name);
     }
 
 private:
@@ -108,6 +118,7 @@ private:
     bool WriteCount(size_t size);
 
     CachedWriter m_Cache;
+    ResourceImageWriter* m_ResourceImages = nullptr;
     BuildTargetSelection m_Target;
     const BuildUsageTag* m_BuildUsage = nullptr;
     const GlobalBuildData* m_GlobalBuildData = nullptr;

@@ -85,9 +85,14 @@ public:
         TestObject::Transfer(transfer);
         transfer.TransferResourceImage(kResourceImageDefault, "m_Image", m_Info, m_Pixels, sizeof(m_Pixels),
                                        0, nullptr);
+        transfer.TransferResourceImage(kStreamedResourceImage, "m_StreamData", m_StreamInfo, m_Samples,
+                                       sizeof(m_Samples), 0, nullptr);
     }
     StreamingInfo m_Info;
     char m_Pixels[4] = {};
+    // Streamed data: written to "resS", never copied back by the reader.
+    StreamingInfo m_StreamInfo;
+    char m_Samples[6] = {};
 };
 
 class SerializedFileTest : public testing::Test
@@ -318,6 +323,71 @@ TEST_F(SerializedFileTest, ResourceImagesServeBothByteOrders)
         file->ReadObject(1, kObjectCreateDefault, true, nullptr, *target);
         EXPECT_EQ(std::string(target->m_Pixels, 4), "cdef");
     }
+}
+
+TEST_F(SerializedFileTest, WrittenResourceImagesRoundTripThroughTheirFiles)
+{
+    const std::string path =
+        std::filesystem::temp_directory_path() / ("zelta-sf-images-" + std::to_string(getpid()) + ".assets");
+    const auto fileBytes = [](const std::string& name)
+    {
+        std::ifstream in(name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    for (bool bigEndian : {false, true})
+    {
+        SCOPED_TRACE(bigEndian ? "big" : "little");
+        const char* pixels[] = {"abcd", "efgh"};
+        const char* samples[] = {"123456", "789012"};
+        SerializedFileWriteOptions options;
+        options.bigEndian = bigEndian;
+        options.resourceImagePath = path.c_str();
+        SerializedFileWriter writer(options);
+        ImageAsset* sources[2];
+        for (int i = 0; i < 2; ++i)
+        {
+            sources[i] = MakeTest<ImageAsset>();
+            std::memcpy(sources[i]->m_Pixels, pixels[i], 4);
+            std::memcpy(sources[i]->m_Samples, samples[i], 6);
+            ASSERT_TRUE(writer.AddObject(i + 1, *sources[i]));
+        }
+        {
+            LogCapture log;
+            EXPECT_FALSE(writer.WriteToFile((path + ".other").c_str()));
+            EXPECT_TRUE(log.Contains("were written for"));
+        }
+        ASSERT_TRUE(writer.WriteToFile(path.c_str()));
+        // Pieces start on 16-byte boundaries; an image nobody wrote to is not created.
+        EXPECT_EQ(fileBytes(path + ".res"), std::string("abcd") + std::string(12, '\0') + "efgh");
+        EXPECT_EQ(fileBytes(path + ".resS"), std::string("123456") + std::string(10, '\0') + "789012");
+        EXPECT_FALSE(std::filesystem::exists(path + ".resG"));
+        // The objects written from keep their own StreamingInfo.
+        EXPECT_EQ(sources[1]->m_Info.size, 0u);
+
+        ResourceImageGroup images;
+        SerializedFile::LoadResourceImages(path.c_str(), images);
+        SerializedFile* file = ZELTA_NEW(SerializedFile, kMemSerializedFile)();
+        ASSERT_EQ(file->InitializeRead(path.c_str(), images, FileCacherRead::kSerializedFileCacheSize, 2,
+                                       kNoTransferInstructionFlags),
+                  kSerializedFileReadOk);
+        for (int i = 0; i < 2; ++i)
+        {
+            ImageAsset* target = MakeTest<ImageAsset>();
+            file->ReadObject(i + 1, kObjectCreateDefault, true, nullptr, *target);
+            EXPECT_EQ(std::string(target->m_Pixels, 4), pixels[i]);
+            EXPECT_EQ(target->m_Info.offset, uint32_t(16 * i));
+            EXPECT_EQ(target->m_StreamInfo.offset, uint32_t(16 * i));
+            EXPECT_EQ(target->m_StreamInfo.size, 6u);
+            EXPECT_EQ(std::string(target->m_StreamInfo.path.c_str()), path + ".resS");
+            EXPECT_EQ(fileBytes(target->m_StreamInfo.path.c_str()).substr(target->m_StreamInfo.offset, 6),
+                      samples[i]);
+            // The streamed bytes are the owner's to fetch: the reader leaves its buffer alone.
+            EXPECT_EQ(std::string(target->m_Samples, 6), std::string(6, '\0'));
+        }
+        file->Release();
+    }
+    for (const char* extension : {"", ".res", ".resS"})
+        std::remove((path + extension).c_str());
 }
 
 TEST_F(SerializedFileTest, QueriesAndAbsentObjects)

@@ -179,6 +179,20 @@ TEST(StreamedBinary, StoredBoolBytesAboveOneReadAsTrue)
     }
 }
 
+namespace
+{
+// A class with no fields: any number of them is stored in nothing.
+struct NoFields
+{
+    static constexpr size_t kMinimumSerializedSize = 0;
+    static const char* GetTypeString() { return "NoFields"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction&)
+    {
+    }
+};
+} // namespace
+
 TEST(StreamedBinary, ImpossibleCountsAreRefusedBeforeSizing)
 {
     struct Case
@@ -211,8 +225,16 @@ TEST(StreamedBinary, ImpossibleCountsAreRefusedBeforeSizing)
         ReadValue<false>(bytes, blob);
         return size_t(blob.size);
     };
+    auto readEmpties = [](const Bytes& bytes)
+    {
+        std::vector<NoFields> values;
+        ReadValue<false>(bytes, values);
+        return values.size();
+    };
     const Case cases[] = {
         {"negative vector count", Int32(-1), readFloats},
+        // Elements that take no bytes are bounded by the memory they would take.
+        {"empty elements beyond the memory bound", Int32(0x7FFFFFFF), readEmpties},
         {"count above what remains", Int32(0x40000000), readFloats},
         {"count times element size above what remains", {2, 0, 0, 0, 0, 0, 0, 0}, readFloats},
         {"negative string count", Int32(INT32_MIN), readString},
@@ -233,6 +255,11 @@ TEST(StreamedBinary, ImpossibleCountsAreRefusedBeforeSizing)
     const ReadResult result = ReadValue<false>({2, 0, 0, 0, 0, 0, 0x80, 0x3F, 0, 0, 0, 0x40}, values);
     EXPECT_FALSE(result.outOfBounds);
     EXPECT_EQ(values, (std::vector<float>{1.0f, 2.0f}));
+    // More elements that take no bytes than bytes remain: all of them are there.
+    std::vector<NoFields> empties;
+    const ReadResult emptyResult = ReadValue<false>(Int32(1000), empties);
+    EXPECT_FALSE(emptyResult.outOfBounds);
+    EXPECT_EQ(empties.size(), 1000u);
 }
 
 TEST(StreamedBinary, ReadingPastTheRangeYieldsZerosAndLogsOnce)
