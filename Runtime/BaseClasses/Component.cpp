@@ -42,6 +42,14 @@ void Component::CheckConsistency()
 {
     EditorExtension::CheckConsistency();
     GameObject* gameObject = m_GameObject;
+    // A loaded owner link that names an object of another class is no owner; the game object that
+    // lists this component restores the link in its own repair.
+    if (gameObject != nullptr &&
+        !reinterpret_cast<Object*>(gameObject)->IsDerivedFrom(&ZeltaTypes::GameObject))
+    {
+        m_GameObject = nullptr;
+        return;
+    }
     if (gameObject == nullptr || gameObject->GetComponentIndex(this) >= 0)
         return;
     ErrorStringObjectID(

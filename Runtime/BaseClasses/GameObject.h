@@ -29,6 +29,9 @@ struct GameObjectHierarchyCallbacks
     int (*getChildCount)(GameObject& gameObject);
     GameObject* (*getChild)(GameObject& gameObject, int index);
     void (*detachFromParent)(GameObject& gameObject);
+    // Consistency repair of a game object with two transforms: the extra one's children move under
+    // the kept one before the extra one is destroyed. May be null.
+    void (*mergeTransformInto)(Zelta::Component& kept, Zelta::Component& extra);
 };
 void SetGameObjectHierarchyCallbacks(const GameObjectHierarchyCallbacks* callbacks);
 const GameObjectHierarchyCallbacks* GetGameObjectHierarchyCallbacks();

@@ -26,6 +26,15 @@ void GameObject::CheckConsistency()
             m_Component.erase(m_Component.begin() + i);
             continue;
         }
+        // Loaded links are plain object pointers: one that names an object of another class (damaged or
+        // mismatched data) must go before anything calls it as a component.
+        // Viewed as the Object it surely is: the Component view is what is in doubt.
+        if (!reinterpret_cast<Object*>(component)->IsDerivedFrom(&ZeltaTypes::Component))
+        {
+            ErrorStringObjectID("Component could not be loaded when loading game object. Cleaning up!", id);
+            m_Component.erase(m_Component.begin() + i);
+            continue;
+        }
         bool duplicate = false;
         for (size_t j = 0; j < i && !duplicate; ++j)
             duplicate = m_Component[j].component == component;
@@ -111,8 +120,9 @@ void GameObject::EnsureUniqueTransform()
             ErrorStringObjectID("GameObject has multiple Transform components! Merged into single one.",
                                 GetInstanceID());
         reported = true;
-        // Moving the extra transform's children under the kept one is the transform's own business
-        // (its consistency repair); here the extra entry leaves the game object and is destroyed.
+        const GameObjectHierarchyCallbacks* hierarchy = GetGameObjectHierarchyCallbacks();
+        if (hierarchy != nullptr && hierarchy->mergeTransformInto != nullptr)
+            hierarchy->mergeTransformInto(*m_Component[0].component, *component);
         RemoveComponentAtIndex(i);
         DestroySingleObject(component);
     }

@@ -73,18 +73,38 @@ void Transform::AwakeFromLoad(AwakeFromLoadMode mode)
         MarkTRSChanged(m_TransformData, true, true);
         SendTransformChanged(kChangedPosition | kChangedRotation | kChangedScale | kChangedReapplied);
     }
-    if (IsSceneRoot())
-        LinkTransformSceneRoot(*this, nullptr);
+    if (m_SceneRootLink.scene == nullptr && IsSceneRoot())
+        LinkTransformSceneRoot(*this, GetSceneForNewTransformRoots());
+}
+
+ZeltaScene* Transform::GetScene() const
+{
+    if (m_SceneRootLink.scene != nullptr)
+        return m_SceneRootLink.scene;
+    const Transform* root = this;
+    while (root->m_Father != nullptr)
+        root = root->m_Father;
+    return root->m_SceneRootLink.scene;
 }
 
 void Transform::MainThreadCleanup()
 {
-    if (m_Father == nullptr)
-        UnlinkTransformSceneRoot(*this);
+    UnlinkTransformSceneRoot(*this);
     // Children of a tree being destroyed are cleaned up before their parents: each gives its slots
     // back, so the store never lists a freed transform.
-    if (m_TransformData.hierarchy != nullptr && m_Father != nullptr && m_Father->Find(this) != -1)
-        RemoveFromParent(kRemoveParentReleaseSlots);
+    if (m_Father != nullptr && m_Father->Find(this) != -1)
+    {
+        // A transform that never woke holds no slots, but its parent must not keep listing it.
+        RemoveFromParent(m_TransformData.hierarchy != nullptr ? kRemoveParentReleaseSlots
+                                                              : kRemoveParentUnlinkOnly);
+    }
+    // Children that outlive their parent (it was destroyed alone, not with its tree) lose the link
+    // instead of pointing at freed memory.
+    for (Transform* child : m_Children)
+    {
+        if (child != nullptr && child->m_Father == this)
+            child->m_Father = nullptr;
+    }
     // Whatever still points into the store loses its slot with it.
     if (m_TransformData.hierarchy != nullptr && m_TransformData.index == 0)
         DestroyStoreAndDetachTransforms(m_TransformData.hierarchy);

@@ -8,6 +8,7 @@
 #include "Runtime/Containers/dynamic_array.h"
 #include "Runtime/Graphics/TransformAccess.h"
 #include "Runtime/Graphics/TransformChangeDispatch.h"
+#include "Runtime/Graphics/TransformSceneRoots.h"
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Quaternion.h"
@@ -149,6 +150,8 @@ public:
     // The last slot of this transform's subtree, descending through last children.
     int32_t FindLastChildIndex() const;
     bool IsSceneRoot() const { return m_Father == nullptr && !IsPersistent(); }
+    // The scene whose roots list this transform, else the one listing its root; null when none.
+    ZeltaScene* GetScene() const;
 
     // Notifications.
     void SendTransformChanged(int flags);
@@ -165,6 +168,8 @@ public:
     Vector3f m_LocalScale = Vector3f::one;
     TransformList m_Children{kMemTransform};
     Transform* m_Father = nullptr;
+    // Maintained by TransformSceneRoots.cpp only.
+    TransformSceneRootLink m_SceneRootLink;
 
 private:
     using StoreList = dynamic_array<TransformHierarchy*>;

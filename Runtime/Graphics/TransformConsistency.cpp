@@ -6,6 +6,7 @@
 #include <cmath>
 #include <utility>
 
+#include "Runtime/BaseClasses/TypeRecords.h"
 #include "Runtime/Graphics/TransformMathConversion.h"
 #include "Runtime/Logging/LogAssert.h"
 
@@ -20,6 +21,12 @@ void ZeroNonFinite(T& v, int components)
             v[i] = 0.0f;
     }
 }
+
+// Viewed as the Object it surely is: the Transform view is what is in doubt.
+bool IsTransformObject(Transform* link)
+{
+    return reinterpret_cast<Object*>(link)->IsDerivedFrom(&ZeltaTypes::Transform);
+}
 } // namespace
 
 void Transform::CheckConsistency()
@@ -31,13 +38,16 @@ void Transform::CheckConsistency()
     const float length = Magnitude(m_LocalRotation);
     m_LocalRotation = length < Vector3f::epsilon ? Quaternionf::identity : m_LocalRotation / length;
 
+    // Loaded links are plain object pointers; one naming an object of another class is no link.
+    if (m_Father != nullptr && !IsTransformObject(m_Father))
+        m_Father = nullptr;
     if (m_Father != nullptr && m_Father->Find(this) == -1)
         m_Father->m_Children.push_back(this);
 
     TransformList repaired(kMemTransform);
     for (Transform* child : m_Children)
     {
-        if (child == nullptr)
+        if (child == nullptr || !IsTransformObject(child))
         {
             ErrorStringObjectID("CheckConsistency: Transform child can't be loaded", GetInstanceID());
             continue;

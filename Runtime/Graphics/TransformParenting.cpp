@@ -207,7 +207,10 @@ bool Transform::SetParent(Transform* newParent, SetParentOption option)
     if (oldParent == nullptr)
         UnlinkTransformSceneRoot(*this);
     else if (newParent == nullptr && IsSceneRoot())
-        LinkTransformSceneRoot(*this, oldParent);
+    {
+        ZeltaScene* scene = oldParent->GetScene();
+        LinkTransformSceneRoot(*this, scene != nullptr ? scene : GetActiveSceneForTransformRoots());
+    }
     return true;
 }
 

@@ -258,8 +258,12 @@ TEST_F(GameObjectFixture, ConsistencyRepairOfTheComponentList)
     RecordingComponent* component = Record(*gameObject);
     GameObject::Container& list = gameObject->GetComponentContainerInternal();
     list.push_back({component->GetRuntimeTypeIndex(), component});
+    // Damaged data can name an object of another class where a component belongs.
+    GameObject* notAComponent = Make("N");
+    list.push_back({0, reinterpret_cast<Zelta::Component*>(static_cast<Object*>(notAComponent))});
     LogCapture log;
     gameObject->CheckConsistency();
+    EXPECT_TRUE(log.Contains("Component could not be loaded when loading game object. Cleaning up!"));
     EXPECT_TRUE(
         log.Contains("Object GameObject (named 'R') has multiple entries of the same RecordingComponent "
                      "component. Removing it!"));

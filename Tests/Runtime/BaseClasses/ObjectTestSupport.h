@@ -197,8 +197,8 @@ struct FakeHierarchy
         return found == s_Children.end() ? 0 : static_cast<int>(found->second.size());
     }
     static GameObject* GetChild(GameObject& gameObject, int index) { return s_Children[&gameObject][index]; }
-    static inline const GameObjectHierarchyCallbacks kCallbacks = {GetParent, GetChildCount, GetChild,
-                                                                   Detach};
+    static inline const GameObjectHierarchyCallbacks kCallbacks = {GetParent, GetChildCount, GetChild, Detach,
+                                                                   nullptr};
 };
 
 // What the message handler logged while resolving the handlers of the test classes.

@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/Graphics/TransformMathConversion.h"
 #include "Runtime/Graphics/TransformPath.h"
 #include "Runtime/Graphics/TransformWorldValues.h"
@@ -448,7 +449,11 @@ TEST_F(TransformTests, CheckConsistencyRepairsLoadedData)
     Transform& child = *produce();
     Transform& stranger = *produce();
     child.m_Father = &parent;
-    for (Transform* t : {(Transform*)nullptr, &stranger, &child, &child})
+    // The last link names an object of another class, as damaged data can.
+    Object* notATransform = Object::Produce(&ZeltaTypes::GameObject, 0, kMemBaseObject, kObjectCreateDefault);
+    m_Created.push_back(notATransform->GetInstanceID());
+    for (Transform* t :
+         {(Transform*)nullptr, &stranger, &child, &child, reinterpret_cast<Transform*>(notATransform)})
         parent.m_Children.push_back(t);
     parent.m_LocalPosition = Vector3f(NAN, 1, INFINITY);
     parent.m_LocalRotation = Quaternionf(0, 0, 0, 0);
@@ -474,4 +479,74 @@ TEST_F(TransformTests, CheckConsistencyRepairsLoadedData)
     EXPECT_TRUE(CheckTransformInvariants(parent));
     // The parent's repaired scale is (2, 0, 2): the child's height collapses onto the parent's.
     EXPECT_NEAR(orphan.GetPosition().y, 1.0f, 1e-6f);
+}
+
+TEST_F(TransformTests, ExtraTransformsHandTheirChildrenToTheKeptOne)
+{
+    // Loaded data, nothing woken: a game object listing two transforms, the second with a child.
+    Object* goObject = Object::Produce(&ZeltaTypes::GameObject, 0, kMemBaseObject, kObjectCreateDefault);
+    GameObject& loaded = *static_cast<GameObject*>(goObject);
+    m_Created.push_back(loaded.GetInstanceID());
+    auto produce = []
+    {
+        return static_cast<Transform*>(
+            Object::Produce(&ZeltaTypes::Transform, 0, kMemBaseObject, kObjectCreateDefault));
+    };
+    Transform* kept = produce();
+    Transform* extra = produce();
+    Transform* child = produce();
+    m_Created.push_back(child->GetInstanceID());
+    for (Transform* t : {kept, extra})
+    {
+        t->SetGameObjectInternal(&loaded);
+        loaded.GetComponentContainerInternal().push_back({t->GetRuntimeTypeIndex(), t});
+    }
+    child->m_Father = extra;
+    extra->m_Children.push_back(child);
+    LogCapture log;
+    loaded.CheckConsistency();
+    EXPECT_TRUE(log.Contains("GameObject has multiple Transform components! Merged into single one."));
+    ASSERT_EQ(loaded.GetComponentCount(), 1);
+    EXPECT_EQ(loaded.QueryComponentTransform(), kept);
+    EXPECT_EQ(child->GetParent(), kept);
+    EXPECT_EQ(kept->GetChildren().size(), 1u);
+
+    // A live tree: the extra transform woke with a child of its own, which keeps its local values.
+    Transform* liveKept = Make("live");
+    GameObject& live = liveKept->GetGameObject();
+    auto* liveExtra = static_cast<Transform*>(
+        Object::Produce(&ZeltaTypes::Transform, 0, kMemBaseObject, kObjectCreateDefault));
+    live.AddComponentInternal(liveExtra);
+    Transform* liveChild = Make("liveChild", liveExtra);
+    liveChild->SetLocalPosition(Vector3f(1, 2, 3));
+    live.CheckConsistency();
+    EXPECT_EQ(live.GetComponentCount(), 1);
+    EXPECT_EQ(liveChild->GetParent(), liveKept);
+    EXPECT_EQ(liveChild->GetLocalPosition(), Vector3f(1, 2, 3));
+    EXPECT_TRUE(CheckTransformInvariants(*liveKept));
+    EXPECT_TRUE(liveChild->GetGameObject().IsActive());
+}
+
+TEST_F(TransformTests, DestroyingUnwokenTransformsLeavesNoDanglingLinks)
+{
+    auto produce = []
+    {
+        return static_cast<Transform*>(
+            Object::Produce(&ZeltaTypes::Transform, 0, kMemBaseObject, kObjectCreateDefault));
+    };
+    Transform* parent = produce();
+    Transform* first = produce();
+    Transform* second = produce();
+    for (Transform* child : {first, second})
+    {
+        child->m_Father = parent;
+        parent->m_Children.push_back(child);
+    }
+    DestroySingleObject(first);
+    ASSERT_EQ(parent->GetChildrenCount(), 1);
+    EXPECT_EQ(&parent->GetChild(0), second);
+    // The parent goes alone: the surviving child no longer names it.
+    DestroySingleObject(parent);
+    EXPECT_EQ(second->GetParent(), nullptr);
+    DestroySingleObject(second);
 }
