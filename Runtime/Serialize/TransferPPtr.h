@@ -4,8 +4,10 @@
 // instance identifier; without it "m_FileID" carries the raw instance identifier and "m_PathID" is 0.
 // The reference walk (RemapPPtrTransfer) sees the instance identifier itself.
 #include <cstdint>
+#include <type_traits>
 
 #include "Runtime/BaseClasses/ImmediatePtr.h"
+#include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/BaseClasses/RTTI.h"
 #include "Runtime/Serialize/PersistentIDConversion.h"
@@ -92,6 +94,16 @@ struct SerializeTraits<ImmediatePtr<T>> : SerializeTraitsForReference<ImmediateP
         const int32_t oldInstanceID = data.GetInstanceID();
         int32_t instanceID = oldInstanceID;
         if (TransferPPtrInstanceID(instanceID, transfer) && instanceID != oldInstanceID)
-            data = ImmediatePtr<T>(static_cast<T*>(InstanceIDToObject(instanceID)));
+        {
+            // The identifier comes from a file, which may name an object of any class: an object that is
+            // not a T reads as a missing one rather than being used as a T.
+            Object* object = InstanceIDToObject(instanceID);
+            if constexpr (!std::is_same_v<T, Object>)
+            {
+                if (object != nullptr && !object->IsDerivedFrom<T>())
+                    object = nullptr;
+            }
+            data = ImmediatePtr<T>(static_cast<T*>(object));
+        }
     }
 };

@@ -12,7 +12,9 @@
 #include "Runtime/Serialize/CollectPPtrs.h"
 #include "Runtime/Serialize/ObjectBytes.h"
 #include "Runtime/Serialize/ObjectSerializeRedirect.h"
+#include "Runtime/Serialize/TransferPPtr.h"
 #include "Tests/Runtime/BaseClasses/GameObjectTestFixture.h"
+#include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 
 namespace
 {
@@ -168,4 +170,19 @@ TEST_F(RemapFixture, TruncatedObjectBytesAreReported)
     LogCapture log;
     EXPECT_FALSE(ReadObjectFromVector(*destination, bytes));
     EXPECT_TRUE(log.Contains("Error while reading serialized data."));
+}
+
+// A reference read from a file may name an object of another class: a direct reference to a
+// component that names a game object must read as missing, not be used as a component.
+TEST_F(RemapFixture, DirectReferencesOfAnotherClassReadAsMissing)
+{
+    GameObject* owner = Make("owner");
+    PPtr<Object> named(owner->GetInstanceID());
+    const Bytes bytes = WriteValue<false>(named);
+    ImmediatePtr<Zelta::Component> component;
+    ReadValue<false>(bytes, component);
+    EXPECT_EQ(component.Get(), nullptr);
+    ImmediatePtr<GameObject> gameObject;
+    ReadValue<false>(bytes, gameObject);
+    EXPECT_EQ(gameObject.Get(), owner);
 }
