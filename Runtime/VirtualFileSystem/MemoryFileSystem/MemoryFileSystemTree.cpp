@@ -115,9 +115,16 @@ bool MemoryFileSystem::AtomicMove(FileEntryData& source, FileEntryData& target)
 
     std::vector<ZeltaStr, stl_allocator<ZeltaStr, kMemFileId>> moving;
     moving.push_back(sourceKey);
-    for (auto it = m_Nodes.upper_bound(sourceKey); it != m_Nodes.end() && IsBelow(it->first, sourceKey); ++it)
+    // Names of the form "a.b" sort between "a" and "a/b": the walk starts at the first key below.
+    // A node whose new name would be longer than any path could never be named or listed again.
+    const size_t longestAllowed =
+        kMaxFilePathLength > m_Prefix.size() ? kMaxFilePathLength - m_Prefix.size() - 1 : 0;
+    if (targetSpelling.size() > longestAllowed)
+        return Fail(source, kFsFailed);
+    for (auto it = FirstBelow(sourceKey); it != m_Nodes.end() && IsBelow(it->first, sourceKey); ++it)
     {
-        if (it->second->readers > 0 || it->second->writing)
+        if (it->second->readers > 0 || it->second->writing ||
+            it->first.size() - sourceKey.size() > longestAllowed - targetSpelling.size())
             return Fail(source, kFsFailed);
         moving.push_back(it->first);
     }
@@ -130,6 +137,8 @@ bool MemoryFileSystem::AtomicMove(FileEntryData& source, FileEntryData& target)
                 return Fail(source, kFsFailed);
             RemoveNode(existing);
         }
+        else if (!from->IsDirectory() && HasChildren(targetKey))
+            return Fail(source, kFsFailed);
     }
 
     for (const ZeltaStr& oldKey : moving)
@@ -165,7 +174,7 @@ bool MemoryFileSystem::Enumerate(const char* path, FileEntryInfoArray& infos, bo
         const ZeltaStr parent = pending.back();
         pending.pop_back();
         children.clear();
-        auto it = parent.empty() ? m_Nodes.begin() : m_Nodes.upper_bound(parent);
+        auto it = FirstBelow(parent);
         for (; it != m_Nodes.end() && (parent.empty() || IsBelow(it->first, parent)); ++it)
         {
             if (it->first.empty())
