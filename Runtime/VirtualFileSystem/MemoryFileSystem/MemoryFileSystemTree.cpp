@@ -126,6 +126,11 @@ bool MemoryFileSystem::AtomicMove(FileEntryData& source, FileEntryData& target)
         if (it->second->readers > 0 || it->second->writing ||
             it->first.size() - sourceKey.size() > longestAllowed - targetSpelling.size())
             return Fail(source, kFsFailed);
+        // Entries may already live below a target directory that was never made; one of the same
+        // name as a moving entry would be lost (and its node with it).
+        const ZeltaStr newKey = targetKey + it->first.substr(sourceKey.size());
+        if (newKey != sourceKey && !IsBelow(newKey, sourceKey) && m_Nodes.find(newKey) != m_Nodes.end())
+            return Fail(source, kFsFailed);
         moving.push_back(it->first);
     }
     if (targetKey != sourceKey)
@@ -141,13 +146,18 @@ bool MemoryFileSystem::AtomicMove(FileEntryData& source, FileEntryData& target)
             return Fail(source, kFsFailed);
     }
 
+    // All out before any goes back in: when the target is above the source, a new name can be the
+    // old name of an entry not yet moved.
+    std::vector<NodeMap::node_type, stl_allocator<NodeMap::node_type, kMemFileId>> handles;
+    handles.reserve(moving.size());
     for (const ZeltaStr& oldKey : moving)
+        handles.push_back(m_Nodes.extract(oldKey));
+    for (NodeMap::node_type& handle : handles)
     {
-        auto handle = m_Nodes.extract(oldKey);
         MemoryFileNode* node = handle.mapped();
         // Keys and spellings differ only in letter case, so they share their lengths.
         node->spelling = targetSpelling + node->spelling.substr(sourceKey.size());
-        handle.key() = targetKey + oldKey.substr(sourceKey.size());
+        handle.key() = targetKey + handle.key().substr(sourceKey.size());
         m_Nodes.insert(std::move(handle));
     }
     target.m_LastError = kFsOk;

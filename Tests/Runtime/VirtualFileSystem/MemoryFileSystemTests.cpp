@@ -224,4 +224,30 @@ TEST_F(MemoryFileSystemTest, NoFileTakesTheNameOfADirectoryWithEntries)
     EXPECT_TRUE(missing.CreateAsDir());
     EXPECT_EQ(ReadWhole("mem:/missing/child"), "child");
 }
+
+// A rename re-keys a whole tree. Its new names used to be inserted one by one, and one that was
+// taken (by an entry below a target never made, or by an entry of the tree itself not yet re-keyed
+// when the target is above the source) dropped that node: its data was lost and its memory leaked.
+TEST_F(MemoryFileSystemTest, MovesNeverDropEntriesWhoseNewNameIsTaken)
+{
+    ASSERT_TRUE(GetFileSystem().CreatePath("mem:/src/sub"));
+    ASSERT_TRUE(WriteWhole("mem:/src/sub/x", "moving"));
+    ASSERT_TRUE(WriteWhole("mem:/missing/sub/x", "staying"));
+    FileSystemEntry source("mem:/src");
+    FileSystemEntry missing("mem:/missing");
+    EXPECT_FALSE(source.AtomicMove(missing));
+    EXPECT_EQ(ReadWhole("mem:/src/sub/x"), "moving");
+    EXPECT_EQ(ReadWhole("mem:/missing/sub/x"), "staying");
+
+    // "top" was never made; "top/a/a/y" becomes "top/a/y", the old name of an entry that moves next.
+    ASSERT_TRUE(FileSystemEntry("mem:/top/a").CreateAsDir());
+    ASSERT_TRUE(FileSystemEntry("mem:/top/a/a").CreateAsDir());
+    ASSERT_TRUE(WriteWhole("mem:/top/a/a/y", "inner"));
+    ASSERT_TRUE(WriteWhole("mem:/top/a/y", "outer"));
+    FileSystemEntry inner("mem:/top/a");
+    FileSystemEntry top("mem:/top");
+    ASSERT_TRUE(inner.AtomicMove(top));
+    EXPECT_EQ(ReadWhole("mem:/top/a/y"), "inner");
+    EXPECT_EQ(ReadWhole("mem:/top/y"), "outer");
+}
 } // namespace
