@@ -8,11 +8,20 @@
 
 namespace
 {
-ZeltaStr WithoutTrailingSlashes(ZeltaStr path)
+// Repeated separators name the same entry as one ("fz://a" is "fz:/a" in memory, "/a//b" is "/a/b" on
+// disk), so they are collapsed before paths are compared; a trailing one is dropped.
+ZeltaStr NormalizedSeparators(const ZeltaStr& path)
 {
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    return path;
+    ZeltaStr normalized;
+    normalized.reserve(path.size());
+    for (char c : path)
+    {
+        if (c != '/' || normalized.empty() || normalized.back() != '/')
+            normalized += c;
+    }
+    if (normalized.size() > 1 && normalized.back() == '/')
+        normalized.pop_back();
+    return normalized;
 }
 bool ResolveExisting(FileSystemHandler& handler, const ZeltaStr& path, ZeltaStr& resolved)
 {
@@ -31,7 +40,7 @@ bool ResolveExisting(FileSystemHandler& handler, const ZeltaStr& path, ZeltaStr&
 // exist yet is kept as written.
 ZeltaStr ResolvedAbsolute(FileSystemHandler& handler, const char* path)
 {
-    const ZeltaStr absolute = WithoutTrailingSlashes(handler.ToAbsolute(path));
+    const ZeltaStr absolute = NormalizedSeparators(handler.ToAbsolute(path));
     ZeltaStr resolved;
     if (ResolveExisting(handler, absolute, resolved))
         return resolved;
@@ -39,7 +48,7 @@ ZeltaStr ResolvedAbsolute(FileSystemHandler& handler, const char* path)
     while ((cut = absolute.rfind('/', cut - 1)) != ZeltaStr::npos && cut > 0)
     {
         if (ResolveExisting(handler, absolute.substr(0, cut), resolved))
-            return WithoutTrailingSlashes(resolved) + absolute.substr(cut);
+            return NormalizedSeparators(resolved) + absolute.substr(cut);
     }
     return absolute;
 }
@@ -69,7 +78,7 @@ ZeltaStr ResolveDirectoryIdentity(FileSystemHandler& handler, const char* path)
         if (handler.Target(entry, target) && target.m_Path[0] != '\0')
             return ZeltaStr(target.m_Path);
     }
-    return WithoutTrailingSlashes(handler.ToAbsolute(path));
+    return NormalizedSeparators(handler.ToAbsolute(path));
 }
 
 bool DirectoryAncestors::Enter(FileSystemHandler& handler, const char* path)

@@ -5,7 +5,8 @@
 bool ArchiveMemorySource::ReadAt(uint64_t position, size_t size, void* buffer, size_t* bytesRead)
 {
     size_t count = 0;
-    if (position < m_Size)
+    // An empty block asks for nothing, often into a buffer that was never allocated.
+    if (position < m_Size && size > 0)
     {
         const uint64_t available = m_Size - position;
         count = size < available ? size : static_cast<size_t>(available);

@@ -89,7 +89,8 @@ MemoryFileNode* MemoryFileSystem::FindNodeOrCreate(const char* path, bool direct
     const ZeltaStr key = MakeKey(path);
     if (MemoryFileNode* node = FindNode(key))
         return node;
-    if (HasFileAncestor(key))
+    // Entries may exist below a missing directory; a file made in its place would hide them.
+    if (HasFileAncestor(key) || (!directory && HasChildren(key)))
         return nullptr;
     MemoryFileData* data = nullptr;
     if (!directory && (data = MemoryFileData::Create()) == nullptr)
@@ -122,6 +123,12 @@ bool MemoryFileSystem::HasChildren(const ZeltaStr& key)
     const ZeltaStr childPrefix = key + "/";
     auto it = m_Nodes.lower_bound(childPrefix);
     return it != m_Nodes.end() && BeginsWith(it->first, childPrefix);
+}
+
+MemoryFileSystem::NodeMap::iterator MemoryFileSystem::FirstBelow(const ZeltaStr& key)
+{
+    // Not upper_bound(key): "a.b" sorts between "a" and "a/b" and would end a walk of "a" early.
+    return key.empty() ? m_Nodes.begin() : m_Nodes.lower_bound(key + "/");
 }
 
 void MemoryFileSystem::RemoveNode(NodeMap::iterator it)

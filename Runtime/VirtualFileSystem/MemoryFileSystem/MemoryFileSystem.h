@@ -82,6 +82,8 @@ private:
     MemoryFileNode* FindNode(const ZeltaStr& key);
     MemoryFileNode* FindNodeOrCreate(const char* path, bool directory);
     bool HasChildren(const ZeltaStr& key);
+    // The first node below `key` in map order (the root's first entry for the root).
+    NodeMap::iterator FirstBelow(const ZeltaStr& key);
     bool HasFileAncestor(const ZeltaStr& key);
     void RemoveNode(NodeMap::iterator it);
 

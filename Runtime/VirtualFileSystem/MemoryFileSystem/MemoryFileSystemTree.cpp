@@ -115,9 +115,21 @@ bool MemoryFileSystem::AtomicMove(FileEntryData& source, FileEntryData& target)
 
     std::vector<ZeltaStr, stl_allocator<ZeltaStr, kMemFileId>> moving;
     moving.push_back(sourceKey);
-    for (auto it = m_Nodes.upper_bound(sourceKey); it != m_Nodes.end() && IsBelow(it->first, sourceKey); ++it)
+    // Names of the form "a.b" sort between "a" and "a/b": the walk starts at the first key below.
+    // A node whose new name would be longer than any path could never be named or listed again.
+    const size_t longestAllowed =
+        kMaxFilePathLength > m_Prefix.size() ? kMaxFilePathLength - m_Prefix.size() - 1 : 0;
+    if (targetSpelling.size() > longestAllowed)
+        return Fail(source, kFsFailed);
+    for (auto it = FirstBelow(sourceKey); it != m_Nodes.end() && IsBelow(it->first, sourceKey); ++it)
     {
-        if (it->second->readers > 0 || it->second->writing)
+        if (it->second->readers > 0 || it->second->writing ||
+            it->first.size() - sourceKey.size() > longestAllowed - targetSpelling.size())
+            return Fail(source, kFsFailed);
+        // Entries may already live below a target directory that was never made; one of the same
+        // name as a moving entry would be lost (and its node with it).
+        const ZeltaStr newKey = targetKey + it->first.substr(sourceKey.size());
+        if (newKey != sourceKey && !IsBelow(newKey, sourceKey) && m_Nodes.find(newKey) != m_Nodes.end())
             return Fail(source, kFsFailed);
         moving.push_back(it->first);
     }
@@ -130,15 +142,22 @@ bool MemoryFileSystem::AtomicMove(FileEntryData& source, FileEntryData& target)
                 return Fail(source, kFsFailed);
             RemoveNode(existing);
         }
+        else if (!from->IsDirectory() && HasChildren(targetKey))
+            return Fail(source, kFsFailed);
     }
 
+    // All out before any goes back in: when the target is above the source, a new name can be the
+    // old name of an entry not yet moved.
+    std::vector<NodeMap::node_type, stl_allocator<NodeMap::node_type, kMemFileId>> handles;
+    handles.reserve(moving.size());
     for (const ZeltaStr& oldKey : moving)
+        handles.push_back(m_Nodes.extract(oldKey));
+    for (NodeMap::node_type& handle : handles)
     {
-        auto handle = m_Nodes.extract(oldKey);
         MemoryFileNode* node = handle.mapped();
         // Keys and spellings differ only in letter case, so they share their lengths.
         node->spelling = targetSpelling + node->spelling.substr(sourceKey.size());
-        handle.key() = targetKey + oldKey.substr(sourceKey.size());
+        handle.key() = targetKey + handle.key().substr(sourceKey.size());
         m_Nodes.insert(std::move(handle));
     }
     target.m_LastError = kFsOk;
@@ -165,7 +184,7 @@ bool MemoryFileSystem::Enumerate(const char* path, FileEntryInfoArray& infos, bo
         const ZeltaStr parent = pending.back();
         pending.pop_back();
         children.clear();
-        auto it = parent.empty() ? m_Nodes.begin() : m_Nodes.upper_bound(parent);
+        auto it = FirstBelow(parent);
         for (; it != m_Nodes.end() && (parent.empty() || IsBelow(it->first, parent)); ++it)
         {
             if (it->first.empty())

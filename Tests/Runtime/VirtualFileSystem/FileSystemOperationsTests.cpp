@@ -255,6 +255,7 @@ TEST_P(FileSystemOperationsTest, CopyRefusesToOverwriteOrEnterItsSource)
         {&tree, At("tree"), kFileCopyDeleteTarget},           // deleting the target would delete the source
         {&tree, At("tree/sub/inner"), kFileCopyDeleteTarget}, // inside the source
         {&tree, At("tree/sub/inner"), kFileCopyNone},         // copying into itself never ends
+        {&tree, m_Root + "//tree/sub/inner", kFileCopyNone},  // a doubled separator names the same tree
         {&file, At("tree/a.txt"), kFileCopyNone},             // opening the target would truncate the source
         {&file, At("tree"), kFileCopyDeleteTarget},           // the target contains the source
     };

@@ -166,4 +166,88 @@ TEST_F(MemoryFileSystemTest, SizesBeyondTheLimitAreRefused)
     ASSERT_TRUE(file.Close());
     EXPECT_EQ(ReadWhole("mem:/big"), std::string("\0\0\0x", 4));
 }
+
+// A name such as "dir.txt" sorts between "dir" and "dir/..." and used to end walks of "dir" early:
+// its entries were neither listed nor moved with it.
+TEST_F(MemoryFileSystemTest, SiblingsThatSortBeforeTheSeparatorDoNotHideEntries)
+{
+    ASSERT_TRUE(GetFileSystem().CreatePath("mem:/dir/sub"));
+    ASSERT_TRUE(WriteWhole("mem:/dir/sub/x", "x"));
+    ASSERT_TRUE(WriteWhole("mem:/dir.txt", "sibling"));
+    ASSERT_TRUE(WriteWhole("mem:/dir-b", "sibling"));
+
+    FileEntryInfoArray infos;
+    ASSERT_TRUE(GetFileSystem().Enumerate("mem:/dir", infos, true, kEnumerateAll));
+    ASSERT_EQ(infos.size(), 2u);
+    EXPECT_STREQ(infos[0].path, "mem:/dir/sub");
+    EXPECT_STREQ(infos[1].path, "mem:/dir/sub/x");
+
+    FileSystemEntry dir("mem:/dir");
+    FileSystemEntry moved("mem:/moved");
+    ASSERT_TRUE(dir.AtomicMove(moved));
+    EXPECT_EQ(ReadWhole("mem:/moved/sub/x"), "x");
+    EXPECT_FALSE(FileSystemEntry("mem:/dir/sub/x").Exists()) << "nothing left behind under the old name";
+    EXPECT_EQ(ReadWhole("mem:/dir.txt"), "sibling");
+}
+
+// A rename that lengthens a deep tree used to leave names longer than any path: they could not be
+// opened, and every enumeration of the root failed from then on.
+TEST_F(MemoryFileSystemTest, MovesThatWouldMakeAPathTooLongAreRefused)
+{
+    const std::string deep = "mem:/d/" + std::string(kMaxFilePathLength - std::strlen("mem:/d/"), 'n');
+    ASSERT_EQ(deep.size(), kMaxFilePathLength);
+    FileSystemEntry dir("mem:/d");
+    ASSERT_TRUE(dir.CreateAsDir());
+    ASSERT_TRUE(WriteWhole(deep, "deep"));
+    FileSystemEntry longer("mem:/dd");
+    EXPECT_FALSE(dir.AtomicMove(longer));
+    EXPECT_EQ(ReadWhole(deep), "deep");
+    FileSystemEntry sameLength("mem:/e");
+    EXPECT_TRUE(dir.AtomicMove(sameLength));
+
+    FileEntryInfoArray infos;
+    EXPECT_TRUE(GetFileSystem().Enumerate("mem:/", infos, true, kEnumerateAll));
+}
+
+// Entries may live below a directory that was never made; a file made or moved to that name would
+// have entries below it that no walk reaches and no file delete removes.
+TEST_F(MemoryFileSystemTest, NoFileTakesTheNameOfADirectoryWithEntries)
+{
+    ASSERT_TRUE(WriteWhole("mem:/missing/child", "child"));
+    ASSERT_TRUE(WriteWhole("mem:/file", "file"));
+    EXPECT_FALSE(FileSystemEntry("mem:/missing").CreateAsFile());
+    EXPECT_FALSE(WriteWhole("mem:/missing", "x"));
+    FileSystemEntry file("mem:/file");
+    FileSystemEntry missing("mem:/missing");
+    EXPECT_FALSE(file.AtomicMove(missing));
+    EXPECT_FALSE(missing.IsDir()) << "the name is still free for a directory";
+    EXPECT_TRUE(missing.CreateAsDir());
+    EXPECT_EQ(ReadWhole("mem:/missing/child"), "child");
+}
+
+// A rename re-keys a whole tree. Its new names used to be inserted one by one, and one that was
+// taken (by an entry below a target never made, or by an entry of the tree itself not yet re-keyed
+// when the target is above the source) dropped that node: its data was lost and its memory leaked.
+TEST_F(MemoryFileSystemTest, MovesNeverDropEntriesWhoseNewNameIsTaken)
+{
+    ASSERT_TRUE(GetFileSystem().CreatePath("mem:/src/sub"));
+    ASSERT_TRUE(WriteWhole("mem:/src/sub/x", "moving"));
+    ASSERT_TRUE(WriteWhole("mem:/missing/sub/x", "staying"));
+    FileSystemEntry source("mem:/src");
+    FileSystemEntry missing("mem:/missing");
+    EXPECT_FALSE(source.AtomicMove(missing));
+    EXPECT_EQ(ReadWhole("mem:/src/sub/x"), "moving");
+    EXPECT_EQ(ReadWhole("mem:/missing/sub/x"), "staying");
+
+    // "top" was never made; "top/a/a/y" becomes "top/a/y", the old name of an entry that moves next.
+    ASSERT_TRUE(FileSystemEntry("mem:/top/a").CreateAsDir());
+    ASSERT_TRUE(FileSystemEntry("mem:/top/a/a").CreateAsDir());
+    ASSERT_TRUE(WriteWhole("mem:/top/a/a/y", "inner"));
+    ASSERT_TRUE(WriteWhole("mem:/top/a/y", "outer"));
+    FileSystemEntry inner("mem:/top/a");
+    FileSystemEntry top("mem:/top");
+    ASSERT_TRUE(inner.AtomicMove(top));
+    EXPECT_EQ(ReadWhole("mem:/top/a/y"), "inner");
+    EXPECT_EQ(ReadWhole("mem:/top/y"), "outer");
+}
 } // namespace
