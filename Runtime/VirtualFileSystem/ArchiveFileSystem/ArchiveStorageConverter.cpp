@@ -63,8 +63,10 @@ bool ArchiveStorageConverter::ArchiveRequiresConversion(const BlocksInfo& blocks
                 return true;
             continue;
         }
-        const bool accepted =
-            compression == target || (target == kCompressionLz4 && compression == kCompressionLz4HC);
+        // A stored chunk is read at random like any other, and a creator stores chunks that do not
+        // shrink that way whatever its target: converting again would change nothing.
+        const bool accepted = compression == target || compression == kCompressionNone ||
+                              (target == kCompressionLz4 && compression == kCompressionLz4HC);
         if (!accepted)
             return true;
     }

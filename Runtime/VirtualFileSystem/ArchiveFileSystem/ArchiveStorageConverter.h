@@ -62,7 +62,8 @@ public:
     void Cancel();
     int GetResult() const { return m_Result.load(); }
 
-    // Known once the header is processed; false before.
+    // True when a block is a compressed stream block or a compressed chunk block the target does not
+    // read as its own (an LZ4 target reads LZ4HC). Known once the header is processed; false before.
     bool ArchiveRequiresConversion(CompressionType target) const;
     static bool ArchiveRequiresConversion(const BlocksInfo& blocksInfo, CompressionType target);
 
