@@ -196,7 +196,8 @@ TEST_F(ArchiveStorageConverterTest, ConvertsEveryLayoutIntoEveryTargetFedInAnyPi
                 {
                     EXPECT_FALSE(block.IsStreamed());
                     // The creator stores a chunk plainly when compressing does not make it smaller.
-                    EXPECT_TRUE(block.GetCompression() == target || block.GetCompression() == kCompressionNone);
+                    EXPECT_TRUE(block.GetCompression() == target ||
+                                block.GetCompression() == kCompressionNone);
                 }
                 BlocksInfo converted;
                 converted.blocks = reader->GetBlocks();
@@ -256,6 +257,8 @@ TEST_F(ArchiveStorageConverterTest, ForgedAndCorruptDownloadsFail)
     ASSERT_NE(reader, nullptr);
     const size_t headerSize = size_t(ArchiveStorageHeader::GetHeaderSize(reader->GetHeader()));
     const size_t dataOffset = size_t(reader->GetDataOffset());
+    // The corruption below needs a block that is decoded, not stored.
+    ASSERT_EQ(reader->GetBlocks()[0].GetCompression(), kCompressionLz4);
     reader->Release();
     const size_t firstBlock = headerSize + 16 + 4;
     const size_t firstNode = firstBlock + 10 * 5 + 4; // 150000 bytes in 32 KiB chunks: five blocks
