@@ -95,6 +95,12 @@ void ArchiveStorageConverter::SetPriority(ThreadPriority priority)
     m_Thread.SetPriority(priority);
 }
 
+const DirectoryInfo& ArchiveStorageConverter::GetDirectoryInfo() const
+{
+    static const DirectoryInfo s_NoNodes;
+    return m_DirectoryReady.load() ? m_Directory : s_NoNodes;
+}
+
 int ArchiveStorageConverter::ProcessData(const void* data, size_t size)
 {
     const int result = m_Result.load();
@@ -157,10 +163,8 @@ int ArchiveStorageConverter::TryProcessHeader()
         return Fail(
             read == kArchiveReadUnsupported ? kArchiveConversionUnsupported : kArchiveConversionFailed,
             Format("Unable to read the blocks info of the downloaded archive: %s", m_OutputPath.c_str()));
-    if (!hasDirectory)
-        return Fail(kArchiveConversionUnsupported,
-                    Format("The downloaded archive keeps its directory apart from its blocks info: %s",
-                           m_OutputPath.c_str()));
+    // Otherwise the directory lies at the start of the data and is read from there while converting.
+    m_DirectoryInData = !hasDirectory;
 
     const uint64_t dataOffset = ArchiveStorageHeader::GetDataOffset(m_Header);
     uint64_t compressedTotal = 0;
@@ -201,7 +205,9 @@ int ArchiveStorageConverter::StartConversion(uint64_t dataOffset)
     m_Creator->SetDataHash(m_BlocksInfo.hash);
     for (const ArchiveNode& node : m_Directory.nodes)
         m_Creator->AddNode(node);
-    m_Stream = ZELTA_NEW(ArchiveConversionStream, kMemArchive)(m_BlocksInfo.blocks, *m_Creator);
+    m_Stream =
+        ZELTA_NEW(ArchiveConversionStream, kMemArchive)(m_BlocksInfo.blocks, *m_Creator, m_DirectoryInData);
+    m_DirectoryReady.store(!m_DirectoryInData);
 
     // What arrived beyond the header goes to the thread as its first piece.
     const uint64_t headEnd = m_Head.size() < m_ArchiveEnd ? m_Head.size() : m_ArchiveEnd;
@@ -287,6 +293,17 @@ bool ArchiveStorageConverter::ConvertPiece(const uint8_t* data, size_t size)
 
 bool ArchiveStorageConverter::FinishConversion()
 {
+    if (m_DirectoryInData)
+    {
+        if (!m_Stream->IsDirectoryRead())
+        {
+            Fail(kArchiveConversionFailed,
+                 Format("Archive directory does not fit in its data: %s", m_OutputPath.c_str()));
+            return false;
+        }
+        m_Directory = m_Stream->GetDirectory();
+        m_DirectoryReady.store(true);
+    }
     uint64_t total = 0;
     if (!m_Creator->Finalize(&total))
     {

@@ -73,7 +73,9 @@ public:
     bool IsHeaderProcessed() const { return m_HeaderProcessed.load(); }
     // Valid once IsHeaderProcessed; unchanged afterwards.
     const BlocksInfo& GetBlocksInfo() const { return m_BlocksInfo; }
-    const DirectoryInfo& GetDirectoryInfo() const { return m_Directory; }
+    // Known with the header when the blocks info carries it; when it lies at the start of the data,
+    // once the conversion succeeded. Empty until then.
+    const DirectoryInfo& GetDirectoryInfo() const;
     // The download's total size, and the sum of the blocks' uncompressed sizes (0 before the header).
     uint64_t GetOriginalArchiveSize() const { return m_OriginalSize.load(); }
     uint64_t GetUncompressedArchiveSize() const { return m_UncompressedSize.load(); }
@@ -106,6 +108,7 @@ private:
     BlocksInfo m_BlocksInfo;
     DirectoryInfo m_Directory;
     uint64_t m_DataOffset = 0;
+    bool m_DirectoryInData = false;
 
     // Owned by the converter's thread while it runs.
     ArchiveStorageCreator* m_Creator = nullptr;
@@ -123,6 +126,7 @@ private:
     std::atomic<int> m_Result{kArchiveConversionPending};
     std::atomic<bool> m_HeaderProcessed{false};
     std::atomic<bool> m_Cancelled{false};
+    std::atomic<bool> m_DirectoryReady{false};
     std::atomic<uint64_t> m_OriginalSize{0};
     std::atomic<uint64_t> m_UncompressedSize{0};
     std::atomic<uint64_t> m_ProcessedSize{0};

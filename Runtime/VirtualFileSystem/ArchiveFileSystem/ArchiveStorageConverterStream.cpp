@@ -4,6 +4,7 @@
 
 #include "Runtime/Utilities/StringFormat.h"
 #include "Runtime/VirtualFileSystem/ArchiveFileSystem/ArchiveStorageCreator.h"
+#include "Runtime/VirtualFileSystem/ArchiveFileSystem/ArchiveStorageHeader.h"
 
 namespace
 {
@@ -20,9 +21,69 @@ bool IsDecodedWhole(const StorageBlock& block)
 } // namespace
 
 ArchiveConversionStream::ArchiveConversionStream(const StorageBlockList& blocks,
-                                                 ArchiveStorageCreator& creator)
-    : m_Blocks(blocks), m_Creator(creator)
+                                                 ArchiveStorageCreator& creator, bool directoryInData)
+    : m_Blocks(blocks), m_Creator(creator), m_DirectoryPending(directoryInData)
 {
+    for (const StorageBlock& block : blocks)
+        m_UncompressedTotal += block.uncompressedSize;
+}
+
+namespace
+{
+// Whether bytes hold a whole directory (node count, then per node 20 bytes and a terminated path),
+// found without the parser so that incomplete data is not reported as a fault.
+bool HoldsWholeDirectory(const ArchiveByteBuffer& bytes)
+{
+    if (bytes.size() < 4)
+        return false;
+    const uint32_t count =
+        uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | bytes[3];
+    size_t at = 4;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        at += 20;
+        while (at < bytes.size() && bytes[at] != 0)
+            ++at;
+        if (at >= bytes.size())
+            return false;
+        ++at;
+    }
+    return true;
+}
+} // namespace
+
+bool ArchiveConversionStream::GatherDirectory(const uint8_t* data, size_t size)
+{
+    // A directory larger than the biggest blocks info allowed is not a real one.
+    const uint64_t limit =
+        m_UncompressedTotal < kMaxBlocksInfoSize ? m_UncompressedTotal : kMaxBlocksInfoSize;
+    const uint64_t room = limit - m_DirectoryBytes.size();
+    const size_t take = size_t(room < size ? room : size);
+    m_DirectoryBytes.insert(m_DirectoryBytes.end(), data, data + take);
+    const bool atLimit = m_DirectoryBytes.size() == limit;
+    // Trying at doubling sizes keeps byte-by-byte feeding from rescanning the directory each time.
+    if (m_DirectoryBytes.size() < m_NextDirectoryAttempt && !atLimit)
+        return true;
+    m_NextDirectoryAttempt = m_DirectoryBytes.size() * 2 > 64 ? m_DirectoryBytes.size() * 2 : 64;
+    if (!HoldsWholeDirectory(m_DirectoryBytes))
+    {
+        if (atLimit)
+            return Fail(ZeltaStr("Archive directory does not fit in its data."));
+        return true;
+    }
+    ArchiveByteReader reader(m_DirectoryBytes.data(), m_DirectoryBytes.size());
+    if (ArchiveStorageHeader::ReadDirectoryInfo(reader, m_Directory) != kArchiveReadOk)
+        return Fail(ZeltaStr("Unable to read the archive directory from its data."));
+    for (const ArchiveNode& node : m_Directory.nodes)
+    {
+        if (node.offset > m_UncompressedTotal || node.size > m_UncompressedTotal - node.offset ||
+            !ArchiveStorageHeader::IsSafeNodePath(node.path))
+            return Fail(Format("Archive node '%s' is not valid.", node.path.c_str()));
+        m_Creator.AddNode(node);
+    }
+    m_DirectoryPending = false;
+    ArchiveByteBuffer().swap(m_DirectoryBytes);
+    return true;
 }
 
 ZeltaStr ArchiveConversionStream::CheckBlocks(const StorageBlockList& blocks)
@@ -56,6 +117,8 @@ bool ArchiveConversionStream::Store(const uint8_t* data, size_t size)
 {
     if (size == 0)
         return true;
+    if (m_DirectoryPending && !GatherDirectory(data, size))
+        return false;
     if (!m_Creator.AppendData(data, size))
         return Fail(Format("Unable to store block %u of the converted archive.", unsigned(m_BlockIndex)));
     m_BlockOutput += size;

@@ -17,8 +17,10 @@ class ArchiveConversionStream
 {
 public:
     // blocks must have been checked (ArchiveStorageHeader::ValidateContents and CheckBlocks) and must
-    // outlive the stream.
-    ArchiveConversionStream(const StorageBlockList& blocks, ArchiveStorageCreator& creator);
+    // outlive the stream. With directoryInData the directory is read from the first bytes of the
+    // uncompressed data (layouts that keep it apart from the blocks info) and handed to the creator.
+    ArchiveConversionStream(const StorageBlockList& blocks, ArchiveStorageCreator& creator,
+                            bool directoryInData = false);
 
     // The checks beyond ValidateContents that decoding a whole block needs: its compressed bytes are
     // gathered in memory, so their size is bounded like the output's. Returns an empty string when
@@ -33,6 +35,9 @@ public:
     // Bytes of the data area consumed so far.
     uint64_t GetConsumed() const { return m_Consumed; }
     const ZeltaStr& GetError() const { return m_Error; }
+    // The directory read from the data; complete once IsDirectoryRead.
+    bool IsDirectoryRead() const { return !m_DirectoryPending; }
+    const DirectoryInfo& GetDirectory() const { return m_Directory; }
 
 private:
     bool FeedStored(const uint8_t* data, size_t size, size_t* used);
@@ -41,6 +46,7 @@ private:
     // Drains what the decoder still holds once the block's input is all given.
     bool FinishLzmaStream();
     bool Store(const uint8_t* data, size_t size);
+    bool GatherDirectory(const uint8_t* data, size_t size);
     void NextBlock();
     bool Fail(const ZeltaStr& message);
 
@@ -56,6 +62,11 @@ private:
     uint8_t m_Properties[kLzmaPropertiesSize] = {};
     bool m_DecoderStarted = false;
     ArchiveLzmaDecoder m_Lzma;
+    bool m_DirectoryPending = false;
+    ArchiveByteBuffer m_DirectoryBytes;
+    size_t m_NextDirectoryAttempt = 0;
+    uint64_t m_UncompressedTotal = 0;
+    DirectoryInfo m_Directory;
     ZeltaStr m_Error;
     bool m_Failed = false;
 };

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 
 #include "Runtime/VirtualFileSystem/ArchiveFileSystem/ArchiveFileSource.h"
@@ -330,4 +331,44 @@ TEST_F(ArchiveStorageConverterTest, CancelAndDestroyWhileConverting)
         EXPECT_EQ(listener.finished, 0);
         EXPECT_TRUE(NothingWritten());
     }
+}
+
+// Archives made by independent tools in every block type, blocks-info placement and compression, and
+// with the directory in the blocks info or at the start of the data. The older layouts are refused.
+TEST_F(ArchiveStorageConverterTest, ConvertsArchivesMadeByIndependentTools)
+{
+    const std::string& directory = FixtureDirectory();
+    std::ifstream manifest(directory + "/manifest.txt");
+    std::string name;
+    size_t nodeCount = 0;
+    int converted = 0;
+    while (manifest >> name >> nodeCount)
+    {
+        SCOPED_TRACE(name);
+        const std::vector<uint8_t> bytes = ReadWholeFile(directory + "/" + name + ".archive");
+        const bool legacy = name.rfind("legacy_", 0) == 0;
+        RecordingListener listener;
+        ArchiveStorageConverter converter(&listener, m_Output.c_str());
+        Feed(converter, bytes, 777);
+        if (legacy)
+        {
+            EXPECT_EQ(converter.EndOfData(), kArchiveConversionUnsupported);
+            EXPECT_TRUE(NothingWritten());
+            continue;
+        }
+        ASSERT_EQ(converter.EndOfData(), kArchiveConversionOk) << listener.lastError;
+        EXPECT_EQ(converter.GetDirectoryInfo().nodes.size(), nodeCount);
+        ArchiveStorageReader* reader = ZELTA_NEW(ArchiveStorageReader, kMemArchive)();
+        ASSERT_TRUE(reader->Initialize(ZELTA_NEW(ArchiveFileSource, kMemArchive)(m_Output.c_str())));
+        EXPECT_FALSE(reader->HasStreamBlocks());
+        ASSERT_EQ(reader->GetNodes().size(), nodeCount);
+        for (const ArchiveNode& node : reader->GetNodes())
+            EXPECT_EQ(ReadNode(*reader, node),
+                      ReadWholeFile(directory + "/" + name + ".expected/" + node.path.c_str()))
+                << node.path;
+        reader->Release();
+        std::filesystem::remove(m_Output);
+        ++converted;
+    }
+    EXPECT_GT(converted, 0);
 }
