@@ -242,7 +242,11 @@ void ArchiveStorageConverter::RunConversion()
     ArchiveByteBuffer piece;
     for (;;)
     {
-        m_Wake.WaitForSignal();
+        if (!m_Wake.WaitForSignal())
+        {
+            Fail(kArchiveConversionFailed, "Unable to wait for more of the archive download.");
+            break;
+        }
         bool ended = false;
         {
             Mutex::AutoLock lock(m_QueueMutex);
