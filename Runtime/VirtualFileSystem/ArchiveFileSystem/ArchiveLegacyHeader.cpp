@@ -21,13 +21,17 @@ bool IsSerializedFilePath(const ZeltaStr& path)
 } // namespace
 
 int ReadHeader(ArchiveDataSource& source, uint64_t offset, ArchiveStorageHeader::Header& header,
-               BlocksInfo& blocksInfo, bool* webStream)
+               BlocksInfo& blocksInfo, bool* webStream, bool* truncated)
 {
+    if (truncated)
+        *truncated = false;
     ArchiveByteBuffer buffer(kMaxLegacyHeaderBytes);
     size_t bytesRead = 0;
     if (!source.ReadAt(offset, buffer.size(), buffer.data(), &bytesRead))
         return kArchiveReadFailed;
     ArchiveByteReader reader(buffer.data(), bytesRead);
+    // A header that does not parse from the most bytes a header may take never will.
+    const bool sourceEnded = bytesRead < buffer.size();
     header.signature = reader.ReadString(15);
     const bool web = header.signature == kArchiveSignatureWeb;
     if (!web && header.signature != kArchiveSignatureRaw)
@@ -44,8 +48,14 @@ int ReadHeader(ArchiveDataSource& source, uint64_t offset, ArchiveStorageHeader:
     const uint32_t levelsToDownload = reader.ReadU32();
     const uint32_t levelCount = reader.ReadU32();
     if (reader.Failed())
+    {
+        if (truncated)
+            *truncated = sourceEnded;
         return kArchiveReadFailed;
-    if (levelCount == 0 || levelsToDownload > levelCount || uint64_t(levelCount) * 8 > reader.Remaining())
+    }
+    // The level table is bounded by the largest header, not by the bytes present, so that a source
+    // ending inside the table reads as truncated rather than as a forged count.
+    if (levelCount == 0 || levelsToDownload > levelCount || uint64_t(levelCount) * 8 > kMaxLegacyHeaderBytes)
     {
         ErrorString(Format("Archive level count %u is not valid.", levelCount));
         return kArchiveReadFailed;
@@ -61,7 +71,11 @@ int ReadHeader(ArchiveDataSource& source, uint64_t offset, ArchiveStorageHeader:
     if (header.version > 2)
         reader.ReadU32(); // file-info header size
     if (reader.Failed())
+    {
+        if (truncated)
+            *truncated = sourceEnded;
         return kArchiveReadFailed;
+    }
     if (dataStart < reader.Position())
     {
         ErrorString("Archive header size is smaller than its header.");

@@ -15,9 +15,11 @@ namespace ArchiveLegacyHeader
 inline constexpr uint32_t kWebStreamSizeFieldBytes = 8;
 
 // Reads the header of an older layout into header and blocksInfo; webStream tells that the block is a
-// "ZeltaWeb" stream with the size field after its properties. Result as ArchiveReadResult.
+// "ZeltaWeb" stream with the size field after its properties. Result as ArchiveReadResult. When
+// truncated is given it tells whether a failure only means that the source ended inside the header
+// (nothing is logged then), so that a download can wait for more bytes.
 int ReadHeader(ArchiveDataSource& source, uint64_t offset, ArchiveStorageHeader::Header& header,
-               BlocksInfo& blocksInfo, bool* webStream);
+               BlocksInfo& blocksInfo, bool* webStream, bool* truncated = nullptr);
 
 // Parses the directory at the start of the uncompressed data. dataSize bounds the node count. Logs
 // nothing: a failure may only mean that more data is needed.

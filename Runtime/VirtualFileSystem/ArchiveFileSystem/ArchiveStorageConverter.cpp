@@ -1,8 +1,11 @@
 #include "Runtime/VirtualFileSystem/ArchiveFileSystem/ArchiveStorageConverter.h"
 
+#include <cstring>
+
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/StringFormat.h"
+#include "Runtime/VirtualFileSystem/ArchiveFileSystem/ArchiveLegacyHeader.h"
 #include "Runtime/VirtualFileSystem/ArchiveFileSystem/ArchiveStorageConverterStream.h"
 #include "Runtime/VirtualFileSystem/ArchiveFileSystem/ArchiveStorageCreator.h"
 #include "Runtime/VirtualFileSystem/ArchiveFileSystem/ArchiveStorageHeader.h"
@@ -14,6 +17,18 @@ namespace
 constexpr size_t kMaxHeaderBytes = 9 + 4 + 2 * (kMaxArchiveStringLength + 1) + 24;
 // Pieces the thread feeds at a time, so that cancellation is seen soon.
 constexpr size_t kConversionPieceSize = 64 * 1024;
+
+bool StartsWith(const ArchiveByteBuffer& bytes, const char* text, size_t length)
+{
+    return bytes.size() >= length && std::memcmp(bytes.data(), text, length) == 0;
+}
+
+// The older layouts by their signature, terminator included.
+bool IsLegacySignature(const ArchiveByteBuffer& bytes)
+{
+    return StartsWith(bytes, kArchiveSignatureWeb, sizeof(kArchiveSignatureWeb)) ||
+           StartsWith(bytes, kArchiveSignatureRaw, sizeof(kArchiveSignatureRaw));
+}
 } // namespace
 
 ArchiveStorageConverter::ArchiveStorageConverter(ArchiveStorageConverterListener* listener,
@@ -113,6 +128,17 @@ int ArchiveStorageConverter::ProcessData(const void* data, size_t size)
         m_Received += size;
         return TryProcessHeader();
     }
+    // An older header may end before the data it points at; the bytes between belong to nothing.
+    if (m_Received < m_DataOffset)
+    {
+        const uint64_t padding = m_DataOffset - m_Received;
+        const size_t skip = size_t(size < padding ? size : padding);
+        bytes += skip;
+        size -= skip;
+        m_Received += skip;
+        if (size == 0)
+            return m_Result.load();
+    }
     // Only the archive's own bytes go on; whatever a download carries after it is of no use.
     const uint64_t room = m_ArchiveEnd > m_Received ? m_ArchiveEnd - m_Received : 0;
     const size_t take = size_t(size < room ? size : room);
@@ -139,6 +165,9 @@ int ArchiveStorageConverter::TryProcessHeader()
     int read = ArchiveStorageHeader::ReadHeader(source, 0, header);
     if (read == kArchiveReadFailed && m_Head.size() < kMaxHeaderBytes)
         return kArchiveConversionPending;
+    // The current header refuses the older layouts once it has their signature and version.
+    if (read == kArchiveReadUnsupported && IsLegacySignature(m_Head))
+        return TryProcessLegacyHeader();
     if (read != kArchiveReadOk)
         return Fail(
             kArchiveConversionUnsupported,
@@ -168,16 +197,23 @@ int ArchiveStorageConverter::TryProcessHeader()
 
     const uint64_t dataOffset = ArchiveStorageHeader::GetDataOffset(m_Header);
     uint64_t compressedTotal = 0;
-    uint64_t uncompressedTotal = 0;
     for (const StorageBlock& block : m_BlocksInfo.blocks)
-    {
         compressedTotal += block.compressedSize;
-        uncompressedTotal += block.uncompressedSize;
-    }
     // The total size is optional when the blocks info follows the header; the blocks then say where the
     // archive ends.
     m_ArchiveEnd = m_Header.size != 0 ? m_Header.size : dataOffset + compressedTotal;
     const uint64_t dataEnd = infoAtTheEnd ? m_Header.size - m_Header.compressedBlocksInfoSize : m_ArchiveEnd;
+    uint64_t uncompressedTotal = 0;
+    const int checked = CheckContents(dataOffset, dataEnd, &uncompressedTotal);
+    if (checked != kArchiveConversionOk)
+        return checked;
+    m_OriginalSize.store(m_ArchiveEnd);
+    m_UncompressedSize.store(uncompressedTotal);
+    return StartConversion(dataOffset);
+}
+
+int ArchiveStorageConverter::CheckContents(uint64_t dataOffset, uint64_t dataEnd, uint64_t* uncompressedTotal)
+{
     if (ArchiveStorageHeader::ValidateContents(m_BlocksInfo, m_Directory, dataOffset, dataEnd,
                                                m_OutputPath.c_str()) != kArchiveReadOk)
         return Fail(
@@ -186,7 +222,42 @@ int ArchiveStorageConverter::TryProcessHeader()
     const ZeltaStr blockFault = ArchiveConversionStream::CheckBlocks(m_BlocksInfo.blocks);
     if (!blockFault.empty())
         return Fail(kArchiveConversionFailed, blockFault);
+    *uncompressedTotal = 0;
+    for (const StorageBlock& block : m_BlocksInfo.blocks)
+        *uncompressedTotal += block.uncompressedSize;
+    return kArchiveConversionOk;
+}
 
+int ArchiveStorageConverter::TryProcessLegacyHeader()
+{
+    ArchiveMemorySource source(m_Head.data(), m_Head.size(), m_OutputPath.c_str());
+    bool webStream = false;
+    bool truncated = false;
+    const int read =
+        ArchiveLegacyHeader::ReadHeader(source, 0, m_Header, m_BlocksInfo, &webStream, &truncated);
+    if (read == kArchiveReadFailed && truncated)
+        return kArchiveConversionPending;
+    if (read != kArchiveReadOk)
+        return Fail(read == kArchiveReadUnsupported ? kArchiveConversionUnsupported
+                                                    : kArchiveConversionFailed,
+                    Format("Unable to read the header of the downloaded archive: %s", m_OutputPath.c_str()));
+    m_LegacyLayout = true;
+    m_DirectoryInData = true;
+    const uint64_t dataOffset = m_Header.headerSize;
+    // The stream on disk holds the size field its block leaves out; the complete file size in the
+    // header is not needed, so the archive ends where its one block does.
+    const uint64_t skipped = webStream ? ArchiveLegacyHeader::kWebStreamSizeFieldBytes : 0;
+    if (webStream)
+    {
+        m_SkipBegin = kLzmaPropertiesSize;
+        m_SkipEnd = kLzmaPropertiesSize + skipped;
+    }
+    const uint64_t dataEnd = dataOffset + m_BlocksInfo.blocks[0].compressedSize;
+    m_ArchiveEnd = dataEnd + skipped;
+    uint64_t uncompressedTotal = 0;
+    const int checked = CheckContents(dataOffset, dataEnd, &uncompressedTotal);
+    if (checked != kArchiveConversionOk)
+        return checked;
     m_OriginalSize.store(m_ArchiveEnd);
     m_UncompressedSize.store(uncompressedTotal);
     return StartConversion(dataOffset);
@@ -205,8 +276,10 @@ int ArchiveStorageConverter::StartConversion(uint64_t dataOffset)
     m_Creator->SetDataHash(m_BlocksInfo.hash);
     for (const ArchiveNode& node : m_Directory.nodes)
         m_Creator->AddNode(node);
-    m_Stream =
-        ZELTA_NEW(ArchiveConversionStream, kMemArchive)(m_BlocksInfo.blocks, *m_Creator, m_DirectoryInData);
+    const ArchiveDirectoryPlacement placement = !m_DirectoryInData ? kArchiveDirectoryInBlocksInfo
+                                                : m_LegacyLayout   ? kArchiveLegacyDirectoryInData
+                                                                   : kArchiveDirectoryInData;
+    m_Stream = ZELTA_NEW(ArchiveConversionStream, kMemArchive)(m_BlocksInfo.blocks, *m_Creator, placement);
     m_DirectoryReady.store(!m_DirectoryInData);
 
     // What arrived beyond the header goes to the thread as its first piece.
@@ -254,7 +327,7 @@ void ArchiveStorageConverter::RunConversion()
             ended = m_InputEnded;
             m_WakeSignaled = false;
         }
-        if (m_Cancelled.load() || !ConvertPiece(piece.data(), piece.size()))
+        if (m_Cancelled.load() || !ConvertDataPiece(piece.data(), piece.size()))
             break;
         piece.clear();
         if (ended)
@@ -268,6 +341,35 @@ void ArchiveStorageConverter::RunConversion()
     }
     // The partial output goes now, not when the converter is destroyed.
     ReleaseOutput();
+}
+
+bool ArchiveStorageConverter::ConvertDataPiece(const uint8_t* data, size_t size)
+{
+    if (m_SkipEnd <= m_SkipBegin)
+        return ConvertPiece(data, size);
+    // An empty piece still lets the stream step over empty blocks and finish.
+    if (size == 0)
+        return ConvertPiece(data, 0);
+    size_t offset = 0;
+    while (offset < size)
+    {
+        const uint64_t at = m_DataFed;
+        size_t length = size - offset;
+        if (at >= m_SkipBegin && at < m_SkipEnd)
+        {
+            const uint64_t skip = m_SkipEnd - at < length ? m_SkipEnd - at : length;
+            offset += size_t(skip);
+            m_DataFed += skip;
+            continue;
+        }
+        if (at < m_SkipBegin && m_SkipBegin - at < length)
+            length = size_t(m_SkipBegin - at);
+        if (!ConvertPiece(data + offset, length))
+            return false;
+        offset += length;
+        m_DataFed += length;
+    }
+    return true;
 }
 
 bool ArchiveStorageConverter::ConvertPiece(const uint8_t* data, size_t size)
@@ -285,7 +387,9 @@ bool ArchiveStorageConverter::ConvertPiece(const uint8_t* data, size_t size)
                  Format("%s (%s)", m_Stream->GetError().c_str(), m_OutputPath.c_str()));
             return false;
         }
-        m_ProcessedSize.store(m_DataOffset + m_Stream->GetConsumed());
+        const uint64_t skipped =
+            m_DataFed > m_SkipBegin ? (m_DataFed < m_SkipEnd ? m_DataFed : m_SkipEnd) - m_SkipBegin : 0;
+        m_ProcessedSize.store(m_DataOffset + m_Stream->GetConsumed() + skipped);
         if (m_Listener)
             m_Listener->OnConversionProgress(GetProgress());
         if (m_Stream->IsComplete())

@@ -88,8 +88,14 @@ private:
     // Feeds a piece taken from the queue; false when the conversion ended (done, failed or cancelled).
     bool ConvertPiece(const uint8_t* data, size_t size);
     bool FinishConversion();
+    // Feeds the data area, leaving out the bytes the blocks do not count.
+    bool ConvertDataPiece(const uint8_t* data, size_t size);
     // kArchiveConversionPending while more bytes are needed.
     int TryProcessHeader();
+    // The older "ZeltaWeb" and "ZeltaRaw" layouts.
+    int TryProcessLegacyHeader();
+    // Checks the blocks against the data area [dataOffset, dataEnd) and records the sizes.
+    int CheckContents(uint64_t dataOffset, uint64_t dataEnd, uint64_t* uncompressedTotal);
     int StartConversion(uint64_t dataOffset);
     void ReleaseOutput();
     // Records the first failure and tells the listener; later ones are dropped.
@@ -109,6 +115,13 @@ private:
     DirectoryInfo m_Directory;
     uint64_t m_DataOffset = 0;
     bool m_DirectoryInData = false;
+    bool m_LegacyLayout = false;
+    // Bytes of the data area, counted from its start, that belong to no block: the size field a
+    // "ZeltaWeb" stream carries after its properties. Empty for other layouts.
+    uint64_t m_SkipBegin = 0;
+    uint64_t m_SkipEnd = 0;
+    // Data-area bytes the thread has been given, skipped ones included.
+    uint64_t m_DataFed = 0;
 
     // Owned by the converter's thread while it runs.
     ArchiveStorageCreator* m_Creator = nullptr;

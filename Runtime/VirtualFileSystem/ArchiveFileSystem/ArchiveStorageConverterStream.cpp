@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Runtime/Utilities/StringFormat.h"
+#include "Runtime/VirtualFileSystem/ArchiveFileSystem/ArchiveLegacyHeader.h"
 #include "Runtime/VirtualFileSystem/ArchiveFileSystem/ArchiveStorageCreator.h"
 #include "Runtime/VirtualFileSystem/ArchiveFileSystem/ArchiveStorageHeader.h"
 
@@ -21,8 +22,10 @@ bool IsDecodedWhole(const StorageBlock& block)
 } // namespace
 
 ArchiveConversionStream::ArchiveConversionStream(const StorageBlockList& blocks,
-                                                 ArchiveStorageCreator& creator, bool directoryInData)
-    : m_Blocks(blocks), m_Creator(creator), m_DirectoryPending(directoryInData)
+                                                 ArchiveStorageCreator& creator,
+                                                 ArchiveDirectoryPlacement directory)
+    : m_Blocks(blocks), m_Creator(creator), m_DirectoryPending(directory != kArchiveDirectoryInBlocksInfo),
+      m_LegacyDirectory(directory == kArchiveLegacyDirectoryInData)
 {
     for (const StorageBlock& block : blocks)
         m_UncompressedTotal += block.uncompressedSize;
@@ -65,15 +68,25 @@ bool ArchiveConversionStream::GatherDirectory(const uint8_t* data, size_t size)
     if (m_DirectoryBytes.size() < m_NextDirectoryAttempt && !atLimit)
         return true;
     m_NextDirectoryAttempt = m_DirectoryBytes.size() * 2 > 64 ? m_DirectoryBytes.size() * 2 : 64;
-    if (!HoldsWholeDirectory(m_DirectoryBytes))
-    {
-        if (atLimit)
-            return Fail(ZeltaStr("Archive directory does not fit in its data."));
-        return true;
-    }
     ArchiveByteReader reader(m_DirectoryBytes.data(), m_DirectoryBytes.size());
-    if (ArchiveStorageHeader::ReadDirectoryInfo(reader, m_Directory) != kArchiveReadOk)
-        return Fail(ZeltaStr("Unable to read the archive directory from its data."));
+    if (m_LegacyDirectory)
+    {
+        // The legacy parser logs nothing and fails alike on too few bytes and on a forged count, so
+        // only the limit tells the two apart.
+        if (!ArchiveLegacyHeader::ReadDirectory(reader, m_UncompressedTotal, m_Directory))
+            return atLimit ? Fail(ZeltaStr("Archive directory does not fit in its data.")) : true;
+    }
+    else
+    {
+        if (!HoldsWholeDirectory(m_DirectoryBytes))
+        {
+            if (atLimit)
+                return Fail(ZeltaStr("Archive directory does not fit in its data."));
+            return true;
+        }
+        if (ArchiveStorageHeader::ReadDirectoryInfo(reader, m_Directory) != kArchiveReadOk)
+            return Fail(ZeltaStr("Unable to read the archive directory from its data."));
+    }
     for (const ArchiveNode& node : m_Directory.nodes)
     {
         if (node.offset > m_UncompressedTotal || node.size > m_UncompressedTotal - node.offset ||

@@ -13,14 +13,24 @@
 
 class ArchiveStorageCreator;
 
+// Where the directory of the archive being converted lies.
+enum ArchiveDirectoryPlacement
+{
+    kArchiveDirectoryInBlocksInfo,
+    // At the start of the uncompressed data, in the current node layout.
+    kArchiveDirectoryInData,
+    // At the start of the uncompressed data, in the layout of the older "ZeltaWeb" and "ZeltaRaw" files.
+    kArchiveLegacyDirectoryInData,
+};
+
 class ArchiveConversionStream
 {
 public:
     // blocks must have been checked (ArchiveStorageHeader::ValidateContents and CheckBlocks) and must
-    // outlive the stream. With directoryInData the directory is read from the first bytes of the
-    // uncompressed data (layouts that keep it apart from the blocks info) and handed to the creator.
+    // outlive the stream. A directory in the data is read from the first bytes of the uncompressed
+    // data and handed to the creator.
     ArchiveConversionStream(const StorageBlockList& blocks, ArchiveStorageCreator& creator,
-                            bool directoryInData = false);
+                            ArchiveDirectoryPlacement directory = kArchiveDirectoryInBlocksInfo);
 
     // The checks beyond ValidateContents that decoding a whole block needs: its compressed bytes are
     // gathered in memory, so their size is bounded like the output's. Returns an empty string when
@@ -63,6 +73,7 @@ private:
     bool m_DecoderStarted = false;
     ArchiveLzmaDecoder m_Lzma;
     bool m_DirectoryPending = false;
+    bool m_LegacyDirectory = false;
     ArchiveByteBuffer m_DirectoryBytes;
     size_t m_NextDirectoryAttempt = 0;
     uint64_t m_UncompressedTotal = 0;

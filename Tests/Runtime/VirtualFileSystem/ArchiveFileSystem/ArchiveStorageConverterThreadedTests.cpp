@@ -233,20 +233,38 @@ TEST_F(ArchiveStorageConverterTest, IgnoresBytesAfterTheArchive)
 
 TEST_F(ArchiveStorageConverterTest, TruncatedDownloadsFailWithoutOutput)
 {
-    const Source source = MakeSource(m_Directory, kStreamLzma);
-    // Inside the signature, the header, the blocks info and the data.
-    const size_t lengths[] = {0, 5, 30, 60, source.bytes.size() / 2, source.bytes.size() - 1};
-    for (size_t length : lengths)
+    struct Case
     {
-        SCOPED_TRACE(length);
-        RecordingListener listener;
-        ArchiveStorageConverter converter(&listener, m_Output.c_str());
-        Feed(converter, std::vector<uint8_t>(source.bytes.begin(), source.bytes.begin() + length), 333);
-        EXPECT_EQ(converter.EndOfData(), kArchiveConversionFailed);
-        EXPECT_EQ(listener.errors, 1);
-        EXPECT_EQ(listener.finished, 0);
-        EXPECT_LT(converter.GetProgress(), 1.0f);
-        EXPECT_TRUE(NothingWritten());
+        const char* name;
+        std::vector<uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {"current", MakeSource(m_Directory, kStreamLzma).bytes},
+        {"legacy web", ReadWholeFile(FixtureDirectory() + "/legacy_web_v4.archive")},
+        {"legacy raw", ReadWholeFile(FixtureDirectory() + "/legacy_raw_v1.archive")},
+    };
+    for (const Case& c : cases)
+    {
+        ArchiveStorageReader* reader = OpenMemoryArchive(c.bytes);
+        ASSERT_NE(reader, nullptr) << c.name;
+        const size_t dataOffset = size_t(reader->GetDataOffset());
+        reader->Release();
+        // Inside the signature, the header, the blocks info or the legacy stream's size field, and the
+        // data.
+        const size_t lengths[] = {
+            0, 5, 30, 60, dataOffset, dataOffset + 7, c.bytes.size() / 2, c.bytes.size() - 1};
+        for (size_t length : lengths)
+        {
+            SCOPED_TRACE(testing::Message() << c.name << " cut at " << length);
+            RecordingListener listener;
+            ArchiveStorageConverter converter(&listener, m_Output.c_str());
+            Feed(converter, std::vector<uint8_t>(c.bytes.begin(), c.bytes.begin() + length), 333);
+            EXPECT_EQ(converter.EndOfData(), kArchiveConversionFailed);
+            EXPECT_EQ(listener.errors, 1);
+            EXPECT_EQ(listener.finished, 0);
+            EXPECT_LT(converter.GetProgress(), 1.0f);
+            EXPECT_TRUE(NothingWritten());
+        }
     }
 }
 
@@ -282,6 +300,7 @@ TEST_F(ArchiveStorageConverterTest, ForgedAndCorruptDownloadsFail)
     version7[11] = 7;
     std::vector<uint8_t> unknown = plain.bytes;
     std::memcpy(unknown.data(), "ZeltaXX", 7);
+    const std::vector<uint8_t> legacy = ReadWholeFile(FixtureDirectory() + "/legacy_web_v4.archive");
     const Case cases[] = {
         {"huge block", patchU32(plain.bytes, firstBlock, 0xFFFFFF00u), kArchiveConversionFailed},
         {"huge compressed block", patchU32(plain.bytes, firstBlock + 4, 0xFFFFFF00u),
@@ -294,6 +313,13 @@ TEST_F(ArchiveStorageConverterTest, ForgedAndCorruptDownloadsFail)
         {"corrupt data", corrupt, kArchiveConversionFailed},
         {"format version 7", version7, kArchiveConversionUnsupported},
         {"unknown signature", unknown, kArchiveConversionUnsupported},
+        // Legacy "ZeltaWeb" version 4: the level count at 55, the header size at 47 and the last
+        // level's compressed size at 67.
+        {"legacy huge level count", patchU32(legacy, 55, 0x7FFFFFFFu), kArchiveConversionFailed},
+        {"legacy header size inside the header", patchU32(legacy, 47, 20), kArchiveConversionFailed},
+        {"legacy stream too small for its properties", patchU32(legacy, 67, 12), kArchiveConversionFailed},
+        {"legacy stream beyond the download", patchU32(legacy, 67, 0xFFFFFF00u), kArchiveConversionFailed},
+        {"legacy version 6 without the current fields", patchU32(legacy, 9, 6), kArchiveConversionFailed},
     };
     for (const Case& c : cases)
     {
@@ -333,8 +359,8 @@ TEST_F(ArchiveStorageConverterTest, CancelAndDestroyWhileConverting)
     }
 }
 
-// Archives made by independent tools in every block type, blocks-info placement and compression, and
-// with the directory in the blocks info or at the start of the data. The older layouts are refused.
+// Archives made by independent tools in every block type, blocks-info placement and compression, with
+// the directory in the blocks info or at the start of the data, and in the older layouts.
 TEST_F(ArchiveStorageConverterTest, ConvertsArchivesMadeByIndependentTools)
 {
     const std::string& directory = FixtureDirectory();
@@ -346,28 +372,33 @@ TEST_F(ArchiveStorageConverterTest, ConvertsArchivesMadeByIndependentTools)
     {
         SCOPED_TRACE(name);
         const std::vector<uint8_t> bytes = ReadWholeFile(directory + "/" + name + ".archive");
+        // The older layouts are also fed a byte at a time, so that every cut through their header and
+        // the size field of their stream is met.
         const bool legacy = name.rfind("legacy_", 0) == 0;
-        RecordingListener listener;
-        ArchiveStorageConverter converter(&listener, m_Output.c_str());
-        Feed(converter, bytes, 777);
-        if (legacy)
+        const std::pair<size_t, CompressionType> runs[] = {{777, kCompressionLz4}, {1, kCompressionNone}};
+        for (const auto& [piece, target] : runs)
         {
-            EXPECT_EQ(converter.EndOfData(), kArchiveConversionUnsupported);
-            EXPECT_TRUE(NothingWritten());
-            continue;
+            if (piece == 1 && !legacy)
+                continue;
+            SCOPED_TRACE(piece);
+            RecordingListener listener;
+            ArchiveStorageConverter converter(&listener, m_Output.c_str(), target);
+            Feed(converter, bytes, piece);
+            ASSERT_EQ(converter.EndOfData(), kArchiveConversionOk) << listener.lastError;
+            EXPECT_EQ(converter.GetOriginalArchiveSize(), bytes.size());
+            EXPECT_EQ(converter.GetProcessedArchiveSize(), bytes.size());
+            EXPECT_EQ(converter.GetDirectoryInfo().nodes.size(), nodeCount);
+            ArchiveStorageReader* reader = ZELTA_NEW(ArchiveStorageReader, kMemArchive)();
+            ASSERT_TRUE(reader->Initialize(ZELTA_NEW(ArchiveFileSource, kMemArchive)(m_Output.c_str())));
+            EXPECT_FALSE(reader->HasStreamBlocks());
+            ASSERT_EQ(reader->GetNodes().size(), nodeCount);
+            for (const ArchiveNode& node : reader->GetNodes())
+                EXPECT_EQ(ReadNode(*reader, node),
+                          ReadWholeFile(directory + "/" + name + ".expected/" + node.path.c_str()))
+                    << node.path;
+            reader->Release();
+            std::filesystem::remove(m_Output);
         }
-        ASSERT_EQ(converter.EndOfData(), kArchiveConversionOk) << listener.lastError;
-        EXPECT_EQ(converter.GetDirectoryInfo().nodes.size(), nodeCount);
-        ArchiveStorageReader* reader = ZELTA_NEW(ArchiveStorageReader, kMemArchive)();
-        ASSERT_TRUE(reader->Initialize(ZELTA_NEW(ArchiveFileSource, kMemArchive)(m_Output.c_str())));
-        EXPECT_FALSE(reader->HasStreamBlocks());
-        ASSERT_EQ(reader->GetNodes().size(), nodeCount);
-        for (const ArchiveNode& node : reader->GetNodes())
-            EXPECT_EQ(ReadNode(*reader, node),
-                      ReadWholeFile(directory + "/" + name + ".expected/" + node.path.c_str()))
-                << node.path;
-        reader->Release();
-        std::filesystem::remove(m_Output);
         ++converted;
     }
     EXPECT_GT(converted, 0);
