@@ -42,15 +42,7 @@ JobWorkerPool::~JobWorkerPool()
     pthread_mutex_lock(&m_Lock);
     while (m_Outstanding > 0)
     {
-        if (!m_Ready.empty())
-        {
-            JobGroup* group = m_Ready.front();
-            m_Ready.pop_front();
-            pthread_mutex_unlock(&m_Lock);
-            Execute(group);
-            pthread_mutex_lock(&m_Lock);
-        }
-        else
+        if (!RunReadyLocked())
             pthread_cond_wait(&m_Changed, &m_Lock);
     }
     m_Quit = true;
@@ -218,15 +210,7 @@ void JobWorkerPool::Wait(const JobFence& fence)
     {
         if (!group->m_Submitted)
             SubmitLocked(group);
-        if (!m_Ready.empty())
-        {
-            JobGroup* work = m_Ready.front();
-            m_Ready.pop_front();
-            pthread_mutex_unlock(&m_Lock);
-            Execute(work);
-            pthread_mutex_lock(&m_Lock);
-        }
-        else
+        if (!RunReadyLocked())
             pthread_cond_wait(&m_Changed, &m_Lock);
     }
     pthread_mutex_unlock(&m_Lock);
@@ -266,6 +250,19 @@ bool JobWorkerPool::ExecuteOneMainThreadJob()
     return true;
 }
 
+bool JobWorkerPool::RunReadyLocked()
+{
+    if (m_Ready.empty())
+        return false;
+    JobGroup* work = m_Ready.front();
+    m_Ready.pop_front();
+    // Jobs may schedule and wait on other jobs, so the lock is not held while one runs.
+    pthread_mutex_unlock(&m_Lock);
+    Execute(work);
+    pthread_mutex_lock(&m_Lock);
+    return true;
+}
+
 void* JobWorkerPool::WorkerMain(void* pool)
 {
     static_cast<JobWorkerPool*>(pool)->WorkerLoop();
@@ -277,18 +274,11 @@ void JobWorkerPool::WorkerLoop()
     pthread_mutex_lock(&m_Lock);
     for (;;)
     {
-        if (!m_Ready.empty())
-        {
-            JobGroup* work = m_Ready.front();
-            m_Ready.pop_front();
-            pthread_mutex_unlock(&m_Lock);
-            Execute(work);
-            pthread_mutex_lock(&m_Lock);
-        }
-        else if (m_Quit)
+        if (RunReadyLocked())
+            continue;
+        if (m_Quit)
             break;
-        else
-            pthread_cond_wait(&m_Changed, &m_Lock);
+        pthread_cond_wait(&m_Changed, &m_Lock);
     }
     pthread_mutex_unlock(&m_Lock);
 }

@@ -53,6 +53,8 @@ private:
     void SubmitLocked(JobGroup* group);
     void EnqueueLocked(JobGroup* group);
     void Execute(JobGroup* group);
+    // With the lock held: runs the first ready group, releasing the lock meanwhile; false when none is.
+    bool RunReadyLocked();
     void Finish(JobGroup* group);
 
     pthread_mutex_t m_Lock;

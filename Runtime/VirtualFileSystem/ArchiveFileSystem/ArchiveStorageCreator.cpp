@@ -58,16 +58,8 @@ bool ArchiveStorageCreator::BeginBlock(CompressionType compression, int level, u
             Format("Archive chunk size %u must lie between 1 and %u bytes.", chunkSize, kMaxChunkBlockSize));
         return false;
     }
-    if (!IsSupportedArchiveCompression(compression))
-    {
-        ErrorString(
-            Format("Compressing this format (%d) is not supported on this platform.", int(compression)));
+    if (!StartBlock(compression, level, false))
         return false;
-    }
-    m_InBlock = true;
-    m_Streamed = false;
-    m_Compression = compression;
-    m_Level = level;
     m_ChunkSize = chunkSize;
     m_Pending.reserve(chunkSize);
     return true;
@@ -75,8 +67,11 @@ bool ArchiveStorageCreator::BeginBlock(CompressionType compression, int level, u
 
 bool ArchiveStorageCreator::BeginStreamBlock(CompressionType compression, int level)
 {
-    if (!StoreCurrentBlock())
-        return false;
+    return StoreCurrentBlock() && StartBlock(compression, level, true);
+}
+
+bool ArchiveStorageCreator::StartBlock(CompressionType compression, int level, bool streamed)
+{
     if (!IsSupportedArchiveCompression(compression))
     {
         ErrorString(
@@ -84,7 +79,7 @@ bool ArchiveStorageCreator::BeginStreamBlock(CompressionType compression, int le
         return false;
     }
     m_InBlock = true;
-    m_Streamed = true;
+    m_Streamed = streamed;
     m_Compression = compression;
     m_Level = level;
     return true;

@@ -47,6 +47,8 @@ public:
                                            uint32_t chunkSize);
 
 private:
+    // Opens the next block once the codec is known to be writable here.
+    bool StartBlock(CompressionType compression, int level, bool streamed);
     bool FlushChunk();
     bool WriteBlock(const uint8_t* data, size_t size, bool streamed);
     bool WriteData(const void* data, size_t size);
