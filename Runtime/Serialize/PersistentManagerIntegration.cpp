@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "Runtime/BaseClasses/Object.h"
-#include "Runtime/Misc/SerializationSafetyCheck.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
+#include "Runtime/Serialize/SerializationSafetyCheck.h"
 
 void PersistentManager::MoveCompletedToQueue(AwakeFromLoadQueue& queue, bool onlyListed,
                                              const int32_t* instanceIDs, int count)

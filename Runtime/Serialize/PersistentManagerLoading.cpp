@@ -8,8 +8,8 @@
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/Core/FormatString.h"
 #include "Runtime/Logging/LogAssert.h"
-#include "Runtime/Misc/SerializationSafetyCheck.h"
 #include "Runtime/Serialize/Remapper.h"
+#include "Runtime/Serialize/SerializationSafetyCheck.h"
 #include "Runtime/Serialize/SerializedFile.h"
 
 namespace

@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "Runtime/Core/ZeltaStr.h"
-#include "Runtime/Misc/EngineVersion.h"
 #include "Runtime/Utilities/ZeltaGUID.h"
 
 // The oldest and newest layouts read. Format 1 is refused; above the newest is "too new".

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Core/EngineVersion.h"
 #include "Runtime/Core/FormatString.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/SerializationCaching/CacheReaderBase.h"

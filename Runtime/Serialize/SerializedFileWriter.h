@@ -10,6 +10,7 @@
 #include "Runtime/Allocator/STLAllocator.h"
 #include "Runtime/BaseClasses/BaseClassesFwd.h"
 #include "Runtime/Containers/dynamic_array.h"
+#include "Runtime/Core/EngineVersion.h"
 #include "Runtime/Core/ZeltaStr.h"
 #include "Runtime/Serialize/PersistentIDConversion.h"
 #include "Runtime/Serialize/ResourceImageWriter.h"

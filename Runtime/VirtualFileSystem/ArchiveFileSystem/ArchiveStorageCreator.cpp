@@ -1,6 +1,7 @@
 #include "Runtime/VirtualFileSystem/ArchiveFileSystem/ArchiveStorageCreator.h"
 
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Core/EngineVersion.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/StringFormat.h"
 #include "Runtime/VirtualFileSystem/ArchiveFileSystem/ArchiveCodec.h"

@@ -6,7 +6,6 @@
 
 #include "Runtime/Allocator/STLAllocator.h"
 #include "Runtime/Core/ZeltaStr.h"
-#include "Runtime/Misc/EngineVersion.h"
 
 enum CompressionType
 {

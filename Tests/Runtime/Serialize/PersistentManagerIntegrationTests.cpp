@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/Misc/SerializationSafetyCheck.h"
+#include "Runtime/Serialize/SerializationSafetyCheck.h"
 #include "Tests/Runtime/Serialize/PersistentManagerTestSupport.h"
 
 namespace

@@ -219,6 +219,8 @@ TEST_F(SerializedFileMalformedTest, EngineVersionCheckWithoutTypeTrees)
     };
     const Case cases[] = {
         {kZeltaEngineVersion, kNoTransferInstructionFlags, 0},
+        {"5.5.5f1", kNoTransferInstructionFlags, 0},
+        {"5.6.0z1", kNoTransferInstructionFlags, -1},
         {"5.6.0f1", kNoTransferInstructionFlags, -1},
         {"5.6.0f1", kTransferBuiltinResources, 0},
         {"anything\n2", kNoTransferInstructionFlags, 0},
@@ -234,7 +236,7 @@ TEST_F(SerializedFileMalformedTest, EngineVersionCheckWithoutTypeTrees)
                    c.result == 0
                        ? ""
                        : "Invalid serialized file version. File: \"test.assets\". Expected version: "
-                         "5.6.0z1. Actual version: ",
+                         "5.5.5f1. Actual version: ",
                    c.flags);
     }
 }

@@ -202,7 +202,7 @@ TEST_F(SerializedFileTest, EngineObjectsRoundTripInEveryFormat)
         EXPECT_EQ(file->GetVersion(), format.version);
         EXPECT_EQ(file->IsBigEndian(), format.bigEndian);
         EXPECT_EQ(file->HasTypeTrees(), format.typeTrees);
-        EXPECT_EQ(file->GetEngineVersion(), format.version >= 7 ? kZeltaEngineVersion : "");
+        EXPECT_EQ(file->GetEngineVersion(), format.version >= 7 ? "5.5.5f1" : "");
         ASSERT_EQ(file->GetObjects().size(), 4u);
         EXPECT_EQ(file->GetObjects()[0].pathID, -3);
         EXPECT_EQ(file->GetHighestID(), 1000000);

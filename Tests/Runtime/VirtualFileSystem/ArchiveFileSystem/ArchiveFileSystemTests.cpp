@@ -97,6 +97,7 @@ TEST_F(ArchiveFileSystemTest, CreatorRoundTripsEveryWritableLayout)
         ASSERT_TRUE(reader->Initialize(ZELTA_NEW(ArchiveFileSource, kMemArchive)(path.c_str())));
         ASSERT_EQ(reader->GetNodes().size(), 2u);
         EXPECT_EQ(reader->HasStreamBlocks(), options.streamed);
+        EXPECT_EQ(reader->GetHeader().engineVersion, "5.5.5f1");
         for (size_t i = 0; i < files.size(); ++i)
             EXPECT_EQ(ReadNode(*reader, reader->GetNodes()[i]), files[i]);
         // The data hash depends on the uncompressed contents only, not on how they are stored.

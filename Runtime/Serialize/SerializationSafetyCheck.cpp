@@ -1,4 +1,4 @@
-#include "Runtime/Misc/SerializationSafetyCheck.h"
+#include "Runtime/Serialize/SerializationSafetyCheck.h"
 
 #include "Runtime/Threads/ThreadSpecificValue.h"
 #include "Runtime/Utilities/NeverDestroyed.h"
