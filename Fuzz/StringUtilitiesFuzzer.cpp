@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Runtime/Logging/CommandLineSetup.h"
 #include "Runtime/Utilities/Argv.h"
 #include "Runtime/Utilities/NumberConversion.h"
 #include "Runtime/Utilities/PathNameUtility.h"

@@ -1,6 +1,5 @@
 #include "Runtime/Utilities/Argv.h"
 
-#include "Runtime/Logging/StackTraceLogType.h"
 #include "Runtime/Utilities/StringUtilities.h"
 
 namespace
@@ -30,20 +29,9 @@ int FindOption(std::string_view name)
     }
     return -1;
 }
-
-void ApplyStackTraceLogType()
-{
-    const ZeltaStr value = GetFirstValueForARGV("stackTraceLogType");
-    if (value == "None")
-        SetStackTraceLogType(kStackTraceLogNone);
-    else if (value == "ScriptOnly")
-        SetStackTraceLogType(kStackTraceLogScriptOnly);
-    else if (value == "Full")
-        SetStackTraceLogType(kStackTraceLogFull);
-}
 } // namespace
 
-void SetupArgv(int argc, const char* const* argv)
+void StoreArgv(int argc, const char* const* argv)
 {
     int count = 0;
     if (argv != nullptr)
@@ -57,8 +45,6 @@ void SetupArgv(int argc, const char* const* argv)
     gIsBatchmode = HasARGV("batchmode");
     gIsTestRun = HasARGV("runTests") || HasARGV("runEditorTests");
     gIsAutomated = HasARGV("automated");
-    if (HasARGV("stackTraceLogType"))
-        ApplyStackTraceLogType();
 }
 
 int GetArgc()

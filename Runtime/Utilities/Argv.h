@@ -1,7 +1,8 @@
 #pragma once
-// The command-line store. The host may hand the player its options before Game_Main; the vector is
-// kept as given (not copied: the host keeps it alive). Without that call every option reads as
-// absent. Options are "-" + name, matched without regard to letter case.
+// The command-line store. The host may hand the player its options before Game_Main (through the
+// exported SetupArgv, which also applies the options that configure logging); the vector is kept as
+// given (not copied: the host keeps it alive). Without that call every option reads as absent.
+// Options are "-" + name, matched without regard to letter case.
 #include <string_view>
 #include <vector>
 
@@ -10,9 +11,9 @@
 
 using ArgvValues = std::vector<ZeltaStr, stl_allocator<ZeltaStr, kMemStringId>>;
 
-// Exported for the host. Entries are read up to argc or up to the first null entry, whichever
-// comes first; a negative count or a null vector stores nothing.
-extern "C" __attribute__((visibility("default"))) void SetupArgv(int argc, const char* const* argv);
+// Stores the vector and derives the flags. Entries are read up to argc or up to the first null
+// entry, whichever comes first; a negative count or a null vector stores nothing.
+void StoreArgv(int argc, const char* const* argv);
 
 int GetArgc();
 const char* const* GetArgv();

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "Runtime/Logging/CommandLineSetup.h"
 #include "Runtime/Logging/ConsoleLogPath.h"
 #include "Runtime/Utilities/Argv.h"
 #include "Tests/Runtime/Logging/LogTestSupport.h"

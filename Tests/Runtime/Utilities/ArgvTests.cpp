@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/Logging/StackTraceLogType.h"
-
 namespace
 {
 class Argv : public ::testing::Test
@@ -11,14 +9,8 @@ class Argv : public ::testing::Test
 protected:
     void TearDown() override
     {
-        SetupArgv(0, nullptr);
-        SetStackTraceLogType(kStackTraceLogScriptOnly);
-    }
-
-    static void ExpectAllStackTraceTypes(StackTraceLogType expected)
-    {
-        for (int t = 0; t < kLogTypeCount; ++t)
-            EXPECT_EQ(expected, GetStackTraceLogType(static_cast<LogType>(t))) << "log type " << t;
+        StoreArgv(0, nullptr);
+        SetIsBatchmode(false);
     }
 };
 } // namespace
@@ -35,7 +27,7 @@ TEST_F(Argv, EmptyStoreAnswersAbsent)
 TEST_F(Argv, OptionsMatchCaseInsensitivelyAndValuesEndAtTheNextOption)
 {
     const char* args[] = {"player", "-Foo", "a", "-", "-b", "-c", "x", "-foo", "later"};
-    SetupArgv(9, args);
+    StoreArgv(9, args);
     EXPECT_TRUE(HasARGV("foo"));
     EXPECT_TRUE(HasARGV("FOO"));
     EXPECT_FALSE(HasARGV("fo"));
@@ -66,7 +58,7 @@ TEST_F(Argv, FlagsAreDerivedWhenStored)
     for (const Case& c : cases)
     {
         const char* args[] = {"player", c.option};
-        SetupArgv(2, args);
+        StoreArgv(2, args);
         EXPECT_EQ(c.batchmode, IsBatchmode()) << c.option;
         EXPECT_EQ(c.testRun, IsTestRun()) << c.option;
         EXPECT_EQ(c.human, IsHumanControllingUs()) << c.option;
@@ -76,32 +68,15 @@ TEST_F(Argv, FlagsAreDerivedWhenStored)
     EXPECT_FALSE(IsHumanControllingUs());
 }
 
-TEST_F(Argv, StackTraceLogTypeOptionSetsEveryLogType)
-{
-    const char* scriptOnly[] = {"player", "-stackTraceLogType", "ScriptOnly"};
-    const char* full[] = {"player", "-stackTraceLogType", "Full"};
-    const char* none[] = {"player", "-stacktracelogtype", "None"};
-    const char* verbose[] = {"player", "-stackTraceLogType", "Verbose"};
-    SetStackTraceLogType(kStackTraceLogNone);
-    SetupArgv(3, scriptOnly);
-    ExpectAllStackTraceTypes(kStackTraceLogScriptOnly);
-    SetupArgv(3, full);
-    ExpectAllStackTraceTypes(kStackTraceLogFull);
-    SetupArgv(3, verbose); // unknown values change nothing
-    ExpectAllStackTraceTypes(kStackTraceLogFull);
-    SetupArgv(3, none);
-    ExpectAllStackTraceTypes(kStackTraceLogNone);
-}
-
 TEST_F(Argv, CountIsBoundedByTheTerminatingNullEntry)
 {
     // A host that passes a count larger than its vector must not make us read past the end.
     const char* args[] = {"player", "-x", nullptr};
-    SetupArgv(1000, args);
+    StoreArgv(1000, args);
     EXPECT_EQ(2, GetArgc());
     EXPECT_TRUE(HasARGV("x"));
     EXPECT_FALSE(HasARGV("y"));
-    SetupArgv(-3, args);
+    StoreArgv(-3, args);
     EXPECT_EQ(0, GetArgc());
     EXPECT_FALSE(HasARGV("x"));
 }
