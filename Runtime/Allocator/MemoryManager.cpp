@@ -8,15 +8,29 @@
 #include "Runtime/Allocator/ZeltaDefaultAllocator.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Threads/CurrentThread.h"
+#include "Runtime/Threads/ThreadLifetimeHooks.h"
 
 namespace
 {
 alignas(MemoryManager) unsigned char gMemoryManagerBuffer[sizeof(MemoryManager)];
 
+void StartEngineThread(uint32_t temporaryMemorySize)
+{
+    GetMemoryManager().ThreadInitialize(temporaryMemorySize);
+}
+
+void ExitEngineThread()
+{
+    GetMemoryManager().ThreadCleanup();
+}
+
 MemoryManager* CreateMemoryManager()
 {
     MemoryManager* manager = new (gMemoryManagerBuffer) MemoryManager();
     manager->InitializeDefaultAllocators();
+    // Every engine thread gets its temporary stack from here; the threads themselves know nothing
+    // of the memory manager.
+    SetThreadLifetimeHooks({&StartEngineThread, &ExitEngineThread});
     return manager;
 }
 

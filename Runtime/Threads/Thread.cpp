@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Threads/ThreadLifetimeHooks.h"
 
 namespace
 {
@@ -93,14 +93,18 @@ bool Thread::Run(EntryFunction entry, void* userData, uint32_t stackSize, int pr
 void* Thread::ThreadBody(void* self)
 {
     Thread* thread = static_cast<Thread*>(self);
-    GetMemoryManager().ThreadInitialize(thread->m_TemporaryMemorySize);
+    // Read once: the exit hook that runs is the partner of the start hook that ran.
+    const ThreadLifetimeHooks hooks = GetThreadLifetimeHooks();
+    if (hooks.start != nullptr)
+        hooks.start(thread->m_TemporaryMemorySize);
     // Entering the platform thread would bind it to m_Processor; this platform does not.
     SetSystemThreadName(thread->m_Name);
     void* result = thread->m_Entry(thread->m_UserData);
     // A sequentially consistent read-modify-write is a full barrier: everything the entry function
     // wrote is visible to whoever sees the thread stopped.
     thread->m_Running.exchange(false);
-    GetMemoryManager().ThreadCleanup();
+    if (hooks.exit != nullptr)
+        hooks.exit();
     return result;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// An engine thread: runs one entry function on a new POSIX thread, with the thread's memory set up
-// around it. A Thread is started, prioritised and joined by its owner on one thread; the entry
-// function polls IsQuitSignaled to learn when to stop.
+// An engine thread: runs one entry function on a new POSIX thread, between the start and exit hooks
+// that the memory manager installs (ThreadLifetimeHooks.h). A Thread is started, prioritised and joined by
+// its owner on one thread; the entry function polls IsQuitSignaled to learn when to stop.
 #include <atomic>
 #include <cstdint>
 

@@ -13,10 +13,12 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Threads/Posix/PlatformSemaphore.h"
 #include "Runtime/Threads/ReadWriteLock.h"
 #include "Runtime/Threads/SimpleLock.h"
+#include "Runtime/Threads/ThreadLifetimeHooks.h"
 
 namespace
 {
@@ -132,6 +134,75 @@ TEST(Thread, RunReportsACreationFailureAndIsNotRunning)
     EXPECT_FALSE(thread.IsRunning());
     EXPECT_EQ(thread.GetThreadID(), pthread_t(0));
     thread.WaitForExit(true);
+}
+
+namespace
+{
+struct HookRecord
+{
+    std::atomic<uint32_t> startSize{0};
+    std::atomic<int> starts{0};
+    std::atomic<int> exits{0};
+    std::atomic<int> exitsSeenByBody{-1};
+};
+HookRecord gHookRecord;
+
+void RecordStart(uint32_t size)
+{
+    gHookRecord.startSize = size;
+    ++gHookRecord.starts;
+}
+
+void RecordExit()
+{
+    ++gHookRecord.exits;
+}
+
+void* NoteExitsSoFar(void*)
+{
+    gHookRecord.exitsSeenByBody = gHookRecord.exits.load();
+    return nullptr;
+}
+
+void* ReadTemporaryStackSize(void* out)
+{
+    *static_cast<size_t*>(out) = GetMemoryManager().GetTempAllocatorSize();
+    return nullptr;
+}
+} // namespace
+
+TEST(Thread, BodyRunsBetweenTheInstalledHooks)
+{
+    const ThreadLifetimeHooks previous = SetThreadLifetimeHooks({&RecordStart, &RecordExit});
+    Thread thread;
+    thread.SetTemporaryMemorySize(12345);
+    ASSERT_TRUE(thread.Run(NoteExitsSoFar, nullptr));
+    thread.WaitForExit(false);
+    SetThreadLifetimeHooks(previous);
+    EXPECT_EQ(gHookRecord.starts.load(), 1);
+    EXPECT_EQ(gHookRecord.startSize.load(), 12345u);
+    EXPECT_EQ(gHookRecord.exitsSeenByBody.load(), 0);
+    EXPECT_EQ(gHookRecord.exits.load(), 1);
+
+    // Without hooks a thread still runs.
+    SetThreadLifetimeHooks({});
+    ASSERT_TRUE(thread.Run(NoteExitsSoFar, nullptr));
+    thread.WaitForExit(false);
+    SetThreadLifetimeHooks(previous);
+    EXPECT_EQ(gHookRecord.starts.load(), 1);
+}
+
+TEST(Thread, TheMemoryManagerGivesEveryThreadItsTemporaryStack)
+{
+    GetMemoryManager();
+    EXPECT_NE(GetThreadLifetimeHooks().start, nullptr);
+    EXPECT_NE(GetThreadLifetimeHooks().exit, nullptr);
+    Thread thread;
+    thread.SetTemporaryMemorySize(256 * 1024);
+    size_t size = 0;
+    ASSERT_TRUE(thread.Run(ReadTemporaryStackSize, &size));
+    thread.WaitForExit(false);
+    EXPECT_GE(size, 256u * 1024u);
 }
 
 TEST(Thread, RunAgainAfterTheBodyReturnedJoinsThePreviousThread)
