@@ -253,4 +253,5 @@ BENCHMARK(SetTRS_Matrix4x4f)->Name("Math.SetTRS.Matrix4x4f");
 BENCHMARK(InvertBaseline<ReferenceInverse, false>)->Name("Math.InvertFull.Baseline");
 BENCHMARK(InvertMatrix<InvertMatrix4x4_Full, false>)->Name("Math.InvertFull.InvertMatrix4x4_Full");
 BENCHMARK(InvertBaseline<ReferenceAffineInverse, true>)->Name("Math.InvertGeneral3D.Baseline");
-BENCHMARK(InvertMatrix<InvertMatrix4x4_General3D, true>)->Name("Math.InvertGeneral3D.InvertMatrix4x4_General3D");
+BENCHMARK(InvertMatrix<InvertMatrix4x4_General3D, true>)
+    ->Name("Math.InvertGeneral3D.InvertMatrix4x4_General3D");

@@ -31,7 +31,9 @@ struct SourceFileName
 } // namespace Zelta::Detail
 
 #define ZELTA_SOURCE_FILE                                                                                    \
-    ([]() -> const char* {                                                                                   \
-        static constexpr ::Zelta::Detail::SourceFileName<sizeof(__FILE__)> kName(__FILE__);                  \
-        return kName.text;                                                                                   \
-    }())
+    (                                                                                                        \
+        []() -> const char*                                                                                  \
+        {                                                                                                    \
+            static constexpr ::Zelta::Detail::SourceFileName<sizeof(__FILE__)> kName(__FILE__);              \
+            return kName.text;                                                                               \
+        }())
