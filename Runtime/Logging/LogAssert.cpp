@@ -173,6 +173,9 @@ void DebugStringToFile(const DebugStringToFileData& data)
                 scriptFile = file;
                 preprocessor(message, scriptStrippedStackTrace, scriptStackTrace, data.errorNumber,
                              scriptFile, line, data.mode, data.instanceID);
+                // Cleared again at once: the guard covers the preprocessor's own messages only, and
+                // every later message on this thread must reach the preprocessor again.
+                guard = outer;
                 strippedStackTrace = scriptStrippedStackTrace.c_str();
                 stackTrace = scriptStackTrace.c_str();
                 file = scriptFile.c_str();

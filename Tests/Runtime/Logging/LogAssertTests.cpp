@@ -321,7 +321,8 @@ TEST_F(LogHooks, PreprocessorFillsScriptStackTracesOnlyForScriptOnlyTypes)
     EXPECT_EQ("", gReceived[1].stripped);
 }
 
-// A preprocessor that logs used to be called again for its own message, without end.
+// A preprocessor that logs used to be called again for its own message, without end; and the guard
+// against that used to stay set, so that every later message on the thread lost its script trace.
 TEST_F(LogHooks, MessageLoggedByThePreprocessorSkipsThePreprocessor)
 {
     gPreprocessorCalls = 0;
@@ -332,6 +333,24 @@ TEST_F(LogHooks, MessageLoggedByThePreprocessorSkipsThePreprocessor)
     const std::string text = Console();
     EXPECT_EQ(0u, text.find("no trace available\n \n(Filename: Tests/Runtime/Logging/LogAssertTests Line: "));
     EXPECT_NE(std::string::npos, text.find("outer\ntrace \n(Filename: f Line: 1)\n\n"));
+
+    DebugStringToFile("next", 0, "f", 2, kError);
+    EXPECT_EQ(2, gPreprocessorCalls);
+    EXPECT_NE(std::string::npos, Console().find("next\ntrace \n(Filename: f Line: 2)\n\n"));
+}
+
+TEST_F(LogHooks, PreprocessorRunsForEveryMessage)
+{
+    gReceived.clear();
+    RegisterLogPreprocessor(FillingPreprocessor);
+    ASSERT_TRUE(RegisterLogMessageCallback(FirstListener));
+    for (const char* message : {"first", "second", "third"})
+        DebugStringToFile(message, 0, "Runtime/Mono/Foo", 1, kScriptingError);
+    UnregisterLogMessageCallback(FirstListener);
+    ASSERT_EQ(3u, gReceived.size());
+    EXPECT_EQ("stripped of first", gReceived[0].stripped);
+    EXPECT_EQ("stripped of second", gReceived[1].stripped);
+    EXPECT_EQ("stripped of third", gReceived[2].stripped);
 }
 
 using LogRepeating = LogTest;
