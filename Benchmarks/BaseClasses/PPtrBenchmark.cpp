@@ -5,13 +5,13 @@
 #include <random>
 #include <vector>
 
-#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/InstanceIDMap.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/ObjectCreation.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/BaseClasses/TypeInfoManager.h"
+#include "Runtime/Registration/RegisterAllClasses.h"
 
 namespace
 {

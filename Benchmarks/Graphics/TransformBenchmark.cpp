@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectDestruction.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
@@ -15,6 +14,7 @@
 #include "Runtime/Graphics/TransformChangeDispatch.h"
 #include "Runtime/Graphics/TransformHierarchy.h"
 #include "Runtime/Graphics/TransformWorldValues.h"
+#include "Runtime/Registration/RegisterAllClasses.h"
 
 namespace
 {

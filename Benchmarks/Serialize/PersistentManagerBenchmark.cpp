@@ -6,11 +6,11 @@
 #include <stdlib.h>
 
 #include "Runtime/Allocator/MemoryMacros.h"
-#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/BaseClasses/TypeInfoManager.h"
 #include "Runtime/BaseClasses/TypeRecords.h"
+#include "Runtime/Registration/RegisterAllClasses.h"
 #include "Runtime/Serialize/ObjectSerializeRedirect.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/SerializationCaching/MemoryCacheReader.h"

@@ -4,9 +4,9 @@
 #include <benchmark/benchmark.h>
 
 #include "Runtime/Allocator/MemoryMacros.h"
-#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/TypeInfoManager.h"
+#include "Runtime/Registration/RegisterAllClasses.h"
 #include "Runtime/Serialize/SerializationCaching/MemoryCacheReader.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/SerializedFileMemorySource.h"

@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "Runtime/Allocator/MemoryMacros.h"
-#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/RTTI.h"
+#include "Runtime/Registration/RegisterAllClasses.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/SerializedFileMemorySource.h"
 #include "Runtime/Serialize/TypeTree.h"

@@ -9,7 +9,6 @@
 
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/ClassIDs.h"
-#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageData.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -18,6 +17,7 @@
 #include "Runtime/BaseClasses/ObjectCreation.h"
 #include "Runtime/BaseClasses/TypeInfoManager.h"
 #include "Runtime/BaseClasses/TypeRecords.h"
+#include "Runtime/Registration/RegisterAllClasses.h"
 #include "Tests/Runtime/BaseClasses/LogCapture.h"
 
 // Identifiers of the test classes: outside the class table.

@@ -1,0 +1,51 @@
+#include "Runtime/Registration/RegisterAllClasses.h"
+
+#include <cstdint>
+
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/BaseClasses/TypeInfoManager.h"
+
+// The classes whose code is in this build, each with its header.
+#include "Runtime/BaseClasses/Behaviour.h"
+#include "Runtime/BaseClasses/Component.h"
+#include "Runtime/BaseClasses/DelayedCallManager.h"
+#include "Runtime/BaseClasses/EditorExtension.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Misc/ResourceManager.h"
+
+namespace
+{
+template <int32_t ID>
+struct ClassCode : NoClassCode
+{
+};
+
+// One row per class with code: the class table's name for it, then the C++ class.
+ZELTA_CLASS_WITH_CODE(Object, Object)
+ZELTA_CLASS_WITH_CODE(EditorExtension, EditorExtension)
+ZELTA_CLASS_WITH_CODE(NamedObject, NamedObject)
+ZELTA_CLASS_WITH_CODE(GameManager, GameManager)
+ZELTA_CLASS_WITH_CODE(GlobalGameManager, GlobalGameManager)
+ZELTA_CLASS_WITH_CODE(LevelGameManager, LevelGameManager)
+ZELTA_CLASS_WITH_CODE(TagManager, TagManager)
+ZELTA_CLASS_WITH_CODE(DelayedCallManager, DelayedCallManager)
+ZELTA_CLASS_WITH_CODE(GameObject, GameObject)
+ZELTA_CLASS_WITH_CODE(Component, Zelta::Component)
+ZELTA_CLASS_WITH_CODE(Behaviour, Behaviour)
+ZELTA_CLASS_WITH_CODE(Transform, Transform)
+ZELTA_CLASS_WITH_CODE(ResourceManager, ResourceManager)
+} // namespace
+
+void RegisterAllClasses()
+{
+    TypeManager& manager = TypeManager::Get();
+    if (manager.ClassIDToTypeInfo(kClassObject) == nullptr)
+        Object::StaticInitialize();
+    RegisterBuiltinTypes(manager);
+    RegisterClassTable<ClassCode>(manager);
+}
