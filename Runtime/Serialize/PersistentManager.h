@@ -212,14 +212,14 @@ private:
     // Loading (PersistentManagerLoading.cpp).
     Object* ProduceObjectInternal(SerializedFile& file, int64_t localIdentifier, int32_t instanceID,
                                   ObjectCreationMode mode);
-    // The queue entry for the identity, producing its object when there is none. Marks the load
-    // started. Null when the object cannot be produced.
-    ThreadedAwakeData* CreateThreadActivationQueueEntry(SerializedFile& file, int64_t localIdentifier,
-                                                        int32_t instanceID, bool loadStarted);
+    // The object of the identity's queue entry, producing it and its entry when there is none; with
+    // loadStarted, marks its load started. Null when the object cannot be produced. Caller holds the
+    // manager mutex.
+    Object* CreateThreadActivationQueueEntry(SerializedFile& file, int64_t localIdentifier,
+                                             int32_t instanceID, bool loadStarted);
     Object* ReadAndActivateObjectThreaded(int32_t instanceID, const SerializedObjectIdentifier& identifier,
                                           SerializedFile& file, bool isPersistent, LoadProgress* progress);
     void PostReadActivationQueue(int32_t instanceID, const TypeTree* typeTree, bool safeLoaded);
-    bool IsAliveOrQueued(int32_t instanceID);
 
     // Integration (PersistentManagerIntegration.cpp).
     void MoveCompletedToQueue(AwakeFromLoadQueue& queue, bool onlyListed, const int32_t* instanceIDs,
