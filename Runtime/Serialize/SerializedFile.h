@@ -87,14 +87,15 @@ public:
     // Opens `path` through a block reader of `cacheSize` bytes per block (cacheCount is carried for
     // callers that tune it; the reader keeps two blocks). The file takes over the images of
     // `resourceImages`. `readOffset` is where the serialized file starts in the stream (non-zero for
-    // files embedded in a larger one); `readEnd` its absolute end. Returns a SerializedFileReadResult.
-    int InitializeRead(const char* path, const ResourceImageGroup& resourceImages, size_t cacheSize,
-                       size_t cacheCount, TransferInstructionFlags flags, size_t readOffset = 0,
-                       size_t readEnd = kReadToFileEnd);
+    // files embedded in a larger one); `readEnd` its absolute end.
+    SerializedFileReadResult InitializeRead(const char* path, const ResourceImageGroup& resourceImages,
+                                            size_t cacheSize, size_t cacheCount,
+                                            TransferInstructionFlags flags, size_t readOffset = 0,
+                                            size_t readEnd = kReadToFileEnd);
     // The same over a source the file takes ownership of (memory streams, archive nodes, tests).
-    int InitializeRead(CacheReaderBase* source, const ResourceImageGroup& resourceImages,
-                       TransferInstructionFlags flags, size_t readOffset = 0,
-                       size_t readEnd = kReadToFileEnd);
+    SerializedFileReadResult InitializeRead(CacheReaderBase* source, const ResourceImageGroup& resourceImages,
+                                            TransferInstructionFlags flags, size_t readOffset = 0,
+                                            size_t readEnd = kReadToFileEnd);
     // Loads the companion images of `path` that exist ("resG" and "res") into `group`; the caller
     // hands them to InitializeRead (or frees them with ReleaseResourceImages).
     static void LoadResourceImages(const char* path, ResourceImageGroup& group);
@@ -156,8 +157,8 @@ public:
 private:
     friend class SerializedFileMetadataParser;
 
-    int FinalizeInit(TransferInstructionFlags flags);
-    int ReadHeader();
+    SerializedFileReadResult FinalizeInit(TransferInstructionFlags flags);
+    SerializedFileReadResult ReadHeader();
     const ObjectInfo* FindObject(int64_t pathID) const;
     const Type* FindObjectType(int64_t pathID) const;
     void CompareTypeOnce(Type& type, Object& object);
