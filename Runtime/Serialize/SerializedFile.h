@@ -135,6 +135,12 @@ public:
     // The object's stored bytes (for tools that read objects through their type trees).
     bool ReadObjectBytes(int64_t pathID, dynamic_array<uint8_t>& bytes);
 
+    // Names the managed class of a loaded script object ("Namespace.Class"), for the message about a
+    // script behaviour whose stored layout differs; false when it has no name for it. The scripting
+    // layer installs it once before anything loads; null removes it.
+    using ScriptClassNameFunction = bool (*)(Object& script, ZeltaStr& fullClassName);
+    static void SetScriptClassNameFunction(ScriptClassNameFunction function);
+
     // What the metadata said.
     int GetVersion() const { return m_Version; }
     bool IsBigEndian() const { return m_Endianness != 0; }
@@ -162,7 +168,9 @@ private:
     const ObjectInfo* FindObject(int64_t pathID) const;
     const Type* FindObjectType(int64_t pathID) const;
     void CompareTypeOnce(Type& type, Object& object);
-    void ReportSizeMismatch(Object& object, size_t bytesRead, uint32_t expected) const;
+    void ReportSizeMismatch(Object& object, const Type& type, size_t bytesRead, uint32_t expected) const;
+    // "probably Namespace.Class?" when the behaviour's script is loaded and named, else the fallback.
+    ZeltaStr DescribeScript(const Type& type) const;
 
     // Type reconciliation and retired classes (SerializedFileTypes.cpp).
     bool ReconcileOldObjectType(ObjectInfo& info, int32_t classKey, int16_t classID, int16_t scriptTypeIndex,

@@ -350,3 +350,84 @@ TEST_F(SerializedFileMalformedTest, SizeMismatchIsReportedAndTheObjectKeepsWhatW
     EXPECT_STREQ(go->GetName(), "Padded");
     DestroySingleObject(go);
 }
+
+// A script behaviour's message names its script's class when the script is loaded and the
+// scripting layer knows it, and says so otherwise.
+TEST_F(SerializedFileMalformedTest, ScriptSizeMismatchNamesTheLoadedScript)
+{
+    Object* behaviour = Object::Produce(&ZeltaTypes::VudoRuvoviroz, 0, kMemBaseObject, kObjectCreateDefault);
+    ASSERT_NE(behaviour, nullptr);
+    ASSERT_EQ(behaviour->GetClassID(), 114);
+    SerializedFileWriteOptions options;
+    options.typeTrees = false;
+    SerializedFileWriter probe(options);
+    ASSERT_TRUE(probe.AddObject(1, *behaviour));
+    OpenedFile probeFile;
+    OpenSerializedBytes(probeFile, Written(probe));
+    ASSERT_EQ(probeFile.result, kSerializedFileReadOk);
+    dynamic_array<uint8_t> objectBytes;
+    ASSERT_TRUE(probeFile->ReadObjectBytes(1, objectBytes));
+    const size_t stored = objectBytes.size();
+    objectBytes.resize_initialized(stored + 4, 0);
+
+    // The behaviour's script is the file's own object 5.
+    SerializedFileWriter writer(options);
+    const int script = writer.AddScriptType(0, 5);
+    writer.AddObjectBytes(1, writer.AddType(114, nullptr, int16_t(script)), objectBytes.data(),
+                          objectBytes.size());
+    const dynamic_array<uint8_t> bytes = Written(writer);
+    const std::string sizes =
+        "(Read " + std::to_string(stored) + " bytes but expected " + std::to_string(stored + 4) + " bytes)";
+    const std::string unknown = "A script behaviour (script unknown or not yet loaded) has a different "
+                                "serialization layout when loading. " +
+                                sizes + "\nDid you #ifdef ZELTA_EDITOR";
+
+    static Object* s_Named = nullptr;
+    s_Named = Object::Produce(&TestObject::s_Type, 0, kMemBaseObject, kObjectCreateDefault);
+    SerializedFile::SetScriptClassNameFunction(
+        [](Object& candidate, ZeltaStr& name)
+        {
+            if (&candidate != s_Named)
+                return false;
+            name = "Game.Enemy";
+            return true;
+        });
+    PathIDConverter converter;
+    const struct
+    {
+        const char* name;
+        bool mapScript;
+        std::string expected;
+    } kCases[] = {
+        {"script not loaded", false, unknown},
+        {"script loaded", true,
+         "A script behaviour (probably Game.Enemy?) has a different serialization layout when loading. " +
+             sizes},
+    };
+    for (const auto& testCase : kCases)
+    {
+        SCOPED_TRACE(testCase.name);
+        converter.Clear();
+        if (testCase.mapScript)
+            converter.Map(s_Named->GetInstanceID(), 5);
+        OpenedFile file;
+        OpenSerializedBytes(file, bytes);
+        ASSERT_EQ(file.result, kSerializedFileReadOk);
+        LogCapture log;
+        file->ReadObject(1, kObjectCreateDefault, true, nullptr, *behaviour);
+        EXPECT_TRUE(log.Contains(testCase.expected)) << log.Text();
+    }
+    // Without the scripting layer there is no name to give.
+    SerializedFile::SetScriptClassNameFunction(nullptr);
+    {
+        converter.Map(s_Named->GetInstanceID(), 5);
+        OpenedFile file;
+        OpenSerializedBytes(file, bytes);
+        LogCapture log;
+        file->ReadObject(1, kObjectCreateDefault, true, nullptr, *behaviour);
+        EXPECT_TRUE(log.Contains(unknown)) << log.Text();
+    }
+    DestroySingleObject(s_Named);
+    s_Named = nullptr;
+    DestroySingleObject(behaviour);
+}
