@@ -1,6 +1,6 @@
-// zelta-inspect scene FILE [--data DIR] [--json]: loads a serialized file through the persistent
-// manager as the player does, with DIR (by default the file's folder) as the data folder its
-// references resolve in, and prints the game-object hierarchy with each object's components; with
+// zelta-inspect scene FILE [--data DIR] [--json]: loads every object of a serialized file through
+// the persistent manager, with DIR (by default the file's folder) as the data folder its references
+// resolve in, and prints the game-object hierarchy with each object's components; with
 // --json, every loaded object with its fields as its class read them.
 #include "Tools/Inspect/InspectScene.h"
 
@@ -268,8 +268,9 @@ int RunScene(char** arguments)
 
 const InspectCommandRegistration
     s_Scene({"scene", kUsage,
-             "loads a serialized file as the player does and prints its game-object "
-             "hierarchy with the components; with --json every loaded object with "
-             "its fields as the engine read them",
+             "loads a serialized file through the persistent manager (references resolve "
+             "in DIR, by default the file's folder) and prints its game-object hierarchy "
+             "with the components; with --json every loaded object with its fields as the "
+             "engine read them",
              -1, RunScene});
 } // namespace
