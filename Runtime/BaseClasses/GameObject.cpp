@@ -305,6 +305,7 @@ void RemoveUnloadedComponents(GameObject& gameObject)
         ErrorStringObjectID("Component could not be loaded when loading game object. Cleaning up!",
                             gameObject.GetInstanceID());
         components.erase(components.begin() + i);
+        gameObject.SetSupportedMessagesDirty();
     }
 }
 } // namespace
