@@ -165,6 +165,16 @@ TEST_F(InspectSceneTest, ReferencesResolveInTheDataFolder)
                        "game objects: 1\n"
                        "  Root [GameObject 1], layer 0, tag 0\n"
                        "    - Transform [2]\n");
+
+    // A file outside the data folder opens by its own path; its references still resolve in DIR.
+    run = Run(Path("shared.assets") + " --data " + Path("scenes"));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "scene: " + Path("shared.assets") +
+                           "\n"
+                           "loaded objects: 2\n"
+                           "game objects: 1\n"
+                           "  Shared [GameObject 1], layer 0, tag 0\n"
+                           "    - Transform [2]\n");
 }
 
 TEST_F(InspectSceneTest, UnloadableFilesAndBadArgumentsFailWithDiagnosticsOnStandardError)
