@@ -24,6 +24,9 @@ bool SerializedFileMetadataParser::Fail(const char* reason)
 
 bool SerializedFileMetadataParser::ReadString(ZeltaStr* out)
 {
+    // An empty block may come with no buffer at all, and memchr must not be handed a null pointer.
+    if (m_Cursor == m_End)
+        return Fail("a string runs past the metadata");
     const void* terminator = std::memchr(m_Cursor, 0, size_t(m_End - m_Cursor));
     if (terminator == nullptr)
         return Fail("a string runs past the metadata");

@@ -42,7 +42,8 @@ SerializedFile* OpenSerialized(const char* path)
     SerializedFile* file = ZELTA_NEW(SerializedFile, kMemSerializedFile)();
     auto* source =
         ZELTA_NEW(SerializedFileMemorySource, kMemSerializedFile)(bytes.data(), bytes.size(), path);
-    const int result = file->InitializeRead(source, ResourceImageGroup(), kNoTransferInstructionFlags);
+    const SerializedFileReadResult result =
+        file->InitializeRead(source, ResourceImageGroup(), kNoTransferInstructionFlags);
     if (result != kSerializedFileReadOk)
     {
         std::fprintf(stderr, "zelta-inspect: '%s' is not a readable serialized file (%s)\n", path,
