@@ -9,6 +9,7 @@
 #include "Runtime/Serialize/SerializedFileFormat.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/VirtualFileSystem/FileSystem.h"
+#include "Tools/Common/ToolPaths.h"
 #include "Tools/Common/ToolText.h"
 
 namespace
@@ -73,19 +74,19 @@ bool AddPackInput(const char* argument, PackInputList& inputs, ZeltaStr& error)
         error = "cannot list the folder '" + EscapeName(path) + "'";
         return false;
     }
-    // Node paths are relative to the folder; "/" itself already ends with its separator.
-    const size_t prefix = path.back() == '/' ? path.size() : path.size() + 1;
     for (const FileEntryInfo& info : infos)
     {
         if (info.isDirectory)
             continue;
         const ZeltaStr full(info.path);
-        if (full.size() <= prefix || full.compare(0, prefix - 1, path, 0, prefix - 1) != 0)
+        // Node paths are relative to the folder.
+        const ZeltaStr nodePath = GetPathBelowFolder(path, full);
+        if (nodePath.empty())
         {
             error = "cannot place '" + EscapeName(full) + "' below '" + EscapeName(path) + "'";
             return false;
         }
-        if (!AddFile(full, full.substr(prefix), inputs, error))
+        if (!AddFile(full, nodePath, inputs, error))
             return false;
     }
     return true;
