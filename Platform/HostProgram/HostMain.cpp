@@ -1,12 +1,14 @@
 // zelta-tvhost: stands in for the TV's game host. Configures the host library, loads the player
 // library, runs Game_Main on this thread and exits with its result.
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <string>
-#include <sys/stat.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <vector>
 
@@ -81,8 +83,34 @@ bool ReadInputScript(const char* path, InputScript& script, std::string& error)
     return true;
 }
 
+// Whether something accepts connections on the local socket of X display `number`: the abstract name
+// first (what servers on Linux listen on besides the file), then the file.
+bool LocalDisplayListens(const std::string& number)
+{
+    const std::string path = "/tmp/.X11-unix/X" + number;
+    for (const bool abstract : {true, false})
+    {
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        const size_t offset = abstract ? 1 : 0;
+        if (path.size() + offset >= sizeof(address.sun_path))
+            return false;
+        std::memcpy(address.sun_path + offset, path.data(), path.size());
+        const socklen_t length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset +
+                                                        path.size() + (abstract ? 0 : 1));
+        const int descriptor = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (descriptor < 0)
+            return false;
+        const bool connected = connect(descriptor, reinterpret_cast<const sockaddr*>(&address), length) == 0;
+        close(descriptor);
+        if (connected)
+            return true;
+    }
+    return false;
+}
+
 // A window needs an X server: without one the video layer would wait for it for ever. Local displays
-// (":N") are checked for their socket; remote ones are left to the connection.
+// (":N") are checked by connecting to their socket; remote ones are left to the connection.
 bool FindDisplay(std::string& reason)
 {
     const char* display = std::getenv("DISPLAY");
@@ -94,9 +122,8 @@ bool FindDisplay(std::string& reason)
     if (display[0] != ':')
         return true;
     const std::string number(display + 1, std::strcspn(display + 1, "."));
-    const std::string socketPath = "/tmp/.X11-unix/X" + number;
-    struct stat info;
-    if (number.empty() || stat(socketPath.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode))
+    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos ||
+        !LocalDisplayListens(number))
     {
         reason = "--window needs an X display and no X server listens on DISPLAY=";
         reason += display;
