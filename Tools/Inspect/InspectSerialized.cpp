@@ -99,6 +99,22 @@ const char* StoredClassName(const SerializedFile::Type& type)
     return stored != nullptr && std::strcmp(stored, type.type->className) != 0 ? stored : nullptr;
 }
 
+// One line per node, as the engine's own dump prints them; the names come from the file and are
+// escaped.
+void PrintTree(const TypeTreeIterator& node)
+{
+    const TypeTreeNode* data = node.GetNode();
+    const char* name = node.Name().c_str();
+    const char* type = node.Type().c_str();
+    std::printf("%s%s Type:%s ByteSize:%d MetaFlag:%u%s (node index: %d)\n",
+                ZeltaStr(size_t(data->m_Level), '\t').c_str(),
+                EscapeName(name != nullptr ? name : "").c_str(),
+                EscapeName(type != nullptr ? type : "").c_str(), data->m_ByteSize, unsigned(data->m_MetaFlag),
+                data->m_IsArray ? " IsArray" : "", data->m_Index);
+    for (TypeTreeIterator child = node.Children(); !child.IsNull(); child = child.Next())
+        PrintTree(child);
+}
+
 void PrintHash(const char* label, const SerializedHash128& hash)
 {
     std::printf(" %s %08x%08x%08x%08x", label, hash.words[0], hash.words[1], hash.words[2], hash.words[3]);
@@ -128,8 +144,8 @@ void PrintSummary(const SerializedFile& file)
                 PrintHash("script", type.scriptID);
         }
         std::printf("\n");
-        if (type.typeTree != nullptr)
-            std::fputs(type.typeTree->DumpToString().c_str(), stdout);
+        if (type.typeTree != nullptr && !type.typeTree->Root().IsNull())
+            PrintTree(type.typeTree->Root());
     }
     std::printf("objects: %zu\n", file.GetObjects().size());
     for (const SerializedFile::ObjectEntry& object : file.GetObjects())
