@@ -96,6 +96,9 @@ public:
     SerializedFileReadResult InitializeRead(CacheReaderBase* source, const ResourceImageGroup& resourceImages,
                                             TransferInstructionFlags flags, size_t readOffset = 0,
                                             size_t readEnd = kReadToFileEnd);
+    // Tools that look into files read those made for other build targets too, with a warning; the
+    // player refuses them. Set before InitializeRead.
+    void SetAcceptsOtherBuildTargets(bool accept) { m_AcceptOtherBuildTargets = accept; }
     // Loads the companion images of `path` that exist ("resG" and "res") into `group`; the caller
     // hands them to InitializeRead (or frees them with ReleaseResourceImages).
     static void LoadResourceImages(const char* path, ResourceImageGroup& group);
@@ -197,6 +200,7 @@ private:
     bool m_HasTypeTrees = true;
     ZeltaStr m_EngineVersion;
     int32_t m_TargetPlatform = -1;
+    bool m_AcceptOtherBuildTargets = false;
     TypeList m_Types{kMemSerializedFile};
     ObjectTable m_Objects{kMemSerializedFile};
     ScriptTypeList m_ScriptTypes{kMemSerializedFile};

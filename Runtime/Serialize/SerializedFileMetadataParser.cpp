@@ -66,7 +66,10 @@ bool SerializedFileMetadataParser::Parse()
     {
         if (!Read(file.m_TargetPlatform))
             return false;
-        if (file.m_TargetPlatform != kSerializedFileBuildTarget)
+        if (file.m_TargetPlatform != kSerializedFileBuildTarget && file.m_AcceptOtherBuildTargets)
+            WarningString(FormatString("The file was created for build target %d, not this platform's.",
+                                       file.m_TargetPlatform));
+        else if (file.m_TargetPlatform != kSerializedFileBuildTarget)
         {
             ErrorString(FormatString(
                 "The file can not be loaded because it was created for another build target that is not "

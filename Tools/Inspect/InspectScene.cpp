@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectDestruction.h"
@@ -20,6 +19,7 @@
 #include "Runtime/BaseClasses/TypeInfoManager.h"
 #include "Runtime/BaseClasses/TypeRecords.h"
 #include "Runtime/Logging/ConsoleOutput.h"
+#include "Runtime/Registration/RegisterAllClasses.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Tools/Inspect/InspectCommands.h"
 
