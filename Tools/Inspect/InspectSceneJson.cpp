@@ -53,8 +53,8 @@ bool PrintFields(std::FILE* out, Object& object, int32_t fileIndex, ZeltaStr& er
     char* text = nullptr;
     size_t length = 0;
     std::FILE* buffer = open_memstream(&text, &length);
-    const bool ok =
-        buffer != nullptr && PrintObjectJson(buffer, tree, bytes.data(), bytes.size(), 0, false, error);
+    const bool ok = buffer != nullptr && PrintObjectJson(buffer, tree, bytes.data(), bytes.size(), 0, false,
+                                                         DefaultJsonOutputLimit(bytes.size()), error);
     if (buffer != nullptr)
         std::fclose(buffer);
     if (ok)

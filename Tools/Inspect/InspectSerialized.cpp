@@ -24,9 +24,6 @@ namespace
 // Only the header and what it says are read (through a block cache), so a huge or damaged file costs
 // no more than its metadata.
 constexpr size_t kReadCacheSize = 256 * 1024;
-// What one object may print, per byte it holds, besides a fixed allowance.
-constexpr uint64_t kJsonBytesPerObjectByte = 256;
-constexpr uint64_t kJsonFixedAllowance = 1024 * 1024;
 
 struct SerializedOptions
 {
@@ -202,8 +199,7 @@ int PrintObject(SerializedFile& file, const SerializedOptions& options)
         std::fprintf(stderr, "zelta-inspect: cannot read object %" PRId64 "\n", pathID);
         return 1;
     }
-    const uint64_t limit =
-        options.maxJson != 0 ? options.maxJson : kJsonFixedAllowance + kJsonBytesPerObjectByte * bytes.size();
+    const uint64_t limit = options.maxJson != 0 ? options.maxJson : DefaultJsonOutputLimit(bytes.size());
     ZeltaStr error;
     const bool ok =
         PrintObjectJson(stdout, *tree, bytes.data(), bytes.size(),

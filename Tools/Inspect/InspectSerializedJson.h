@@ -16,3 +16,12 @@ class TypeTree;
 // would exceed `outputLimit` bytes.
 bool PrintObjectJson(std::FILE* out, const TypeTree& tree, const uint8_t* bytes, size_t size,
                      size_t absoluteStart, bool swap, uint64_t outputLimit, ZeltaStr& error);
+
+// What one object of `objectSize` bytes may print by default: a fixed allowance plus a bound per byte
+// it holds, so a small object cannot expand without limit.
+inline uint64_t DefaultJsonOutputLimit(size_t objectSize)
+{
+    constexpr uint64_t kJsonBytesPerObjectByte = 256;
+    constexpr uint64_t kJsonFixedAllowance = 1024 * 1024;
+    return kJsonFixedAllowance + kJsonBytesPerObjectByte * uint64_t(objectSize);
+}
