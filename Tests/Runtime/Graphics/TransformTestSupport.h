@@ -4,6 +4,7 @@
 // structural invariant of a store.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,8 @@ struct TransformMessageLog
         int data;
     };
     static inline std::vector<Entry> s_Entries;
+    // Called after each entry is recorded; tests use it to act from inside a handler.
+    static inline std::function<void(const Entry&)> s_Hook;
 
     template <const char* Name>
     static void Record(Object* receiver, int, MessageData& data)
@@ -32,6 +35,8 @@ struct TransformMessageLog
         auto* component = static_cast<Zelta::Component*>(receiver);
         s_Entries.push_back({static_cast<Transform*>(component->GetGameObject().QueryComponentTransform()),
                              Name, data.type == &ZeltaTypes::NonClassInt ? data.GetInt() : 0});
+        if (s_Hook)
+            s_Hook(s_Entries.back());
     }
 
     static void EnsureHandlers();
@@ -79,11 +84,13 @@ protected:
         Transform::CleanupClass();
         Transform::InitializeClass();
         TransformMessageLog::s_Entries.clear();
+        TransformMessageLog::s_Hook = nullptr;
         RecordingComponent::s_Hook = nullptr;
     }
     void TearDown() override
     {
         RecordingComponent::s_Hook = nullptr;
+        TransformMessageLog::s_Hook = nullptr;
         for (auto it = m_Created.rbegin(); it != m_Created.rend(); ++it)
         {
             if (Object* object = Object::IDToPointer(*it))
