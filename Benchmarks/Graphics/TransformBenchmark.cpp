@@ -4,17 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "Benchmarks/Graphics/ObjectModelSetup.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectDestruction.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
-#include "Runtime/BaseClasses/MessageHandler.h"
-#include "Runtime/BaseClasses/TypeInfoManager.h"
-#include "Runtime/BaseClasses/TypeRecords.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Graphics/TransformChangeDispatch.h"
 #include "Runtime/Graphics/TransformHierarchy.h"
 #include "Runtime/Graphics/TransformWorldValues.h"
-#include "Runtime/Registration/RegisterAllClasses.h"
 
 namespace
 {
@@ -27,21 +24,6 @@ enum Shape
     kWideTree = 2,   // one root with every other transform as its child
 };
 
-// The object model as the player's start-up brings it up, once per program.
-void EnsureObjectModel()
-{
-    static const bool s_Ready = []
-    {
-        RegisterAllClasses();
-        TypeManager::Get().InitializeAllTypes();
-        MessageHandler::Get().Initialize(TypeManager::Get(), &ZeltaTypes::Object);
-        TypeManager::Get().CallInitializeTypes();
-        MessageHandler::Get().ResolveCallbacks();
-        return true;
-    }();
-    (void)s_Ready;
-}
-
 // Game objects with transforms, shaped as asked; nothing of them handles "OnTransformChanged".
 struct Scene
 {
@@ -51,7 +33,7 @@ struct Scene
 
     Scene(int shape, int systemCount)
     {
-        EnsureObjectModel();
+        EnsureObjectModelForBenchmarks();
         for (int s = 0; s < systemCount; ++s)
             systems.push_back(
                 gTransformChangeDispatch->RegisterSystem(TransformChangeDispatch::kInterestTranslation));

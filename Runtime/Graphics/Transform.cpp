@@ -92,7 +92,7 @@ void Transform::MainThreadCleanup()
     UnlinkTransformSceneRoot(*this);
     // Children of a tree being destroyed are cleaned up before their parents: each gives its slots
     // back, so the store never lists a freed transform.
-    if (m_Father != nullptr && m_Father->Find(this) != -1)
+    if (m_Father != nullptr && m_Father->ListsChild(this))
     {
         // A transform that never woke holds no slots, but its parent must not keep listing it.
         RemoveFromParent(m_TransformData.hierarchy != nullptr ? kRemoveParentReleaseSlots

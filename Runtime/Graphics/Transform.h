@@ -138,6 +138,7 @@ public:
     Transform& GetChild(int i) const { return *m_Children[size_t(i)]; }
     const TransformList& GetChildren() const { return m_Children; }
     int Find(const Transform* child) const; // position in the children, -1 when absent
+    bool ListsChild(const Transform* child) const;
     bool SetParent(Transform* newParent, SetParentOption option = kWorldPositionStays);
     void RemoveFromParent(RemoveParentFlags flags);
     int GetSiblingIndex() const;

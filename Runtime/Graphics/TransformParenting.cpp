@@ -72,6 +72,17 @@ int Transform::CountNodesDeep() const
     return count;
 }
 
+bool Transform::ListsChild(const Transform* child) const
+{
+    // From the end: a tree torn down children first, last child first, finds each at once.
+    for (size_t i = m_Children.size(); i > 0; --i)
+    {
+        if (m_Children[i - 1] == child)
+            return true;
+    }
+    return false;
+}
+
 int32_t Transform::FindLastChildIndex() const
 {
     const Transform* t = this;
