@@ -280,9 +280,8 @@ void UpdateTransformAccessors(TransformHierarchy& h, int32_t first)
     {
         Transform* transform = h.transformPointers[slot];
         transform->SetTransformAccessInternal(TransformAccess{&h, slot});
-        h.parentIndices[slot] = (slot == 0 || transform->m_Father == nullptr)
-                                    ? -1
-                                    : transform->m_Father->GetTransformHierarchyIndex();
+        const Transform* father = transform->GetParent();
+        h.parentIndices[slot] = (slot == 0 || father == nullptr) ? -1 : father->GetTransformHierarchyIndex();
     }
 }
 
