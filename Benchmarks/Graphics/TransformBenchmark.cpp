@@ -1,6 +1,8 @@
 // Transform hierarchy costs against flat-array floors measured in the same run.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "Runtime/BaseClasses/GameObjectDestruction.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Graphics/Transform.h"
+#include "Runtime/Graphics/TransformBatchedSetters.h"
 #include "Runtime/Graphics/TransformChangeDispatch.h"
 #include "Runtime/Graphics/TransformHierarchy.h"
 #include "Runtime/Graphics/TransformWorldValues.h"
@@ -85,6 +88,99 @@ void SetLocalPositionBaseline(benchmark::State& state)
         }
         benchmark::DoNotOptimize(flat.data());
         benchmark::ClobberMemory();
+    }
+}
+
+// The honest floors of a setter on 100k roots. The flat baseline streams through 1.2 MB of floats;
+// the engine reaches a separate object and a separate store per root. These floors do the same
+// memory walk with no engine logic: through an object of a transform's size, allocated between
+// game-object-sized blocks, into a store block of a one-slot store's size; and the dense form, one
+// 48-byte local-values record per root in one array.
+struct FloorStore
+{
+    alignas(64) float header[16];
+    float t[4];
+    float rest[28];
+};
+struct FloorObject
+{
+    char body[sizeof(Transform) - sizeof(void*) - sizeof(int32_t)];
+    FloorStore* store;
+    int32_t index;
+};
+
+void SetLocalPositionThroughObjectFloor(benchmark::State& state)
+{
+    std::unique_ptr<FloorStore[]> stores(new FloorStore[kTransformCount]());
+    std::vector<FloorObject*> objects;
+    std::vector<void*> gameObjects;
+    for (int i = 0; i < kTransformCount; ++i)
+    {
+        gameObjects.push_back(std::malloc(sizeof(GameObject)));
+        objects.push_back(new FloorObject{{}, &stores[size_t(i)], 0});
+    }
+    float v = 0;
+    for (auto _ : state)
+    {
+        v += 1.0f;
+        for (FloorObject* object : objects)
+        {
+            float* t = object->store[object->index].t;
+            t[0] = v;
+            t[1] = v;
+            t[2] = v;
+        }
+        benchmark::ClobberMemory();
+    }
+    for (FloorObject* object : objects)
+        delete object;
+    for (void* block : gameObjects)
+        std::free(block);
+}
+
+void SetLocalPositionDenseRecordsFloor(benchmark::State& state)
+{
+    struct Record
+    {
+        float t[4], q[4], s[4];
+    };
+    static_assert(sizeof(Record) == 48);
+    std::vector<Record> records(kTransformCount, Record{});
+    float v = 0;
+    for (auto _ : state)
+    {
+        v += 1.0f;
+        for (Record& r : records)
+        {
+            r.t[0] = v;
+            r.t[1] = v;
+            r.t[2] = v;
+        }
+        benchmark::DoNotOptimize(records.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+// The batched setter over the roots' handles.
+void SetLocalPositionBatched(benchmark::State& state)
+{
+    Scene scene(kRoots, 0);
+    std::vector<TransformAccess> handles;
+    for (Transform* t : scene.transforms)
+        handles.push_back(t->GetTransformAccess());
+    std::vector<Vector3f> positions(handles.size());
+    float v = 0;
+    for (auto _ : state)
+    {
+        v += 1.0f;
+        state.PauseTiming();
+        for (Vector3f& p : positions)
+            p = Vector3f(v, v, v);
+        state.ResumeTiming();
+        SetLocalPositions(handles.data(), positions.data(), handles.size());
+        state.PauseTiming();
+        scene.Drain();
+        state.ResumeTiming();
     }
 }
 
@@ -175,6 +271,12 @@ void WorldMatricesHierarchy(benchmark::State& state)
 const bool s_Registered = []
 {
     benchmark::RegisterBenchmark("SetLocalPosition.Baseline", SetLocalPositionBaseline)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("SetLocalPosition.ThroughObjectFloor", SetLocalPositionThroughObjectFloor)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("SetLocalPosition.DenseRecordsFloor", SetLocalPositionDenseRecordsFloor)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("SetLocalPosition.RootsBatched", SetLocalPositionBatched)
         ->Unit(benchmark::kMillisecond);
     const char* shapes[] = {"Roots", "TreesOf100", "WideTree"};
     for (int shape = 0; shape < 3; ++shape)

@@ -60,28 +60,30 @@ void SendTransformChangedMessage(Transform& transform, int flags)
 }
 
 // Steps 1 to 4 of sending a change: spread the flags to the subtree, collect the interested slots,
-// clear the walked pending bytes, then deliver. Returns after the messages went out.
-void SendChangeToSubtree(TransformHierarchy& h, int32_t slot, int flags)
+// clear the walked pending bytes, then deliver. Returns whether any message went out (a handler may
+// then have changed anything).
+bool SendChangeToSubtree(TransformHierarchy& h, int32_t slot, int flags)
 {
-    const int32_t count = h.deepChildCount[slot];
+    const int32_t count = h.Slot(slot).deepChildCount;
     if (count == 1)
     {
         // A leaf, the common case of setters: no spreading and at most one message.
-        const int own = h.pendingChangeFlags[slot] | (flags & kPendingChangeMask);
-        h.pendingChangeFlags[slot] = 0;
-        if (GetMessageInterest(h, slot))
-            SendTransformChangedMessage(*h.transformPointers[slot], flags | own);
-        return;
+        const int own = h.Slot(slot).pendingChangeFlags | (flags & kPendingChangeMask);
+        h.Slot(slot).pendingChangeFlags = 0;
+        if (!GetMessageInterest(h, slot))
+            return false;
+        SendTransformChangedMessage(*h.transformPointers[slot], flags | own);
+        return true;
     }
-    h.pendingChangeFlags[slot] |= uint8_t(flags & kPendingChangeMask);
+    h.Slot(slot).pendingChangeFlags |= uint8_t(flags & kPendingChangeMask);
     for (int32_t i = h.nextIndices[slot], k = 1; k < count; ++k, i = h.nextIndices[i])
     {
-        const uint8_t own = h.pendingChangeFlags[i];
-        uint8_t next =
-            uint8_t(own | h.pendingChangeFlags[h.parentIndices[i]] | kChangedPosition | kChangedByAncestor);
+        const uint8_t own = h.Slot(i).pendingChangeFlags;
+        uint8_t next = uint8_t(own | h.Slot(h.parentIndices[i]).pendingChangeFlags | kChangedPosition |
+                               kChangedByAncestor);
         if (own != 0)
             next &= uint8_t(~kChangedByAncestor);
-        h.pendingChangeFlags[i] = next;
+        h.Slot(i).pendingChangeFlags = next;
     }
 
     // One record a slot in the worst case.
@@ -95,8 +97,8 @@ void SendChangeToSubtree(TransformHierarchy& h, int32_t slot, int flags)
     {
         if (GetMessageInterest(h, i))
             records[recorded++] =
-                ChangeRecord{h.transformPointers[i]->GetInstanceID(), flags | h.pendingChangeFlags[i]};
-        h.pendingChangeFlags[i] = 0;
+                ChangeRecord{h.transformPointers[i]->GetInstanceID(), flags | h.Slot(i).pendingChangeFlags};
+        h.Slot(i).pendingChangeFlags = 0;
     }
     for (int32_t r = 0; r < recorded; ++r)
     {
@@ -105,6 +107,7 @@ void SendChangeToSubtree(TransformHierarchy& h, int32_t slot, int flags)
     }
     if (records != reinterpret_cast<ChangeRecord*>(stackBuffer))
         ZELTA_FREE(kMemTempAlloc, records);
+    return recorded != 0;
 }
 } // namespace
 
@@ -113,9 +116,9 @@ void Transform::SendTransformChanged(int flags)
     if (m_TransformData.hierarchy == nullptr)
         return;
     const int32_t id = GetInstanceID();
-    SendChangeToSubtree(*m_TransformData.hierarchy, m_TransformData.index, flags);
     // A message handler may have destroyed this transform, or moved it to another store.
-    if (Object::IDToPointer(id) == this)
+    if (!SendChangeToSubtree(*m_TransformData.hierarchy, m_TransformData.index, flags) ||
+        Object::IDToPointer(id) == this)
         QueueStore();
 }
 
@@ -127,7 +130,7 @@ void Transform::SendTransformChangedToModifiedTransforms()
     // The tops of the changed subtrees are collected by identifier before anything is sent: handlers
     // may reparent or destroy transforms, which frees or reuses slots and even whole stores.
     const TransformHierarchy& h = *m_TransformData.hierarchy;
-    const int32_t count = h.deepChildCount[m_TransformData.index];
+    const int32_t count = h.Slot(m_TransformData.index).deepChildCount;
     TempIDList tops(count);
     int32_t covered = 0; // slots still inside the subtree of the last top
     for (int32_t i = m_TransformData.index, k = 0; k < count; ++k, i = h.nextIndices[i])
@@ -137,10 +140,10 @@ void Transform::SendTransformChangedToModifiedTransforms()
             --covered;
             continue;
         }
-        if (h.pendingChangeFlags[i] != 0)
+        if (h.Slot(i).pendingChangeFlags != 0)
         {
             tops.Push(h.transformPointers[i]->GetInstanceID());
-            covered = h.deepChildCount[i] - 1;
+            covered = h.Slot(i).deepChildCount - 1;
         }
     }
     for (int32_t k = 0; k < tops.Size(); ++k)
@@ -149,8 +152,8 @@ void Transform::SendTransformChangedToModifiedTransforms()
         if (object == nullptr)
             continue;
         const TransformAccess at = static_cast<Transform*>(object)->m_TransformData;
-        if (at.hierarchy != nullptr && at.hierarchy->pendingChangeFlags[at.index] != 0)
-            SendChangeToSubtree(*at.hierarchy, at.index, at.hierarchy->pendingChangeFlags[at.index]);
+        if (at.hierarchy != nullptr && at.hierarchy->Slot(at.index).pendingChangeFlags != 0)
+            SendChangeToSubtree(*at.hierarchy, at.index, at.hierarchy->Slot(at.index).pendingChangeFlags);
     }
 }
 
@@ -186,7 +189,7 @@ void Transform::BroadcastMessageAny(const MessageIdentifier& message, MessageDat
     if (m_TransformData.hierarchy == nullptr)
         return;
     const TransformHierarchy& h = *m_TransformData.hierarchy;
-    const int32_t count = h.deepChildCount[m_TransformData.index];
+    const int32_t count = h.Slot(m_TransformData.index).deepChildCount;
     // Collected first, by identifier: a receiver may reparent or destroy part of the subtree.
     TempIDList targets(count);
     for (int32_t i = m_TransformData.index, k = 0; k < count; ++k, i = h.nextIndices[i])
@@ -202,7 +205,7 @@ bool Transform::GetHasChangedDeprecated() const
 {
     if (m_TransformData.hierarchy == nullptr || gTransformChangeDispatch == nullptr)
         return false;
-    return (m_TransformData.hierarchy->systemChanged[m_TransformData.index] &
+    return (m_TransformData.hierarchy->Slot(m_TransformData.index).systemChanged &
             gTransformChangeDispatch->GetHasChangedSystemMask()) != 0;
 }
 
@@ -214,11 +217,11 @@ void Transform::SetHasChangedDeprecated(bool changed)
     const uint32_t bit = gTransformChangeDispatch->GetHasChangedSystemMask();
     if (changed)
     {
-        h.systemChanged[m_TransformData.index] |= bit;
+        h.Slot(m_TransformData.index).systemChanged |= bit;
         h.combinedSystemChanged |= bit;
     }
     else
-        h.systemChanged[m_TransformData.index] &= ~bit;
+        h.Slot(m_TransformData.index).systemChanged &= ~bit;
 }
 
 void Transform::SetIsDispatchInterested(TransformChangeSystemHandle handle, bool interested)

@@ -105,7 +105,7 @@ void Transform::MoveSubtreeSlots(Transform* oldParent, Transform* newParent)
 {
     TransformHierarchy* oldStore = m_TransformData.hierarchy;
     const int32_t slot = m_TransformData.index;
-    const int32_t count = oldStore->deepChildCount[slot];
+    const int32_t count = oldStore->Slot(slot).deepChildCount;
     const uint32_t moveMask = MaskForInterest(TransformChangeDispatch::kInterestHierarchyMove);
 
     if (oldParent != nullptr)
@@ -239,7 +239,7 @@ void Transform::RemoveFromParent(RemoveParentFlags flags)
 
     TransformHierarchy& h = *m_TransformData.hierarchy;
     const int32_t slot = m_TransformData.index;
-    const int32_t count = h.deepChildCount[slot];
+    const int32_t count = h.Slot(slot).deepChildCount;
     const int32_t last = GetLastSlotOfSubtree(h, slot);
     // The released slots go back to the free thread and will be handed to other transforms, so the
     // subtree must not keep pointing at them (its destruction would otherwise touch live slots).

@@ -142,8 +142,8 @@ inline ::testing::AssertionResult CheckTransformInvariants(Transform& root)
     const TransformHierarchy& h = *access.hierarchy;
     std::vector<Transform*> preorder;
     TransformFixture::Collect(&root, preorder);
-    if (uint32_t(h.deepChildCount[0]) != preorder.size())
-        return AssertionFailure() << "count " << h.deepChildCount[0] << " vs " << preorder.size();
+    if (uint32_t(h.Slot(0).deepChildCount) != preorder.size())
+        return AssertionFailure() << "count " << h.Slot(0).deepChildCount << " vs " << preorder.size();
     std::vector<int> seen(h.capacity, 0);
     int32_t slot = 0, previous = -1;
     for (size_t k = 0; k < preorder.size(); ++k)
@@ -160,9 +160,9 @@ inline ::testing::AssertionResult CheckTransformInvariants(Transform& root)
         const int32_t expectedParent = t->GetParent() ? t->GetParent()->GetTransformHierarchyIndex() : -1;
         if (h.parentIndices[slot] != expectedParent)
             return AssertionFailure() << "parent index of slot " << slot;
-        if (h.deepChildCount[slot] != t->CountNodesDeep())
+        if (h.Slot(slot).deepChildCount != t->CountNodesDeep())
             return AssertionFailure() << "deep child count of slot " << slot;
-        if (h.transformType[slot] != TransformInternal::CalculateTransformType(h.localTransforms[slot].s))
+        if (h.Slot(slot).transformType != TransformInternal::CalculateTransformType(h.Slot(slot).trs.s))
             return AssertionFailure() << "transform type of slot " << slot;
         seen[slot]++;
         previous = slot;
