@@ -1,7 +1,8 @@
 #pragma once
-// One tree of transforms as a structure of arrays. The used slots are threaded in depth-first
-// pre-order starting at slot 0, so a subtree is always one contiguous run of the thread; the free
-// slots form a second thread starting at firstFree.
+// One tree of transforms in one block: a header, one record a slot with what changing a transform
+// touches, and arrays of what only tree changes and walks use. The used slots are threaded in
+// depth-first pre-order starting at slot 0, so a subtree is always one contiguous run of the thread;
+// the free slots form a second thread starting at firstFree.
 #include <cstdint>
 
 #include "Runtime/Graphics/TransformMath.h"
