@@ -171,6 +171,26 @@ TEST_F(GameObjectTree, CallbacksMayChangeTheComponentListWhileItIsWalked)
     EXPECT_EQ(m_A->GetComponentCount(), 2);
 }
 
+// Fault mended: a message handler that destroyed its own game object made the delivery loop read the
+// freed game object's component list (seen by AddressSanitizer).
+TEST_F(GameObjectTree, MessageHandlerDestroyingItsGameObject)
+{
+    ASSERT_NE(Record(*m_C, "2", kClassRecordingChild), nullptr);
+    const int32_t id = m_C->GetInstanceID();
+    RecordingComponent::s_Hook = [&](RecordingComponent& component, const std::string& event)
+    {
+        if (event == "Layers" && component.m_Tag.empty())
+            EXPECT_TRUE(DestroyObjectHighLevel(m_C));
+    };
+    TakeLog();
+    m_C->SetLayer(4);
+    RecordingComponent::s_Hook = nullptr;
+    EXPECT_EQ(Object::IDToPointer(id), nullptr);
+    const Log log = TakeLog();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "Layers:C"), 1);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "Layers:C2"), 0);
+}
+
 TEST_F(GameObjectTree, LayersAndTags)
 {
     TakeLog();

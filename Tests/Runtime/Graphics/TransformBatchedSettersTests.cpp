@@ -69,11 +69,14 @@ TEST_F(TransformBatchedSetters, MatchesOneCallATransform)
             e.target = nullptr; // the two runs have different objects
         for (Transform* t : set)
             EXPECT_TRUE(CheckTransformInvariants(t->GetRoot()));
+        std::vector<Transform*> roots;
         for (Transform* t : set)
         {
             if (t->GetParent() == nullptr)
-                DestroySubtree(t);
+                roots.push_back(t);
         }
+        for (Transform* root : roots)
+            DestroySubtree(root);
     }
     // Everything changed but the first root, the child with its parent.
     EXPECT_EQ(gathered[0], 6u);

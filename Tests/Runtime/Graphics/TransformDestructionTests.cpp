@@ -81,6 +81,7 @@ TEST_F(TransformDestruction, ProtectedObjectsAmongDestroyedOnes)
         const int32_t listenerID = listener->GetInstanceID();
         const int32_t transformID = m_B->GetInstanceID();
         const int32_t gameObjectID = b.GetInstanceID();
+        const int32_t childID = ID(m_C);
         if (c.protectGameObject)
             b.Object::SetHideFlags(kDontAllowDestruction);
         if (c.protectTransform)
@@ -89,7 +90,7 @@ TEST_F(TransformDestruction, ProtectedObjectsAmongDestroyedOnes)
         EXPECT_TRUE(DestroyObjectHighLevel(&m_A->GetGameObject()));
         EXPECT_EQ(log.Count("Destroying object \"b\" is not allowed at this time."), 1u);
         EXPECT_EQ(Object::IDToPointer(listenerID), nullptr);
-        EXPECT_EQ(Object::IDToPointer(ID(m_C)), nullptr);
+        EXPECT_EQ(Object::IDToPointer(childID), nullptr);
         if (c.protectTransform)
         {
             EXPECT_EQ(Object::IDToPointer(gameObjectID), nullptr);
