@@ -138,6 +138,36 @@ void SetLocalPositionThroughObjectFloor(benchmark::State& state)
         std::free(block);
 }
 
+// The floor of the batched setter: handles into one-slot-store-sized blocks, reading a mask in each
+// block's header line and writing the position and a changed word in its record line.
+void SetLocalPositionThroughHandleFloor(benchmark::State& state)
+{
+    std::unique_ptr<FloorStore[]> stores(new FloorStore[kTransformCount]());
+    struct Handle
+    {
+        FloorStore* store;
+        int32_t index;
+    };
+    std::vector<Handle> handles;
+    for (int i = 0; i < kTransformCount; ++i)
+        handles.push_back(Handle{&stores[size_t(i)], 0});
+    float v = 0;
+    for (auto _ : state)
+    {
+        v += 1.0f;
+        for (const Handle& handle : handles)
+        {
+            FloorStore& store = handle.store[handle.index];
+            float* t = store.t;
+            t[0] = v;
+            t[1] = v;
+            t[2] = v;
+            store.rest[0] += store.header[0];
+        }
+        benchmark::ClobberMemory();
+    }
+}
+
 void SetLocalPositionDenseRecordsFloor(benchmark::State& state)
 {
     struct Record
@@ -222,6 +252,38 @@ void ChangeGatherBaseline(benchmark::State& state)
     }
 }
 
+// The floor of the gather over roots: a queue of one-slot-store-sized blocks, each with a changed
+// word in its header line and one in its record line, both tested and cleared, the block reported.
+void ChangeGatherThroughStoresFloor(benchmark::State& state)
+{
+    std::unique_ptr<FloorStore[]> stores(new FloorStore[kTransformCount]());
+    std::vector<FloorStore*> queue;
+    for (int i = 0; i < kTransformCount; ++i)
+        queue.push_back(&stores[size_t(i)]);
+    std::vector<FloorStore*> out(kTransformCount);
+    for (auto _ : state)
+    {
+        size_t count = 0;
+        for (FloorStore* store : queue)
+        {
+            if (store->header[0] != 0.0f && store->rest[0] != 0.0f)
+            {
+                store->header[0] = 0.0f;
+                store->rest[0] = 0.0f;
+                out[count++] = store;
+            }
+        }
+        benchmark::DoNotOptimize(out.data());
+        state.PauseTiming();
+        for (FloorStore* store : queue)
+        {
+            store->header[0] = 1.0f;
+            store->rest[0] = 1.0f;
+        }
+        state.ResumeTiming();
+    }
+}
+
 void ChangeGatherDispatch(benchmark::State& state, int shape)
 {
     Scene scene(shape, 1);
@@ -274,6 +336,8 @@ const bool s_Registered = []
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("SetLocalPosition.ThroughObjectFloor", SetLocalPositionThroughObjectFloor)
         ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("SetLocalPosition.ThroughHandleFloor", SetLocalPositionThroughHandleFloor)
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("SetLocalPosition.DenseRecordsFloor", SetLocalPositionDenseRecordsFloor)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("SetLocalPosition.RootsBatched", SetLocalPositionBatched)
@@ -290,6 +354,8 @@ const bool s_Registered = []
         }
     }
     benchmark::RegisterBenchmark("ChangeGather.Baseline", ChangeGatherBaseline)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("ChangeGather.ThroughStoresFloor", ChangeGatherThroughStoresFloor)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("ChangeGather.Roots", ChangeGatherDispatch, int(kRoots))
         ->Unit(benchmark::kMillisecond);
