@@ -239,7 +239,9 @@ bool GameObject::SendMessageAny(const MessageIdentifier& message, MessageData& d
 {
     MessageHandler& handler = MessageHandler::Get();
     bool handled = false;
-    // By index with the size re-read: a handler may add or remove components.
+    const int32_t id = GetInstanceID();
+    // By index with the size re-read: a handler may add or remove components. A handler may also
+    // destroy this game object, after which nothing of it may be read.
     for (size_t i = 0; i < m_Component.size(); ++i)
     {
         const uint32_t typeIndex = m_Component[i].typeIndex;
@@ -247,6 +249,8 @@ bool GameObject::SendMessageAny(const MessageIdentifier& message, MessageData& d
         {
             handler.HandleMessage(m_Component[i].component, typeIndex, message.messageID, data);
             handled = true;
+            if (Object::IDToPointer(id) != this)
+                break;
         }
     }
     return handled;
