@@ -190,7 +190,7 @@ TEST_F(InspectSceneTest, UnloadableFilesAndBadArgumentsFailWithDiagnosticsOnStan
         int status;
         const char* message;
     } kCases[] = {
-        {Path("missing"), 1, "is not a regular file"},
+        {Path("missing"), 1, "does not exist"},
         {Path("folder"), 1, "is not a regular file"},
         {Path("junk"), 1, "Unknown error occurred while loading"},
         {Path("junk") + " --data " + Path("missing"), 1, "is not a folder"},

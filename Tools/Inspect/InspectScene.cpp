@@ -21,6 +21,7 @@
 #include "Runtime/Logging/ConsoleOutput.h"
 #include "Runtime/Registration/RegisterAllClasses.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Tools/Common/ToolText.h"
 #include "Tools/Inspect/InspectCommands.h"
 
 namespace fs = std::filesystem;
@@ -179,14 +180,15 @@ bool ResolvePaths(const char* file, const char* data, ZeltaStr& dataFolder, Zelt
     const fs::path filePath = fs::weakly_canonical(fs::absolute(file, error), error);
     if (error || !fs::is_regular_file(filePath, error))
     {
-        std::fprintf(stderr, "zelta-inspect: '%s' is not a regular file\n", file);
+        std::fprintf(stderr, "zelta-inspect: '%s' %s\n", EscapeName(file).c_str(),
+                     fs::exists(filePath, error) ? "is not a regular file" : "does not exist");
         return false;
     }
     const fs::path folder =
         data != nullptr ? fs::weakly_canonical(fs::absolute(data, error), error) : filePath.parent_path();
     if (error || !fs::is_directory(folder, error))
     {
-        std::fprintf(stderr, "zelta-inspect: '%s' is not a folder\n", data);
+        std::fprintf(stderr, "zelta-inspect: '%s' is not a folder\n", EscapeName(data).c_str());
         return false;
     }
     dataFolder = folder.string().c_str();
