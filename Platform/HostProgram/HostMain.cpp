@@ -18,7 +18,7 @@ constexpr int kHostFailure = 2;
 constexpr long kMaxInputFileSize = 16 * 1024 * 1024;
 
 // The player keeps the vector it is handed for the whole process.
-std::vector<char*, stl_allocator<char*, kMemTVHostId>> s_PlayerArgv;
+std::vector<char*> s_PlayerArgv;
 
 int Error(const char* text)
 {
