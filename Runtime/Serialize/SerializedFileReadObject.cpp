@@ -3,13 +3,13 @@
 #include "Runtime/Serialize/SerializedFile.h"
 
 #include "Runtime/BaseClasses/Object.h"
-#include "Runtime/Core/FormatString.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/GenerateTypeTreeTransfer.h"
 #include "Runtime/Serialize/SafeBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/TypeTreeQueries.h"
+#include "Runtime/Utilities/StringFormat.h"
 
 namespace
 {
@@ -47,21 +47,19 @@ void SerializedFile::ReportSizeMismatch(Object& object, size_t bytesRead, uint32
     if (object.GetClassID() == kScriptClassID)
     {
         // Script classes are resolved by the scripting layer; until it knows the script, say so.
-        ErrorStringObjectID(
-            FormatString("A script behaviour (%s) has a different serialization layout when "
-                         "loading. (Read %d bytes but expected %d bytes)\nDid you #ifdef "
-                         "ZELTA_EDITOR a section of your serialized properties in any of your "
-                         "scripts?",
-                         "script unknown or not yet loaded", int(bytesRead), int(expected)),
-            object.GetInstanceID());
+        ErrorStringObjectID(Format("A script behaviour (%s) has a different serialization layout when "
+                                   "loading. (Read %d bytes but expected %d bytes)\nDid you #ifdef "
+                                   "ZELTA_EDITOR a section of your serialized properties in any of your "
+                                   "scripts?",
+                                   "script unknown or not yet loaded", int(bytesRead), int(expected)),
+                            object.GetInstanceID());
     }
     else
     {
-        ErrorStringObjectID(
-            FormatString("Mismatched serialization in the builtin class '%s'. (Read %d bytes but "
-                         "expected %d bytes)",
-                         object.GetClassName(), int(bytesRead), int(expected)),
-            object.GetInstanceID());
+        ErrorStringObjectID(Format("Mismatched serialization in the builtin class '%s'. (Read %d bytes but "
+                                   "expected %d bytes)",
+                                   object.GetClassName(), int(bytesRead), int(expected)),
+                            object.GetInstanceID());
     }
 }
 
@@ -77,9 +75,9 @@ const TypeTree* SerializedFile::ReadObject(int64_t pathID, ObjectCreationMode cr
     // Reading another class's bytes into this object would misplace every field.
     if (object.GetClassID() != type.persistentTypeID)
     {
-        ErrorStringObjectID(FormatString("The object %lld of '%s' is stored as class %d, not as '%s'.",
-                                         static_cast<long long>(pathID), m_Path.c_str(),
-                                         type.persistentTypeID, object.GetClassName()),
+        ErrorStringObjectID(Format("The object %lld of '%s' is stored as class %d, not as '%s'.",
+                                   static_cast<long long>(pathID), m_Path.c_str(), type.persistentTypeID,
+                                   object.GetClassName()),
                             object.GetInstanceID());
         return nullptr;
     }
