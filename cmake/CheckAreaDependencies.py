@@ -20,6 +20,7 @@ class Table:
         self.lines = {}  # area -> its line, for messages
         self.layers = []  # list of sets
         self.file_extras = {}  # path -> set of areas
+        self.folders = {}  # folder outside Runtime/ -> set of areas its files may include
         self.errors = []
 
     def layer_of(self, area):
@@ -46,6 +47,8 @@ def read_table(path):
                 table.layers.append(set(names))
             elif key.startswith("Runtime/"):
                 table.file_extras[key] = set(names)
+            elif "/" in key:
+                table.folders[key.rstrip("/")] = {name for name in names if name != "-"}
             elif not re.fullmatch(r"[A-Za-z][A-Za-z0-9]*", key):
                 table.errors.append(f'{where}: "{key}" is not an area name')
             elif key in table.allowed:
@@ -101,6 +104,25 @@ def find_cycle(table):
     return None
 
 
+def project_includes(root, folder, with_empty=False):
+    """(file, line number, included path) for every project include in the files under folder; with
+    with_empty, also (file, 0, None) once for each file."""
+    for directory, subdirectories, files in os.walk(os.path.join(root, folder)):
+        subdirectories.sort()
+        for name in sorted(files):
+            if not name.endswith((".h", ".hpp", ".cpp", ".inl")):
+                continue
+            path = os.path.join(directory, name)
+            relative = os.path.relpath(path, root).replace(os.sep, "/")
+            if with_empty:
+                yield relative, 0, None
+            with open(path, encoding="utf-8", errors="replace") as handle:
+                for number, line in enumerate(handle, 1):
+                    match = INCLUDE.match(line)
+                    if match and match.group(1).startswith(PROJECT_TOP):
+                        yield relative, number, match.group(1)
+
+
 def check(root):
     table_path = os.path.join(root, TABLE)
     if not os.path.isfile(table_path):
@@ -121,44 +143,43 @@ def check(root):
         if not os.path.isfile(os.path.join(root, path)):
             notes.append(f'{TABLE}: the line for "{path}" names a file that no longer exists; remove it')
 
-    runtime = os.path.join(root, "Runtime")
-    for directory, subdirectories, files in os.walk(runtime):
-        subdirectories.sort()
-        for name in sorted(files):
-            if not name.endswith((".h", ".hpp", ".cpp", ".inl")):
+    for folder in sorted(table.folders):
+        allowed = table.folders[folder]
+        for relative, number, target in project_includes(root, folder):
+            if not target.startswith("Runtime/"):
                 continue
-            path = os.path.join(directory, name)
-            relative = os.path.relpath(path, root).replace(os.sep, "/")
-            parts = relative.split("/")
-            if len(parts) < 3:
-                continue  # files directly under Runtime/ belong to no area
-            area = parts[1]
-            if area not in table.allowed:
+            other = target.split("/")[1]
+            if other not in allowed:
+                shown = " ".join(sorted(allowed)) or "-"
+                errors.append(f'{relative}:{number}: includes "{target}", but {folder} may not include '
+                              f'{other} ({TABLE}: "{folder}: {shown}")')
+
+    unlisted = set()
+    for relative, number, target in project_includes(root, "Runtime", with_empty=True):
+        parts = relative.split("/")
+        if len(parts) < 3:
+            continue  # files directly under Runtime/ belong to no area
+        area = parts[1]
+        if area not in table.allowed:
+            if area not in unlisted:
+                unlisted.add(area)
                 errors.append(f'{relative}: area "{area}" has no line in {TABLE}; add '
                               f'"{area}: <areas it may include>"')
-                continue
-            allowed = table.allowed[area]
-            extras = table.file_extras.get(relative, set())
-            with open(path, encoding="utf-8", errors="replace") as handle:
-                for number, line in enumerate(handle, 1):
-                    match = INCLUDE.match(line)
-                    if not match:
-                        continue
-                    target = match.group(1)
-                    if not target.startswith(PROJECT_TOP):
-                        continue
-                    if not target.startswith("Runtime/"):
-                        errors.append(f'{relative}:{number}: includes "{target}"; the engine includes '
-                                      "nothing outside Runtime/")
-                        continue
-                    target_parts = target.split("/")
-                    if len(target_parts) < 3:
-                        continue
-                    other = target_parts[1]
-                    if other == area or allowed is None or other in allowed or other in extras:
-                        continue
-                    errors.append(f'{relative}:{number}: includes "{target}", but {area} may not include '
-                                  f'{other} ({TABLE}: "{table.lines[area]}")')
+            continue
+        if target is None:
+            continue
+        if not target.startswith("Runtime/"):
+            errors.append(f'{relative}:{number}: includes "{target}"; the engine includes nothing outside Runtime/')
+            continue
+        target_parts = target.split("/")
+        if len(target_parts) < 3:
+            continue
+        other = target_parts[1]
+        allowed = table.allowed[area]
+        if other == area or allowed is None or other in allowed or other in table.file_extras.get(relative, ()):
+            continue
+        errors.append(f'{relative}:{number}: includes "{target}", but {area} may not include {other} '
+                      f'({TABLE}: "{table.lines[area]}")')
     return errors, notes
 
 

@@ -1,10 +1,8 @@
 #include "Platform/Gamepad/GamepadManager.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
-
-#include "Runtime/Allocator/MemoryMacros.h"
-#include "Runtime/Logging/LogAssert.h"
 
 bool GamepadManager::GetDeviceInfo(int slot, GamepadDeviceInfo* info)
 {
@@ -32,7 +30,7 @@ IGamepadDevice* GamepadManager::OpenDevice(const char* id)
                 continue;
             generation = slot.m_Generation;
         }
-        GamepadDevice* device = ZELTA_NEW(GamepadDevice, kMemGamepad)(slot, generation);
+        GamepadDevice* device = new GamepadDevice(slot, generation);
         std::lock_guard<std::mutex> lock(m_HandlesMutex);
         m_Handles.push_back(device);
         return device;
@@ -50,14 +48,14 @@ void GamepadManager::CloseDevice(IGamepadDevice* device)
         {
             // A second close, or a pointer the library never handed out: freeing it would corrupt memory.
             if (device != nullptr)
-                ErrorString("Gamepad: CloseDevice of a handle that is not open");
+                std::fprintf(stderr, "Gamepad: CloseDevice of a handle that is not open\n");
             return;
         }
         handle = *found;
         m_Handles.erase(found);
     }
     handle->CloseAndWaitForReaders();
-    ZELTA_DELETE(handle, kMemGamepad);
+    delete handle;
 }
 
 void GamepadManager::SetConnectionCallback(GamepadConnectionCallback callback, void* userData)

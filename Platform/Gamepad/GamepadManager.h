@@ -6,7 +6,6 @@
 
 #include "Platform/Gamepad/GamepadClient.h"
 #include "Platform/Gamepad/GamepadDevice.h"
-#include "Runtime/Allocator/STLAllocator.h"
 
 class GamepadManager : public IGamepadManager
 {
@@ -23,7 +22,7 @@ public:
 
 private:
     std::mutex m_HandlesMutex;
-    std::vector<GamepadDevice*, stl_allocator<GamepadDevice*, kMemGamepadId>> m_Handles;
+    std::vector<GamepadDevice*> m_Handles;
     std::mutex m_CallbackMutex;
     GamepadConnectionCallback m_Callback = nullptr;
     void* m_CallbackUserData = nullptr;

@@ -1,7 +1,6 @@
 #include "Platform/TVHost/GPEventManager.h"
 
 #include "Platform/TVHost/TVHostState.h"
-#include "Runtime/Logging/LogAssert.h"
 
 namespace GPlayerEventManager
 {
@@ -13,7 +12,7 @@ public:
     bool GP_QueryEvent(int kind) override
     {
         TVHostState& state = GetTVHostState();
-        Mutex::AutoLock lock(state.m_Mutex);
+        std::lock_guard<std::mutex> lock(state.m_Mutex);
         state.RecordCall("GP_QueryEvent %d", kind);
         return state.IsAvailable(kind);
     }
@@ -21,7 +20,7 @@ public:
     bool GP_EnableEvent(int kind) override
     {
         TVHostState& state = GetTVHostState();
-        Mutex::AutoLock lock(state.m_Mutex);
+        std::lock_guard<std::mutex> lock(state.m_Mutex);
         state.RecordCall("GP_EnableEvent %d", kind);
         if (!state.IsAvailable(kind))
             return false;
@@ -35,7 +34,7 @@ public:
     bool GP_DisableEvent(int kind) override
     {
         TVHostState& state = GetTVHostState();
-        Mutex::AutoLock lock(state.m_Mutex);
+        std::lock_guard<std::mutex> lock(state.m_Mutex);
         state.RecordCall("GP_DisableEvent %d", kind);
         if (!state.IsAvailable(kind))
             return false;
@@ -48,7 +47,7 @@ public:
     bool GP_Start() override
     {
         TVHostState& state = GetTVHostState();
-        Mutex::AutoLock lock(state.m_Mutex);
+        std::lock_guard<std::mutex> lock(state.m_Mutex);
         state.RecordCall("GP_Start");
         if (!state.IsEnabled(kGPEventKindTouch))
             return false;
@@ -62,7 +61,7 @@ IGPEventManager* IGPEventManager::GP_GetInstance()
 {
     static HostEventManager s_Manager;
     TVHostState& state = GetTVHostState();
-    Mutex::AutoLock lock(state.m_Mutex);
+    std::lock_guard<std::mutex> lock(state.m_Mutex);
     state.RecordCall("GP_GetInstance");
     return state.m_EventManagerPresent ? &s_Manager : nullptr;
 }
@@ -71,18 +70,18 @@ IGPEventManager* IGPEventManager::GP_GetInstance()
 void GP_FreeUserEvent(void* buffer)
 {
     TVHostState& state = GetTVHostState();
-    Mutex::AutoLock lock(state.m_Mutex);
+    std::lock_guard<std::mutex> lock(state.m_Mutex);
     state.RecordCall("GP_FreeUserEvent");
     if (buffer == nullptr)
     {
         ++state.m_InvalidFrees;
-        WarningString("GP_FreeUserEvent: null buffer ignored");
+        TVHostDiagnostic("GP_FreeUserEvent: null buffer ignored");
         return;
     }
     if (!state.ReleaseEventBuffer(buffer))
     {
         ++state.m_InvalidFrees;
-        ErrorString("GP_FreeUserEvent: the buffer was not handed out by the host, or was already freed");
+        TVHostDiagnostic("GP_FreeUserEvent: the buffer was not handed out by the host, or was already freed");
         return;
     }
     ++state.m_BuffersFreedByPlayer;

@@ -1,7 +1,6 @@
 #include "Platform/TVHost/GPGestureRecognition.h"
 
 #include "Platform/TVHost/TVHostState.h"
-#include "Runtime/Logging/LogAssert.h"
 
 namespace GPlayerGestureRecognition
 {
@@ -13,7 +12,7 @@ public:
     int GetState() override
     {
         TVHostState& state = GetTVHostState();
-        Mutex::AutoLock lock(state.m_Mutex);
+        std::lock_guard<std::mutex> lock(state.m_Mutex);
         state.RecordCall("Gesture.GetState");
         return state.m_GestureState;
     }
@@ -25,7 +24,7 @@ HostGestureRecognition s_Recognition;
 IGPGestureRecognition* IGPGestureRecognition::GetInstance()
 {
     TVHostState& state = GetTVHostState();
-    Mutex::AutoLock lock(state.m_Mutex);
+    std::lock_guard<std::mutex> lock(state.m_Mutex);
     state.RecordCall("Gesture.GetInstance");
     ++state.m_GestureInstancesHeld;
     return &s_Recognition;
@@ -34,11 +33,11 @@ IGPGestureRecognition* IGPGestureRecognition::GetInstance()
 void IGPGestureRecognition::ReleaseInstance()
 {
     TVHostState& state = GetTVHostState();
-    Mutex::AutoLock lock(state.m_Mutex);
+    std::lock_guard<std::mutex> lock(state.m_Mutex);
     state.RecordCall("Gesture.ReleaseInstance");
     if (state.m_GestureInstancesHeld == 0)
     {
-        WarningString("IGPGestureRecognition::ReleaseInstance without a matching GetInstance");
+        TVHostDiagnostic("IGPGestureRecognition::ReleaseInstance without a matching GetInstance");
         return;
     }
     --state.m_GestureInstancesHeld;

@@ -16,16 +16,16 @@ public:
     int GetServerType() override
     {
         TVHostState& state = GetTVHostState();
-        Mutex::AutoLock lock(state.m_Mutex);
+        std::lock_guard<std::mutex> lock(state.m_Mutex);
         state.RecordCall("OpenAPI.GetServerType");
         return state.m_ServerType;
     }
 
 private:
-    static const char* Text(const char* call, ZeltaStr TVHostState::*value)
+    static const char* Text(const char* call, std::string TVHostState::*value)
     {
         TVHostState& state = GetTVHostState();
-        Mutex::AutoLock lock(state.m_Mutex);
+        std::lock_guard<std::mutex> lock(state.m_Mutex);
         state.RecordCall("%s", call);
         return (state.*value).c_str();
     }
@@ -37,7 +37,7 @@ HostOpenAPI s_OpenAPI;
 IGPOpenAPI* IGPOpenAPI::GetInstance()
 {
     TVHostState& state = GetTVHostState();
-    Mutex::AutoLock lock(state.m_Mutex);
+    std::lock_guard<std::mutex> lock(state.m_Mutex);
     state.RecordCall("OpenAPI.GetInstance");
     return &s_OpenAPI;
 }

@@ -5,7 +5,7 @@
 unsigned int Get_GPlayer_Platform_Version()
 {
     TVHostState& state = GetTVHostState();
-    Mutex::AutoLock lock(state.m_Mutex);
+    std::lock_guard<std::mutex> lock(state.m_Mutex);
     state.RecordCall("Get_GPlayer_Platform_Version");
     return state.m_PlatformVersion;
 }
@@ -13,7 +13,7 @@ unsigned int Get_GPlayer_Platform_Version()
 void Set_USE_GP_Pfm_VER(unsigned int version)
 {
     TVHostState& state = GetTVHostState();
-    Mutex::AutoLock lock(state.m_Mutex);
+    std::lock_guard<std::mutex> lock(state.m_Mutex);
     state.RecordCall("Set_USE_GP_Pfm_VER %u", version);
     state.m_AnnouncedVersion = version;
 }

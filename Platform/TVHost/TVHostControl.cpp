@@ -7,35 +7,35 @@
 void TVHostControl_Reset(void)
 {
     TVHostState& state = GetTVHostState();
-    Mutex::AutoLock lock(state.m_Mutex);
+    std::lock_guard<std::mutex> lock(state.m_Mutex);
     state.ResetToDefaults();
 }
 
 void TVHostControl_SetPlatformVersion(unsigned int version)
 {
     TVHostState& state = GetTVHostState();
-    Mutex::AutoLock lock(state.m_Mutex);
+    std::lock_guard<std::mutex> lock(state.m_Mutex);
     state.m_PlatformVersion = version;
 }
 
 unsigned int TVHostControl_GetAnnouncedVersion(void)
 {
     TVHostState& state = GetTVHostState();
-    Mutex::AutoLock lock(state.m_Mutex);
+    std::lock_guard<std::mutex> lock(state.m_Mutex);
     return state.m_AnnouncedVersion;
 }
 
 void TVHostControl_SetEventManagerPresent(int present)
 {
     TVHostState& state = GetTVHostState();
-    Mutex::AutoLock lock(state.m_Mutex);
+    std::lock_guard<std::mutex> lock(state.m_Mutex);
     state.m_EventManagerPresent = present != 0;
 }
 
 void TVHostControl_SetAvailableKinds(const int* kinds, int count)
 {
     TVHostState& state = GetTVHostState();
-    Mutex::AutoLock lock(state.m_Mutex);
+    std::lock_guard<std::mutex> lock(state.m_Mutex);
     state.m_AvailableKinds = 0;
     for (int i = 0; kinds != nullptr && i < count; ++i)
     {
@@ -49,35 +49,35 @@ void TVHostControl_SetAvailableKinds(const int* kinds, int count)
 int TVHostControl_IsKindEnabled(int kind)
 {
     TVHostState& state = GetTVHostState();
-    Mutex::AutoLock lock(state.m_Mutex);
+    std::lock_guard<std::mutex> lock(state.m_Mutex);
     return state.IsEnabled(kind);
 }
 
 int TVHostControl_IsTouchStarted(void)
 {
     TVHostState& state = GetTVHostState();
-    Mutex::AutoLock lock(state.m_Mutex);
+    std::lock_guard<std::mutex> lock(state.m_Mutex);
     return state.m_TouchStarted;
 }
 
 void TVHostControl_SetGestureState(int gestureState)
 {
     TVHostState& state = GetTVHostState();
-    Mutex::AutoLock lock(state.m_Mutex);
+    std::lock_guard<std::mutex> lock(state.m_Mutex);
     state.m_GestureState = gestureState;
 }
 
 int TVHostControl_GetGestureInstancesHeld(void)
 {
     TVHostState& state = GetTVHostState();
-    Mutex::AutoLock lock(state.m_Mutex);
+    std::lock_guard<std::mutex> lock(state.m_Mutex);
     return state.m_GestureInstancesHeld;
 }
 
 void TVHostControl_SetOpenAPIValues(const char* timeOnTV, const char* uid, const char* duid, int serverType)
 {
     TVHostState& state = GetTVHostState();
-    Mutex::AutoLock lock(state.m_Mutex);
+    std::lock_guard<std::mutex> lock(state.m_Mutex);
     state.m_TimeOnTV = timeOnTV != nullptr ? timeOnTV : "";
     state.m_UID = uid != nullptr ? uid : "";
     state.m_DUID = duid != nullptr ? duid : "";
@@ -89,7 +89,7 @@ void TVHostControl_GetBufferStats(TVHostBufferStats* stats)
     if (stats == nullptr)
         return;
     TVHostState& state = GetTVHostState();
-    Mutex::AutoLock lock(state.m_Mutex);
+    std::lock_guard<std::mutex> lock(state.m_Mutex);
     stats->allocated = state.m_BuffersAllocated;
     stats->freedByPlayer = state.m_BuffersFreedByPlayer;
     stats->reclaimedByHost = state.m_BuffersReclaimed;
@@ -100,17 +100,17 @@ void TVHostControl_GetBufferStats(TVHostBufferStats* stats)
 int TVHostControl_GetCallCount(void)
 {
     TVHostState& state = GetTVHostState();
-    Mutex::AutoLock lock(state.m_Mutex);
+    std::lock_guard<std::mutex> lock(state.m_Mutex);
     return static_cast<int>(state.m_Calls.size());
 }
 
 int TVHostControl_GetCall(int index, char* buffer, size_t size)
 {
     TVHostState& state = GetTVHostState();
-    Mutex::AutoLock lock(state.m_Mutex);
+    std::lock_guard<std::mutex> lock(state.m_Mutex);
     if (index < 0 || static_cast<size_t>(index) >= state.m_Calls.size() || buffer == nullptr)
         return 0;
-    const ZeltaStr& call = state.m_Calls[index];
+    const std::string& call = state.m_Calls[index];
     if (call.size() + 1 > size)
         return 0;
     std::memcpy(buffer, call.c_str(), call.size() + 1);
@@ -120,6 +120,6 @@ int TVHostControl_GetCall(int index, char* buffer, size_t size)
 void TVHostControl_ClearCallLog(void)
 {
     TVHostState& state = GetTVHostState();
-    Mutex::AutoLock lock(state.m_Mutex);
+    std::lock_guard<std::mutex> lock(state.m_Mutex);
     state.m_Calls.clear();
 }

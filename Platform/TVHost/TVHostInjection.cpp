@@ -22,7 +22,7 @@ int Deliver(const TVHostEventRecord& record)
     if (TVHostDeliverEvent(record))
         return kTVHostInjectDelivered;
     TVHostState& state = GetTVHostState();
-    Mutex::AutoLock lock(state.m_Mutex);
+    std::lock_guard<std::mutex> lock(state.m_Mutex);
     for (void* buffer : {record.m_Buffer1, record.m_Buffer2})
     {
         if (buffer != nullptr && state.ReleaseEventBuffer(buffer))
@@ -39,7 +39,7 @@ int TVHostControl_InjectSensor(int sensorKind, float x, float y, float z)
     record.m_SensorKind = static_cast<uint8_t>(sensorKind);
     {
         TVHostState& state = GetTVHostState();
-        Mutex::AutoLock lock(state.m_Mutex);
+        std::lock_guard<std::mutex> lock(state.m_Mutex);
         const bool accelerometer = state.IsEnabled(kGPEventKindAccelerometer);
         const bool gyroscope = state.IsEnabled(kGPEventKindGyroscope);
         const bool enabled = sensorKind == 2   ? accelerometer
@@ -66,7 +66,7 @@ int TVHostControl_InjectTouchPad(int touchState, uint16_t x, uint16_t y)
     record.m_TouchY = y;
     {
         TVHostState& state = GetTVHostState();
-        Mutex::AutoLock lock(state.m_Mutex);
+        std::lock_guard<std::mutex> lock(state.m_Mutex);
         const bool touch = state.IsEnabled(kGPEventKindTouch) && state.m_TouchStarted;
         if (!touch && !state.IsEnabled(kGPEventKindRawTouchPad))
             return kTVHostInjectNotEnabled;
@@ -84,7 +84,7 @@ int TVHostControl_InjectTwoHand(const TVHostHand* first, const TVHostHand* secon
         record.m_Hands[1] = *second;
     {
         TVHostState& state = GetTVHostState();
-        Mutex::AutoLock lock(state.m_Mutex);
+        std::lock_guard<std::mutex> lock(state.m_Mutex);
         if (!state.IsEnabled(kGPEventKindHandGesture))
             return kTVHostInjectNotEnabled;
     }

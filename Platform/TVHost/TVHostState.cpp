@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
-
-#include "Runtime/Allocator/MemoryMacros.h"
+#include <cstdlib>
 
 TVHostState::TVHostState()
 {
@@ -61,7 +60,7 @@ bool TVHostState::IsEnabled(int kind) const
 
 void* TVHostState::AllocateEventBuffer(size_t size)
 {
-    void* buffer = ZELTA_CALLOC(kMemTVHost, 1, size);
+    void* buffer = std::calloc(1, size);
     m_LiveBuffers.push_back(buffer);
     ++m_BuffersAllocated;
     return buffer;
@@ -74,14 +73,14 @@ bool TVHostState::ReleaseEventBuffer(void* buffer)
         return false;
     *found = m_LiveBuffers.back();
     m_LiveBuffers.pop_back();
-    ZELTA_FREE(kMemTVHost, buffer);
+    std::free(buffer);
     return true;
 }
 
 void TVHostState::ReclaimAllBuffers()
 {
     for (void* buffer : m_LiveBuffers)
-        ZELTA_FREE(kMemTVHost, buffer);
+        std::free(buffer);
     m_BuffersReclaimed += m_LiveBuffers.size();
     m_LiveBuffers.clear();
 }
@@ -90,4 +89,9 @@ TVHostState& GetTVHostState()
 {
     static TVHostState s_State;
     return s_State;
+}
+
+void TVHostDiagnostic(const char* text)
+{
+    std::fprintf(stderr, "TVHost: %s\n", text);
 }

@@ -1,17 +1,16 @@
 #pragma once
 // The stand-in host's shared state. Host calls may come from any thread (the player's main thread,
 // tests injecting events), so every access holds m_Mutex.
+// The standard library only: the host is not built from the engine (the player brings its own).
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
+#include <string>
 #include <vector>
-
-#include "Runtime/Allocator/STLAllocator.h"
-#include "Runtime/Core/ZeltaStr.h"
-#include "Runtime/Threads/Mutex.h"
 
 struct TVHostState
 {
-    Mutex m_Mutex;
+    std::mutex m_Mutex;
     unsigned int m_PlatformVersion = 0;
     unsigned int m_AnnouncedVersion = 0;
     bool m_EventManagerPresent = true;
@@ -20,16 +19,16 @@ struct TVHostState
     bool m_TouchStarted = false;
     int m_GestureState = 0;
     int m_GestureInstancesHeld = 0;
-    ZeltaStr m_TimeOnTV;
-    ZeltaStr m_UID;
-    ZeltaStr m_DUID;
+    std::string m_TimeOnTV;
+    std::string m_UID;
+    std::string m_DUID;
     int m_ServerType = 0;
-    std::vector<void*, stl_allocator<void*, kMemTVHostId>> m_LiveBuffers;
+    std::vector<void*> m_LiveBuffers;
     uint64_t m_BuffersAllocated = 0;
     uint64_t m_BuffersFreedByPlayer = 0;
     uint64_t m_BuffersReclaimed = 0;
     uint64_t m_InvalidFrees = 0;
-    std::vector<ZeltaStr, stl_allocator<ZeltaStr, kMemTVHostId>> m_Calls;
+    std::vector<std::string> m_Calls;
 
     TVHostState();
     ~TVHostState();
@@ -46,5 +45,8 @@ struct TVHostState
 };
 
 TVHostState& GetTVHostState();
+
+// The host's own complaints about how it is called, on standard error.
+void TVHostDiagnostic(const char* text);
 
 constexpr int kTVHostMaxKind = 31;

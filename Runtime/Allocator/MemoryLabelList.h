@@ -1,6 +1,6 @@
 // The engine's memory labels: DO_LABEL(name, identifier). Identifiers are part of the engine's
 // contract (statistics, the memory profiler and custom labels from 129 on build on them), so a label
-// keeps its number forever; add new ones in the free slots only.
+// keeps its number forever; add new ones in the free slots only (named FreeSlot<identifier>).
 // No include guard: this list is expanded several times with different definitions of DO_LABEL.
 DO_LABEL(TempLabels, 0)
 DO_LABEL(TempAlloc, 1)
@@ -96,8 +96,8 @@ DO_LABEL(PlayerPrefs, 90)
 DO_LABEL(Plugins, 91)
 DO_LABEL(SystemInfo, 92)
 DO_LABEL(GameManager, 93)
-DO_LABEL(Gamepad, 94)
-DO_LABEL(TVHost, 95)
+DO_LABEL(FreeSlot94, 94)
+DO_LABEL(FreeSlot95, 95)
 DO_LABEL(SDL, 96)
 DO_LABEL(VideoDevice, 97)
 DO_LABEL(AudioDevice, 98)

@@ -101,6 +101,8 @@ public:
     // Builds the exhaustion report without allocating, prints and logs it, then aborts: callers of a
     // request that may not fail rely on a non-null result.
     [[noreturn]] void OutOfMemory(size_t size, size_t align, MemLabelRef label, const char* file, int line);
+    // Prints the report to the console and logs it, allocating nothing.
+    static void LogOutOfMemoryReport(const char* report, const char* file, int line);
     // Writes the report into buffer; returns its length.
     size_t FormatOutOfMemoryReport(char* buffer, size_t capacity, bool withOverview, size_t size,
                                    size_t align, MemLabelRef label, const char* file, int line) const;

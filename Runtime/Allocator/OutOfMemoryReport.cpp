@@ -90,7 +90,14 @@ void MemoryManager::OutOfMemory(size_t size, size_t align, MemLabelRef label, co
         FormatOutOfMemoryReport(buffer, capacity, useStatic, size, align, label, file, line);
     // Standard error first: it is unbuffered and survives whatever the logger does next.
     WriteToStandardError(buffer, length);
-    printf_console("%s", buffer);
-    DebugStringToFile(buffer, 0, file != nullptr ? file : "", line, kError | kFatal);
+    LogOutOfMemoryReport(buffer, file, line);
     std::abort();
+}
+
+void MemoryManager::LogOutOfMemoryReport(const char* report, const char* file, int line)
+{
+    printf_console("%s", report);
+    // Without stack-trace extraction: a log preprocessor (the scripting layer's) builds its trace in
+    // engine strings, and allocating here would re-enter the exhaustion that is being reported.
+    DebugStringToFile(report, 0, file != nullptr ? file : "", line, kError | kFatal | kDontExtractStacktrace);
 }

@@ -2,8 +2,8 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/TypeRecords.h"
-#include "Runtime/Core/FormatString.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/StringFormat.h"
 
 namespace Zelta
 {
@@ -11,9 +11,9 @@ ZELTA_DEFINE_OBJECT(Component, Component)
 
 void Component::SetEnabled(bool)
 {
-    ErrorStringObjectID(FormatString("Component of class '%s' does not support SetEnabled calls. Do not call "
-                                     "SetEnabled on this class.",
-                                     GetClassName()),
+    ErrorStringObjectID(Format("Component of class '%s' does not support SetEnabled calls. Do not call "
+                               "SetEnabled on this class.",
+                               GetClassName()),
                         GetInstanceID());
 }
 
@@ -53,7 +53,7 @@ void Component::CheckConsistency()
     if (gameObject == nullptr || gameObject->GetComponentIndex(this) >= 0)
         return;
     ErrorStringObjectID(
-        FormatString("CheckConsistency: GameObject does not reference component %s. Fixing.", GetClassName()),
+        Format("CheckConsistency: GameObject does not reference component %s. Fixing.", GetClassName()),
         GetInstanceID());
     gameObject->AddComponentInternal(this);
 }

@@ -9,8 +9,8 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/BaseClasses/TypeRecords.h"
-#include "Runtime/Core/FormatString.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/StringFormat.h"
 
 ZELTA_DEFINE_OBJECT(GameObject, GameObject)
 
@@ -194,7 +194,7 @@ void GameObject::SetTag(uint32_t tag)
     if (tag > 0xFFFF)
     {
         ErrorStringObjectID(
-            FormatString("Tag %u is outside the range of tags a game object can carry (0 to 65535).", tag),
+            Format("Tag %u is outside the range of tags a game object can carry (0 to 65535).", tag),
             GetInstanceID());
         return;
     }

@@ -6,8 +6,8 @@
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/BaseClasses/TypeRecords.h"
-#include "Runtime/Core/FormatString.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/StringFormat.h"
 
 void GameObject::CheckConsistency()
 {
@@ -22,7 +22,7 @@ void GameObject::CheckConsistency()
             const uint32_t typeIndex = m_Component[i].typeIndex;
             const RTTI::RuntimeTypeArray& types = RTTI::ms_runtimeTypes;
             const char* name = typeIndex < types.count ? types.types[typeIndex]->GetName() : "Component";
-            ErrorStringObjectID(FormatString("Failed to load component (%s)! Removing it!", name), id);
+            ErrorStringObjectID(Format("Failed to load component (%s)! Removing it!", name), id);
             m_Component.erase(m_Component.begin() + i);
             continue;
         }
@@ -41,9 +41,9 @@ void GameObject::CheckConsistency()
         if (duplicate)
         {
             ErrorStringObjectID(
-                FormatString("Object %s (named '%s') has multiple entries of the same %s component. "
-                             "Removing it!",
-                             GetClassName(), GetName(), component->GetClassName()),
+                Format("Object %s (named '%s') has multiple entries of the same %s component. "
+                       "Removing it!",
+                       GetClassName(), GetName(), component->GetClassName()),
                 id);
             m_Component.erase(m_Component.begin() + i);
             continue;
@@ -52,15 +52,15 @@ void GameObject::CheckConsistency()
         m_Component[i].typeIndex = component->GetRuntimeTypeIndex();
         if (component->GetGameObjectPtr() == nullptr)
         {
-            ErrorStringObjectID(FormatString("Component (%s) has a broken GameObject reference. Fixing!",
-                                             component->GetClassName()),
+            ErrorStringObjectID(Format("Component (%s) has a broken GameObject reference. Fixing!",
+                                       component->GetClassName()),
                                 id);
             component->SetGameObjectInternal(this);
         }
         else if (component->GetGameObjectPtr() != this)
         {
             ErrorStringObjectID(
-                FormatString("Failed to load component (%s)! Removing it!", component->GetClassName()), id);
+                Format("Failed to load component (%s)! Removing it!", component->GetClassName()), id);
             component->SetHideFlags(61);
             m_Component.erase(m_Component.begin() + i);
             continue;

@@ -12,16 +12,15 @@
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/BaseClasses/PersistentObjectLoader.h"
 #include "Runtime/BaseClasses/TypeRecords.h"
-#include "Runtime/Core/FormatString.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/StringFormat.h"
 
 namespace
 {
 void RefuseNotAllowed(const Object& object)
 {
-    ErrorStringObjectID(
-        FormatString("Destroying object \"%s\" is not allowed at this time.", object.GetName()),
-        object.GetInstanceID());
+    ErrorStringObjectID(Format("Destroying object \"%s\" is not allowed at this time.", object.GetName()),
+                        object.GetInstanceID());
 }
 
 void LogMultipleTimes(const Object& object)
@@ -215,10 +214,10 @@ bool DestroyComponentHighLevel(Zelta::Component& component, bool forceDestroy)
     if (classID == kClassTransform || classID == kClassRectTransform)
     {
         ErrorStringObjectID(
-            FormatString("Can't destroy %s component of '%s'. If you want to destroy the game object, "
-                         "please call 'Destroy' on the game object instead. Destroying the %s "
-                         "component is not allowed.",
-                         component.GetClassName(), gameObject->GetName(), component.GetClassName()),
+            Format("Can't destroy %s component of '%s'. If you want to destroy the game object, "
+                   "please call 'Destroy' on the game object instead. Destroying the %s "
+                   "component is not allowed.",
+                   component.GetClassName(), gameObject->GetName(), component.GetClassName()),
             id);
         return false;
     }

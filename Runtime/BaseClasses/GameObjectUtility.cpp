@@ -8,8 +8,8 @@
 #include "Runtime/BaseClasses/ObjectQueries.h"
 #include "Runtime/BaseClasses/TypeInfoManager.h"
 #include "Runtime/BaseClasses/TypeRecords.h"
-#include "Runtime/Core/FormatString.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/StringFormat.h"
 
 namespace
 {
@@ -37,10 +37,10 @@ bool CollectRecursively(GameObject& gameObject, const RTTI* type, ComponentTypeL
         const RTTI* existing = gameObject.GetComponentPtrAtIndex(i)->GetType();
         if (DoesComponentConflict(type, existing))
         {
-            error = FormatString(
-                "Can't add component '%s' to %s because it conflicts with the existing '%s' derived "
-                "component!",
-                name, gameObject.GetName(), existing->GetName());
+            error =
+                Format("Can't add component '%s' to %s because it conflicts with the existing '%s' derived "
+                       "component!",
+                       name, gameObject.GetName(), existing->GetName());
             return false;
         }
     }
@@ -48,26 +48,25 @@ bool CollectRecursively(GameObject& gameObject, const RTTI* type, ComponentTypeL
     {
         if (DoesComponentConflict(type, other))
         {
-            error = FormatString(
-                "Can't add component '%s' to %s because it conflicts with the '%s' derived component!", name,
-                gameObject.GetName(), other->GetName());
+            error =
+                Format("Can't add component '%s' to %s because it conflicts with the '%s' derived component!",
+                       name, gameObject.GetName(), other->GetName());
             return false;
         }
     }
     if (!CanAddComponent(gameObject, type))
     {
-        error = FormatString(
-            "Can't add component '%s' to %s because such a component is already added to the game "
-            "object!",
-            name, gameObject.GetName());
+        error = Format("Can't add component '%s' to %s because such a component is already added to the game "
+                       "object!",
+                       name, gameObject.GetName());
         return false;
     }
     if (type->IsAbstract())
     {
-        error = FormatString(
-            "Cannot add component of type '%s' because it is abstract. Add component of type that is "
-            "derived from '%s' instead.",
-            name, name);
+        error =
+            Format("Cannot add component of type '%s' because it is abstract. Add component of type that is "
+                   "derived from '%s' instead.",
+                   name, name);
         return false;
     }
     collected.push_back(type);
@@ -93,8 +92,8 @@ bool CollectComponentsToAdd(GameObject& gameObject, const RTTI* type, ComponentT
     }
     if (type == nullptr || !type->IsDerivedFrom(&ZeltaTypes::Component))
     {
-        error = FormatString("Can't add component because '%s' is not derived from Component.",
-                             type != nullptr ? type->GetName() : "(unknown class)");
+        error = Format("Can't add component because '%s' is not derived from Component.",
+                       type != nullptr ? type->GetName() : "(unknown class)");
         return false;
     }
     return CollectRecursively(gameObject, type, collected, error);
@@ -129,8 +128,7 @@ Zelta::Component* AddComponent(GameObject& gameObject, int32_t classID, Scriptin
     {
         if (collected[i]->GetFactory() == nullptr)
         {
-            message =
-                FormatString("Can't add component '%s' to %s because its code is not part of this player.",
+            message = Format("Can't add component '%s' to %s because its code is not part of this player.",
                              collected[i]->GetName(), gameObject.GetName());
             ok = false;
         }
@@ -166,8 +164,8 @@ Zelta::Component* AddComponent(GameObject& gameObject, const char* className, Ze
     const RTTI* type = TypeManager::Get().ClassNameToTypeInfo(className);
     if (type == nullptr)
     {
-        const ZeltaStr message = FormatString(
-            "Can't add component because '%s' is not derived from Component.", className ? className : "");
+        const ZeltaStr message = Format("Can't add component because '%s' is not derived from Component.",
+                                        className ? className : "");
         if (error != nullptr)
             *error = message;
         else
@@ -231,8 +229,8 @@ bool CanRemoveComponent(Zelta::Component& component, ZeltaStr* error)
             if (providers == 0)
             {
                 if (error != nullptr)
-                    *error = FormatString("Can't remove %s because %s depends on it", type->GetName(),
-                                          other->GetClassName());
+                    *error = Format("Can't remove %s because %s depends on it", type->GetName(),
+                                    other->GetClassName());
                 return false;
             }
         }

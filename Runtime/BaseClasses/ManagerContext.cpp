@@ -2,8 +2,8 @@
 
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/TypeInfoManager.h"
-#include "Runtime/Core/FormatString.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/StringFormat.h"
 
 namespace
 {
@@ -44,8 +44,8 @@ bool IsManagerIndex(int index)
 {
     if (index >= 0 && index < ManagerContext::kManagerCount)
         return true;
-    ErrorString(FormatString("Manager index %d is outside the manager table (0 to %d).", index,
-                             ManagerContext::kManagerCount - 1));
+    ErrorString(Format("Manager index %d is outside the manager table (0 to %d).", index,
+                       ManagerContext::kManagerCount - 1));
     return false;
 }
 } // namespace

@@ -5,8 +5,8 @@
 #include "Runtime/BaseClasses/MessageData.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/TypeInfoManager.h"
-#include "Runtime/Core/FormatString.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/StringFormat.h"
 
 MessageHandler& MessageHandler::Get()
 {
@@ -81,10 +81,9 @@ void MessageHandler::RegisterMessageCallback(const RTTI* type, const MessageIden
     const int id = message.messageID;
     if (forwarder == nullptr || id < 0 || id >= m_MessageCount)
     {
-        ErrorString(
-            FormatString("Cannot register a handler for the message %s: the type or the message is not "
-                         "known to the message handler.",
-                         message.messageName));
+        ErrorString(Format("Cannot register a handler for the message %s: the type or the message is not "
+                           "known to the message handler.",
+                           message.messageName));
         return;
     }
     forwarder->handlers[id] = callback;
@@ -144,10 +143,10 @@ void MessageHandler::ResolveCallbacks()
                 // Reported for the class that registered it, not again for each class inheriting it.
                 if (!forwarder.inherited[m])
                     ErrorString(
-                        FormatString("The message: %s in the class with type index: %d uses a parameter type "
-                                     "that is different from the message's parameter type: %s != %s.",
-                                     message.messageName, static_cast<int>(t), expected->className,
-                                     message.parameterType ? message.parameterType->className : "null"));
+                        Format("The message: %s in the class with type index: %d uses a parameter type "
+                               "that is different from the message's parameter type: %s != %s.",
+                               message.messageName, static_cast<int>(t), expected->className,
+                               message.parameterType ? message.parameterType->className : "null"));
                 forwarder.handlers[m] = nullptr;
                 handles = false;
             }

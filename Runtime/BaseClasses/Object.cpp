@@ -8,10 +8,10 @@
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/BaseClasses/TypeInfoManager.h"
 #include "Runtime/BaseClasses/TypeRecords.h"
-#include "Runtime/Core/FormatString.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Threads/Mutex.h"
+#include "Runtime/Utilities/StringFormat.h"
 
 Mutex gCreateObjectMutex;
 
@@ -236,15 +236,14 @@ bool Object::InsertIntoMap(Object* object)
     const int32_t id = object->m_InstanceID;
     if (!IsAssignableInstanceID(id))
     {
-        ErrorString(FormatString("Cannot register an object with the reserved instance ID %d.", id));
+        ErrorString(Format("Cannot register an object with the reserved instance ID %d.", id));
         return false;
     }
     auto inserted = gIDToPointer->insert(std::make_pair(id, object));
     if (!inserted.second && inserted.first->second != object)
     {
-        ErrorString(
-            FormatString("Instance ID %d is already taken by another object; the new %s is not registered.",
-                         id, object->GetClassName()));
+        ErrorString(Format("Instance ID %d is already taken by another object; the new %s is not registered.",
+                           id, object->GetClassName()));
         return false;
     }
     return true;
@@ -306,11 +305,10 @@ void ReportMissingFactoryOnce(const RTTI* type)
     if (type->persistentTypeID < 0 || !s_Reported.insert(std::make_pair(type->persistentTypeID, true)).second)
         return;
     if (type->isAbstract)
-        ErrorString(FormatString("Cannot create an object of the abstract class '%s'.", type->className));
+        ErrorString(Format("Cannot create an object of the abstract class '%s'.", type->className));
     else
-        ErrorString(
-            FormatString("Cannot create an object of class '%s' (%d): its code is not part of this player.",
-                         type->className, type->persistentTypeID));
+        ErrorString(Format("Cannot create an object of class '%s' (%d): its code is not part of this player.",
+                           type->className, type->persistentTypeID));
 }
 } // namespace
 
@@ -325,7 +323,7 @@ Object* Object::Produce(const RTTI* type, int32_t instanceID, MemLabelId label, 
     }
     if (instanceID != kNullInstanceID && !IsAssignableInstanceID(instanceID))
     {
-        ErrorString(FormatString("Cannot create an object with the reserved instance ID %d.", instanceID));
+        ErrorString(Format("Cannot create an object with the reserved instance ID %d.", instanceID));
         return nullptr;
     }
     // Off the main thread every creation behaves as a loading-thread creation: the main thread
@@ -340,9 +338,8 @@ Object* Object::Produce(const RTTI* type, int32_t instanceID, MemLabelId label, 
     Object* object = nullptr;
     if (instanceID != kNullInstanceID && mode != kObjectCreateFromLoadingThread &&
         IDToPointer(instanceID) != nullptr)
-        ErrorString(
-            FormatString("Cannot create a %s with instance ID %d: an object with that ID already exists.",
-                         type->className, instanceID));
+        ErrorString(Format("Cannot create a %s with instance ID %d: an object with that ID already exists.",
+                           type->className, instanceID));
     else
     {
         object = type->factory(label, mode);

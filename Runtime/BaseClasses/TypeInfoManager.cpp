@@ -5,8 +5,8 @@
 #include <strings.h>
 
 #include "Runtime/Allocator/MemoryMacros.h"
-#include "Runtime/Core/FormatString.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/StringFormat.h"
 
 RTTI::RuntimeTypeArray RTTI::ms_runtimeTypes;
 TypeManager* TypeManager::ms_Instance = nullptr;
@@ -68,9 +68,9 @@ bool TypeManager::CheckClassIDConflict(int32_t id, const char* name) const
         other = reserved->second;
     if (other == nullptr)
         return true;
-    FatalErrorString(FormatString(
-        "ClassID %d (%s) conflicts with that of another class (%s). Please resolve the conflict.", id, name,
-        other));
+    FatalErrorString(
+        Format("ClassID %d (%s) conflicts with that of another class (%s). Please resolve the conflict.", id,
+               name, other));
     return false;
 }
 
@@ -78,7 +78,7 @@ bool TypeManager::Insert(int32_t id, RTTI* type, const RTTI& init)
 {
     if (!IsStorableID(id) || type == nullptr || init.className == nullptr || init.className[0] == '\0')
     {
-        ErrorString(FormatString("Cannot register a type with class ID %d and no name or record.", id));
+        ErrorString(Format("Cannot register a type with class ID %d and no name or record.", id));
         return false;
     }
     if (!CheckClassIDConflict(id, init.className))
@@ -86,8 +86,8 @@ bool TypeManager::Insert(int32_t id, RTTI* type, const RTTI& init)
     if (!init.isStripped && m_NameMap.find(init.className) != m_NameMap.end())
     {
         FatalErrorString(
-            FormatString("Class name %s (ClassID %d) conflicts with that of another class (ClassID %d).",
-                         init.className, id, m_NameMap.find(init.className)->second->persistentTypeID));
+            Format("Class name %s (ClassID %d) conflicts with that of another class (ClassID %d).",
+                   init.className, id, m_NameMap.find(init.className)->second->persistentTypeID));
         return false;
     }
     *type = init;
@@ -213,8 +213,8 @@ bool TypeManager::InitializeAllTypes()
         node.type->derivedFromInfo = RTTI::DerivedFromInfo();
     if (nodes.size() > RTTI::kMaxRuntimeTypeCount)
     {
-        ErrorString(FormatString("%u types are registered but only %u run-time type slots exist.",
-                                 static_cast<unsigned>(nodes.size()), RTTI::kMaxRuntimeTypeCount));
+        ErrorString(Format("%u types are registered but only %u run-time type slots exist.",
+                           static_cast<unsigned>(nodes.size()), RTTI::kMaxRuntimeTypeCount));
         return false;
     }
 

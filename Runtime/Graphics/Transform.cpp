@@ -3,12 +3,12 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/BaseClasses/TypeRecords.h"
-#include "Runtime/Core/FormatString.h"
 #include "Runtime/Graphics/TransformHierarchy.h"
 #include "Runtime/Graphics/TransformLocalValues.h"
 #include "Runtime/Graphics/TransformMathConversion.h"
 #include "Runtime/Graphics/TransformSceneRoots.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/StringFormat.h"
 
 ZELTA_DEFINE_OBJECT(Transform, Transform)
 
@@ -242,9 +242,9 @@ void Transform::SetHierarchyCapacity(uint32_t capacity)
     if (capacity < count)
     {
         // Fewer slots than transforms would cut the tree; the native entry clamps like the script one.
-        WarningString(FormatString(
-            "Changing desired transform hierarchy capacity (%i) to the current transform count (%i)",
-            int(capacity), int(count)));
+        WarningString(
+            Format("Changing desired transform hierarchy capacity (%i) to the current transform count (%i)",
+                   int(capacity), int(count)));
         capacity = count;
     }
     if (capacity == old->capacity)

@@ -4,25 +4,8 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Threads/Thread.h"
 
-namespace
-{
-class ScopedPoolLock
-{
-public:
-    explicit ScopedPoolLock(pthread_mutex_t& lock) : m_Lock(lock) { pthread_mutex_lock(&m_Lock); }
-    ~ScopedPoolLock() { pthread_mutex_unlock(&m_Lock); }
-    ScopedPoolLock(const ScopedPoolLock&) = delete;
-    ScopedPoolLock& operator=(const ScopedPoolLock&) = delete;
-
-private:
-    pthread_mutex_t& m_Lock;
-};
-} // namespace
-
 JobWorkerPool::JobWorkerPool(int workerCount, const char* threadName)
 {
-    pthread_mutex_init(&m_Lock, nullptr);
-    pthread_cond_init(&m_Changed, nullptr);
     for (int i = 0; i < workerCount; ++i)
     {
         Thread* worker = ZELTA_NEW(Thread, kMemThread)();
@@ -39,15 +22,15 @@ JobWorkerPool::JobWorkerPool(int workerCount, const char* threadName)
 
 JobWorkerPool::~JobWorkerPool()
 {
-    pthread_mutex_lock(&m_Lock);
+    m_Lock.Lock();
     while (m_Outstanding > 0)
     {
         if (!RunReadyLocked())
-            pthread_cond_wait(&m_Changed, &m_Lock);
+            m_Changed.Wait(m_Lock);
     }
     m_Quit = true;
-    pthread_cond_broadcast(&m_Changed);
-    pthread_mutex_unlock(&m_Lock);
+    m_Changed.NotifyAll();
+    m_Lock.Unlock();
 
     for (Thread* worker : m_Workers)
     {
@@ -63,8 +46,6 @@ JobWorkerPool::~JobWorkerPool()
             ZELTA_FREE(kMemJobScheduler, group->m_OwnedBlock);
         ZELTA_DELETE(group, kMemJobScheduler);
     }
-    pthread_cond_destroy(&m_Changed);
-    pthread_mutex_destroy(&m_Lock);
 }
 
 JobGroup* JobWorkerPool::CreateGroup(JobFunc function, JobForEachFunc forEach, void* data, unsigned count,
@@ -72,7 +53,7 @@ JobGroup* JobWorkerPool::CreateGroup(JobFunc function, JobForEachFunc forEach, v
 {
     JobGroup* group;
     {
-        ScopedPoolLock lock(m_Lock);
+        Mutex::AutoLock lock(m_Lock);
         group = m_FreeGroups;
         if (group != nullptr)
             m_FreeGroups = group->m_NextFree;
@@ -123,7 +104,7 @@ bool JobWorkerPool::IsDone(const JobFence& fence) const
 
 void JobWorkerPool::Submit(JobGroup* group)
 {
-    ScopedPoolLock lock(m_Lock);
+    Mutex::AutoLock lock(m_Lock);
     SubmitLocked(group);
 }
 
@@ -149,7 +130,7 @@ void JobWorkerPool::EnqueueLocked(JobGroup* group)
     const int slots = group->m_SlotsLeft.load(std::memory_order_relaxed);
     for (int i = 0; i < slots; ++i)
         m_Ready.push_back(group);
-    pthread_cond_broadcast(&m_Changed);
+    m_Changed.NotifyAll();
 }
 
 void JobWorkerPool::Execute(JobGroup* group)
@@ -183,7 +164,7 @@ void JobWorkerPool::Finish(JobGroup* group)
     if (ownedBlock != nullptr)
         ZELTA_FREE(kMemJobScheduler, ownedBlock);
 
-    ScopedPoolLock lock(m_Lock);
+    Mutex::AutoLock lock(m_Lock);
     JobGroup* dependent = group->m_FirstDependent;
     group->m_FirstDependent = nullptr;
     group->m_Generation.fetch_add(1, std::memory_order_acq_rel);
@@ -197,7 +178,7 @@ void JobWorkerPool::Finish(JobGroup* group)
         EnqueueLocked(dependent);
         dependent = next;
     }
-    pthread_cond_broadcast(&m_Changed);
+    m_Changed.NotifyAll();
 }
 
 void JobWorkerPool::Wait(const JobFence& fence)
@@ -205,22 +186,22 @@ void JobWorkerPool::Wait(const JobFence& fence)
     if (IsDone(fence))
         return;
     JobGroup* group = reinterpret_cast<JobGroup*>(fence.m_Group);
-    pthread_mutex_lock(&m_Lock);
+    m_Lock.Lock();
     while (group->m_Generation.load(std::memory_order_acquire) == fence.m_Generation)
     {
         if (!group->m_Submitted)
             SubmitLocked(group);
         if (!RunReadyLocked())
-            pthread_cond_wait(&m_Changed, &m_Lock);
+            m_Changed.Wait(m_Lock);
     }
-    pthread_mutex_unlock(&m_Lock);
+    m_Lock.Unlock();
 }
 
 bool JobWorkerPool::ExecuteOne()
 {
     JobGroup* work;
     {
-        ScopedPoolLock lock(m_Lock);
+        Mutex::AutoLock lock(m_Lock);
         if (m_Ready.empty())
             return false;
         work = m_Ready.front();
@@ -232,7 +213,7 @@ bool JobWorkerPool::ExecuteOne()
 
 void JobWorkerPool::QueueMainThreadJob(JobFunc function, void* data)
 {
-    ScopedPoolLock lock(m_Lock);
+    Mutex::AutoLock lock(m_Lock);
     m_MainThreadJobs.push_back(MainThreadJob{function, data});
 }
 
@@ -240,7 +221,7 @@ bool JobWorkerPool::ExecuteOneMainThreadJob()
 {
     MainThreadJob job;
     {
-        ScopedPoolLock lock(m_Lock);
+        Mutex::AutoLock lock(m_Lock);
         if (m_MainThreadJobs.empty())
             return false;
         job = m_MainThreadJobs.front();
@@ -257,9 +238,9 @@ bool JobWorkerPool::RunReadyLocked()
     JobGroup* work = m_Ready.front();
     m_Ready.pop_front();
     // Jobs may schedule and wait on other jobs, so the lock is not held while one runs.
-    pthread_mutex_unlock(&m_Lock);
+    m_Lock.Unlock();
     Execute(work);
-    pthread_mutex_lock(&m_Lock);
+    m_Lock.Lock();
     return true;
 }
 
@@ -271,14 +252,14 @@ void* JobWorkerPool::WorkerMain(void* pool)
 
 void JobWorkerPool::WorkerLoop()
 {
-    pthread_mutex_lock(&m_Lock);
+    m_Lock.Lock();
     for (;;)
     {
         if (RunReadyLocked())
             continue;
         if (m_Quit)
             break;
-        pthread_cond_wait(&m_Changed, &m_Lock);
+        m_Changed.Wait(m_Lock);
     }
-    pthread_mutex_unlock(&m_Lock);
+    m_Lock.Unlock();
 }

@@ -2,13 +2,13 @@
 // The worker-thread variant of the job system: real threads take work from one ready queue, fences
 // complete when their group's last index and completion have run, and a thread that waits on a fence
 // works on queued jobs meanwhile (so jobs may wait on other jobs without starving the pool).
-#include <pthread.h>
-
 #include <deque>
 #include <vector>
 
 #include "Runtime/Allocator/STLAllocator.h"
 #include "Runtime/Jobs/JobGroup.h"
+#include "Runtime/Threads/ConditionVariable.h"
+#include "Runtime/Threads/Mutex.h"
 
 class Thread;
 
@@ -57,9 +57,10 @@ private:
     bool RunReadyLocked();
     void Finish(JobGroup* group);
 
-    pthread_mutex_t m_Lock;
+    // Held once at a time (never nested), as the condition variable's waits require.
+    Mutex m_Lock;
     // Broadcast whenever work is queued or a group is done; waiters re-check their condition.
-    pthread_cond_t m_Changed;
+    ConditionVariable m_Changed;
     bool m_Quit = false;
     int m_Outstanding = 0;
     std::deque<JobGroup*, stl_allocator<JobGroup*, kMemJobSchedulerId>> m_Ready;

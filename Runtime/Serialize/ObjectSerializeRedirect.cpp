@@ -6,11 +6,11 @@
 
 #if !(__has_include("Runtime/Serialize/GenerateTypeTreeTransfer.h") &&                                       \
       __has_include("Runtime/Serialize/SafeBinaryRead.h"))
-#include "Runtime/Core/FormatString.h"
+#include "Runtime/Utilities/StringFormat.h"
 
 void ReportTypeTreeTransferUnavailable(const char* className)
 {
-    ErrorString(FormatString("Type trees are not available in this build (class %s)", className));
+    ErrorString(Format("Type trees are not available in this build (class %s)", className));
 }
 #endif
 

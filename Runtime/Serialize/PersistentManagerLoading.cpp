@@ -6,11 +6,11 @@
 #include <algorithm>
 
 #include "Runtime/BaseClasses/ObjectDestruction.h"
-#include "Runtime/Core/FormatString.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/Remapper.h"
 #include "Runtime/Serialize/SerializationSafetyCheck.h"
 #include "Runtime/Serialize/SerializedFile.h"
+#include "Runtime/Utilities/StringFormat.h"
 
 namespace
 {
@@ -87,7 +87,7 @@ Object* PersistentManager::ProduceObjectInternal(SerializedFile& file, int64_t l
     Object* object = Object::Produce(classID, instanceID, label, mode);
     if (object == nullptr)
     {
-        ErrorString(FormatString("Could not produce class with ID %d.", classID));
+        ErrorString(Format("Could not produce class with ID %d.", classID));
         return nullptr;
     }
     return object;

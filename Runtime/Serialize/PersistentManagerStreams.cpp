@@ -6,10 +6,10 @@
 #include <algorithm>
 
 #include "Runtime/BaseClasses/Object.h"
-#include "Runtime/Core/FormatString.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/Remapper.h"
 #include "Runtime/Serialize/SerializedFile.h"
+#include "Runtime/Utilities/StringFormat.h"
 #include "Runtime/Utilities/StringUtilities.h"
 #include "Runtime/VirtualFileSystem/FileSystemEntry.h"
 
@@ -162,11 +162,10 @@ ZeltaStr PersistentManager::GetLoadErrorMessageFromPath(const char* path)
     if (result == LoadResult::kOk)
         return ZeltaStr();
     if (result == LoadResult::kTooNew)
-        return FormatString(
-            "Failed to load '%s' because its serialized file version is higher than what this "
-            "version of Zelta supports.",
-            path);
-    return FormatString("Unknown error occurred while loading '%s'.", path);
+        return Format("Failed to load '%s' because its serialized file version is higher than what this "
+                      "version of Zelta supports.",
+                      path);
+    return Format("Unknown error occurred while loading '%s'.", path);
 }
 
 void PersistentManager::SetFileHideFlags(const char* path, int hideFlags)

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "Runtime/Allocator/MemoryMacros.h"
-#include "Runtime/Core/FormatString.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/StringFormat.h"
 #include "Runtime/VirtualFileSystem/File.h"
 
 namespace
@@ -79,13 +79,13 @@ const uint8_t* FetchResourceImageData(const ResourceImageGroup* group, ActiveRes
         group != nullptr && kind >= 0 && kind < kResourceImageCount ? group->resourceImages[kind] : nullptr;
     if (image == nullptr)
     {
-        ErrorString(FormatString("Resource image for '%s' couldn't be loaded!", ownerPath));
+        ErrorString(Format("Resource image for '%s' couldn't be loaded!", ownerPath));
         return nullptr;
     }
     const uint8_t* data = image->Fetch(offset, size);
     if (data == nullptr)
-        ErrorString(FormatString(
-            "The resource image '%s' is corrupted: %zu bytes at offset %zu lie outside its %zu bytes",
-            image->GetPath(), size, offset, image->GetSize()));
+        ErrorString(
+            Format("The resource image '%s' is corrupted: %zu bytes at offset %zu lie outside its %zu bytes",
+                   image->GetPath(), size, offset, image->GetSize()));
     return data;
 }

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "Runtime/Core/FormatString.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/StringFormat.h"
 #include "Runtime/VirtualFileSystem/File.h"
 
 ResourceImageWriter::ResourceImageWriter(const char* filePath) : m_FilePath(filePath)
@@ -22,14 +22,14 @@ bool ResourceImageWriter::Append(ActiveResourceImage kind, const void* data, uin
 {
     if (kind < 0 || kind >= kActiveResourceImageKinds)
     {
-        ErrorString(FormatString("Unknown resource image %d", int(kind)));
+        ErrorString(Format("Unknown resource image %d", int(kind)));
         return false;
     }
     dynamic_array<uint8_t>& image = m_Images[kind];
     const size_t at = (image.size() + kPieceAlignment - 1) & ~(kPieceAlignment - 1);
     if (at > UINT32_MAX || size > UINT32_MAX - at)
     {
-        ErrorString(FormatString("The resource image '%s' would exceed 4 GB", GetImagePath(kind).c_str()));
+        ErrorString(Format("The resource image '%s' would exceed 4 GB", GetImagePath(kind).c_str()));
         return false;
     }
     image.resize_initialized(at + size, 0, true);
@@ -52,7 +52,7 @@ bool ResourceImageWriter::WriteFiles() const
         File out;
         if (!out.Open(path.c_str(), kWritePermission) || !out.Write(image.data(), image.size()))
         {
-            ErrorString(FormatString("Could not write the resource image '%s'.", path.c_str()));
+            ErrorString(Format("Could not write the resource image '%s'.", path.c_str()));
             return false;
         }
     }

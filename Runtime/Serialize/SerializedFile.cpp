@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "Runtime/Allocator/MemoryMacros.h"
-#include "Runtime/Core/FormatString.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/SerializationCaching/FileCacherRead.h"
 #include "Runtime/Serialize/SerializedFileMetadataParser.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Utilities/StringFormat.h"
 #include "Runtime/VirtualFileSystem/File.h"
 
 namespace
@@ -104,8 +104,7 @@ SerializedFileReadResult SerializedFile::ReadHeader()
 {
     auto fail = [this](const char* reason)
     {
-        ErrorString(
-            FormatString("Invalid serialized file header (%s). File: \"%s\"", reason, m_Path.c_str()));
+        ErrorString(Format("Invalid serialized file header (%s). File: \"%s\"", reason, m_Path.c_str()));
         return kSerializedFileReadFailed;
     };
     // Embedded files start at the read offset: what counts is the room after it.

@@ -2,11 +2,11 @@
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/BaseClasses/RTTI.h"
-#include "Runtime/Core/FormatString.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/TypeTreeIO.h"
+#include "Runtime/Utilities/StringFormat.h"
 
 namespace
 {
@@ -16,8 +16,8 @@ constexpr int32_t kScriptClassID = 114;
 bool SerializedFileMetadataParser::Fail(const char* reason)
 {
     if (!m_Failed && reason != nullptr)
-        ErrorString(FormatString("Invalid serialized file metadata (%s). File: \"%s\"", reason,
-                                 m_File.m_Path.c_str()));
+        ErrorString(
+            Format("Invalid serialized file metadata (%s). File: \"%s\"", reason, m_File.m_Path.c_str()));
     m_Failed = true;
     return false;
 }
@@ -67,11 +67,11 @@ bool SerializedFileMetadataParser::Parse()
         if (!Read(file.m_TargetPlatform))
             return false;
         if (file.m_TargetPlatform != kSerializedFileBuildTarget && file.m_AcceptOtherBuildTargets)
-            WarningString(FormatString("The file was created for build target %d, not this platform's.",
-                                       file.m_TargetPlatform));
+            WarningString(Format("The file was created for build target %d, not this platform's.",
+                                 file.m_TargetPlatform));
         else if (file.m_TargetPlatform != kSerializedFileBuildTarget)
         {
-            ErrorString(FormatString(
+            ErrorString(Format(
                 "The file can not be loaded because it was created for another build target that is not "
                 "compatible with this platform.\nPlease make sure to build AssetBundles using the build "
                 "target "

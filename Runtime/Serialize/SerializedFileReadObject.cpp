@@ -3,7 +3,6 @@
 #include "Runtime/Serialize/SerializedFile.h"
 
 #include "Runtime/BaseClasses/Object.h"
-#include "Runtime/Core/FormatString.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/GenerateTypeTreeTransfer.h"
 #include "Runtime/Serialize/PersistentIDConversion.h"
@@ -12,6 +11,7 @@
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/TypeTreeQueries.h"
 #include "Runtime/Threads/Mutex.h"
+#include "Runtime/Utilities/StringFormat.h"
 
 namespace
 {
@@ -70,7 +70,7 @@ ZeltaStr SerializedFile::DescribeScript(const Type& type) const
     ZeltaStr name;
     if (script == nullptr || !gScriptClassName(*script, name) || name.empty())
         return unknown;
-    return FormatString("probably %s?", name.c_str());
+    return Format("probably %s?", name.c_str());
 }
 
 void SerializedFile::ReportSizeMismatch(Object& object, const Type& type, size_t bytesRead,
@@ -78,21 +78,19 @@ void SerializedFile::ReportSizeMismatch(Object& object, const Type& type, size_t
 {
     if (object.GetClassID() == kScriptClassID)
     {
-        ErrorStringObjectID(
-            FormatString("A script behaviour (%s) has a different serialization layout when "
-                         "loading. (Read %d bytes but expected %d bytes)\nDid you #ifdef "
-                         "ZELTA_EDITOR a section of your serialized properties in any of your "
-                         "scripts?",
-                         DescribeScript(type).c_str(), int(bytesRead), int(expected)),
-            object.GetInstanceID());
+        ErrorStringObjectID(Format("A script behaviour (%s) has a different serialization layout when "
+                                   "loading. (Read %d bytes but expected %d bytes)\nDid you #ifdef "
+                                   "ZELTA_EDITOR a section of your serialized properties in any of your "
+                                   "scripts?",
+                                   DescribeScript(type).c_str(), int(bytesRead), int(expected)),
+                            object.GetInstanceID());
     }
     else
     {
-        ErrorStringObjectID(
-            FormatString("Mismatched serialization in the builtin class '%s'. (Read %d bytes but "
-                         "expected %d bytes)",
-                         object.GetClassName(), int(bytesRead), int(expected)),
-            object.GetInstanceID());
+        ErrorStringObjectID(Format("Mismatched serialization in the builtin class '%s'. (Read %d bytes but "
+                                   "expected %d bytes)",
+                                   object.GetClassName(), int(bytesRead), int(expected)),
+                            object.GetInstanceID());
     }
 }
 
@@ -108,9 +106,9 @@ const TypeTree* SerializedFile::ReadObject(int64_t pathID, ObjectCreationMode cr
     // Reading another class's bytes into this object would misplace every field.
     if (object.GetClassID() != type.persistentTypeID)
     {
-        ErrorStringObjectID(FormatString("The object %lld of '%s' is stored as class %d, not as '%s'.",
-                                         static_cast<long long>(pathID), m_Path.c_str(),
-                                         type.persistentTypeID, object.GetClassName()),
+        ErrorStringObjectID(Format("The object %lld of '%s' is stored as class %d, not as '%s'.",
+                                   static_cast<long long>(pathID), m_Path.c_str(), type.persistentTypeID,
+                                   object.GetClassName()),
                             object.GetInstanceID());
         return nullptr;
     }

@@ -8,11 +8,11 @@
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Core/EngineVersion.h"
-#include "Runtime/Core/FormatString.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/SerializationCaching/CacheReaderBase.h"
 #include "Runtime/Serialize/SwapEndianBytes.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Utilities/StringFormat.h"
 
 namespace
 {
@@ -66,10 +66,9 @@ bool SerializedFile::ReconcileOldObjectType(ObjectInfo& info, int32_t classKey, 
             index = int(i);
     if (index < 0)
     {
-        ErrorString(
-            FormatString("Invalid serialized file metadata (an object's class key %d is not in the type "
-                         "table). File: \"%s\"",
-                         classKey, m_Path.c_str()));
+        ErrorString(Format("Invalid serialized file metadata (an object's class key %d is not in the type "
+                           "table). File: \"%s\"",
+                           classKey, m_Path.c_str()));
         return false;
     }
     if (m_Types[size_t(index)].persistentTypeID == -1)
@@ -98,7 +97,7 @@ bool SerializedFile::ReconcileOldObjectType(ObjectInfo& info, int32_t classKey, 
     }
     else if (entry.isStripped != isStripped)
     {
-        ErrorString(FormatString("Invalid serialized file. File: \"%s\"", m_Path.c_str()));
+        ErrorString(Format("Invalid serialized file. File: \"%s\"", m_Path.c_str()));
         return false;
     }
     else if (entry.scriptTypeIndex != scriptTypeIndex)
@@ -114,7 +113,7 @@ bool SerializedFile::ExtractScriptTypeIndex(const ObjectInfo& info, int16_t& scr
 {
     auto fail = [this]()
     {
-        ErrorString(FormatString("Script extraction failure. File: \"%s\"", m_Path.c_str()));
+        ErrorString(Format("Script extraction failure. File: \"%s\"", m_Path.c_str()));
         return false;
     };
     const TypeTree* tree = m_Types[info.typeIndex].typeTree;
@@ -223,9 +222,8 @@ bool SerializedFile::CheckEngineVersion() const
                              ? m_EngineVersion.compare(newline + 1, ZeltaStr::npos, "2") == 0
                              : m_EngineVersion == kZeltaEngineVersion;
     if (!matches)
-        ErrorString(
-            FormatString("Invalid serialized file version. File: \"%s\". Expected version: %s. Actual "
-                         "version: %s.",
-                         m_Path.c_str(), kZeltaEngineVersion, m_EngineVersion.c_str()));
+        ErrorString(Format("Invalid serialized file version. File: \"%s\". Expected version: %s. Actual "
+                           "version: %s.",
+                           m_Path.c_str(), kZeltaEngineVersion, m_EngineVersion.c_str()));
     return matches;
 }

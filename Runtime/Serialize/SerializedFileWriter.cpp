@@ -6,13 +6,13 @@
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/RTTI.h"
-#include "Runtime/Core/FormatString.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/GenerateTypeTreeTransfer.h"
 #include "Runtime/Serialize/SerializationCaching/MemoryCacheWriter.h"
 #include "Runtime/Serialize/SwapEndianBytes.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
 #include "Runtime/Serialize/TypeTreeIO.h"
+#include "Runtime/Utilities/StringFormat.h"
 #include "Runtime/VirtualFileSystem/File.h"
 
 namespace
@@ -242,8 +242,8 @@ bool SerializedFileWriter::WriteMetadata(dynamic_array<uint8_t>& metadata,
         {
             if (object.pathID < INT32_MIN || object.pathID > INT32_MAX)
             {
-                ErrorString(FormatString("Path ID %lld does not fit format %d.",
-                                         static_cast<long long>(object.pathID), version));
+                ErrorString(Format("Path ID %lld does not fit format %d.",
+                                   static_cast<long long>(object.pathID), version));
                 return false;
             }
             out.Put(int32_t(object.pathID));
@@ -303,7 +303,7 @@ bool SerializedFileWriter::Write(dynamic_array<uint8_t>& file, bool keepObjectOr
     const int version = m_Options.version;
     if (version < kSerializedFileOldestVersion || version > kSerializedFileCurrentVersion)
     {
-        ErrorString(FormatString("Serialized files of format %d cannot be written.", version));
+        ErrorString(Format("Serialized files of format %d cannot be written.", version));
         return false;
     }
     dynamic_array<ObjectEntry> objects(m_Objects);
@@ -368,8 +368,8 @@ bool SerializedFileWriter::WriteToFile(const char* path) const
     // The objects' StreamingInfo names the images of the path they were written for.
     if (!m_Options.resourceImagePath.empty() && m_Options.resourceImagePath != path)
     {
-        ErrorString(FormatString("The resource images of '%s' were written for '%s'.", path,
-                                 m_Options.resourceImagePath.c_str()));
+        ErrorString(Format("The resource images of '%s' were written for '%s'.", path,
+                           m_Options.resourceImagePath.c_str()));
         return false;
     }
     dynamic_array<uint8_t> bytes(kMemTempAlloc);
@@ -378,7 +378,7 @@ bool SerializedFileWriter::WriteToFile(const char* path) const
     File out;
     if (!out.Open(path, kWritePermission) || !out.Write(bytes.data(), bytes.size()))
     {
-        ErrorString(FormatString("Could not write the serialized file '%s'.", path));
+        ErrorString(Format("Could not write the serialized file '%s'.", path));
         return false;
     }
     return m_ResourceImages.WriteFiles();

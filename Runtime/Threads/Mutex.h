@@ -30,5 +30,6 @@ public:
     };
 
 private:
+    friend class ConditionVariable; // waits release and retake the native mutex
     pthread_mutex_t m_Mutex;
 };

@@ -17,6 +17,7 @@ Utilities: Core
 Serialize: Core Utilities
 Runtime/Serialize/Old.cpp: Graphics
 Registration: *
+Platform/Host: -
 """
 
 
@@ -56,6 +57,9 @@ class CheckAreaDependencies(unittest.TestCase):
             ({"Runtime/Input/I.cpp": "int x;\n"},
              'Runtime/Input/I.cpp: area "Input" has no line in Runtime/AreaDependencies.txt; add '
              '"Input: <areas it may include>"'),
+            ({"Platform/Host/H.cpp": '#include "Platform/Host/H.h"\n#include "Runtime/Core/A.h"\n'},
+             'Platform/Host/H.cpp:2: includes "Runtime/Core/A.h", but Platform/Host may not include Core '
+             '(Runtime/AreaDependencies.txt: "Platform/Host: -")'),
             ({"Runtime/Core/C.h": '#include "Tools/Inspect/X.h"\n'},
              'Runtime/Core/C.h:1: includes "Tools/Inspect/X.h"; the engine includes nothing outside Runtime/'),
         ]

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "Runtime/Core/FormatString.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/SerializationCaching/CacheReaderBase.h"
+#include "Runtime/Utilities/StringFormat.h"
 
 CachedReader::~CachedReader()
 {
@@ -74,9 +74,9 @@ void CachedReader::EnterOutOfBounds()
     if (m_OutOfBounds)
         return;
     m_OutOfBounds = true;
-    ErrorString(FormatString(
-        "The file '%s' is corrupted! Remove it and launch zelta again!\n[Position out of bounds!]",
-        m_Source != nullptr ? m_Source->GetPathName() : ""));
+    ErrorString(
+        Format("The file '%s' is corrupted! Remove it and launch zelta again!\n[Position out of bounds!]",
+               m_Source != nullptr ? m_Source->GetPathName() : ""));
     // Nothing is readable from now on: the fast path always fails and reads yield zeros.
     m_BlockEnd = m_Cursor;
 }

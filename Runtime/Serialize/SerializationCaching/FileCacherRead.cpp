@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include "Runtime/Allocator/MemoryMacros.h"
-#include "Runtime/Core/FormatString.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/StringFormat.h"
 #include "Runtime/VirtualFileSystem/File.h"
 #include "Runtime/VirtualFileSystem/FileSystemEntry.h"
 
@@ -38,7 +38,7 @@ FileCacherRead::FileCacherRead(MemLabelId label, const char* absolutePath, size_
     }
     else
     {
-        ErrorString(FormatString("Could not open file %s for read", absolutePath));
+        ErrorString(Format("Could not open file %s for read", absolutePath));
     }
     for (Buffer& buffer : m_Buffers)
     {

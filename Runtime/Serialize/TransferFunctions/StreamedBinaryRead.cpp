@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "Runtime/Core/FormatString.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/ResourceImage.h"
 #include "Runtime/Serialize/SerializationCaching/CacheReaderBase.h"
+#include "Runtime/Utilities/StringFormat.h"
 
 template <bool kSwapEndian>
 void StreamedBinaryRead<kSwapEndian>::TransferResourceImage(ActiveResourceImage kind, const char* name,
@@ -22,8 +22,8 @@ void StreamedBinaryRead<kSwapEndian>::TransferResourceImage(ActiveResourceImage 
         data =
             FetchResourceImageData(m_Cache.GetResourceImageGroup(), kind, info.offset, info.size, ownerPath);
     else
-        ErrorString(FormatString("The resource image size %u in '%s' does not match the %u bytes expected",
-                                 info.size, ownerPath, size));
+        ErrorString(Format("The resource image size %u in '%s' does not match the %u bytes expected",
+                           info.size, ownerPath, size));
     if (data != nullptr)
         std::memcpy(buffer, data, size);
     else

@@ -1,7 +1,7 @@
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
 
-#include "Runtime/Core/FormatString.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/StringFormat.h"
 
 template <bool kSwapEndian>
 bool StreamedBinaryWrite<kSwapEndian>::WriteCount(size_t size)
@@ -10,8 +10,8 @@ bool StreamedBinaryWrite<kSwapEndian>::WriteCount(size_t size)
     if (size > size_t(kMaxSerializedElementCount))
     {
         // Writing a truncated count would make the rest of the stream unreadable.
-        ErrorString(FormatString("Cannot serialize a container of %zu elements (at most %d)", size,
-                                 kMaxSerializedElementCount));
+        ErrorString(Format("Cannot serialize a container of %zu elements (at most %d)", size,
+                           kMaxSerializedElementCount));
         count = 0;
         TransferBasicData(count);
         return false;

@@ -182,7 +182,9 @@ TEST_F(SDLVideo, AttributesOutOfRangeAreRefused)
     EXPECT_EQ(-1, value);
 }
 
-TEST(SDLVideoBackend, AutomaticChoiceIsHeadlessWhenForcedAndFallsBackWithoutAServer)
+// The layer keeps an X connection for the rest of the process once a window was made (the window
+// tests make one), so the choice without a server is checked in a fresh process.
+void CheckAutomaticChoiceWithoutAServer()
 {
     SDL_Quit();
     ZeltaSDL_SetVideoBackend(ZELTA_SDL_VIDEO_AUTO);
@@ -212,6 +214,17 @@ TEST(SDLVideoBackend, AutomaticChoiceIsHeadlessWhenForcedAndFallsBackWithoutASer
         unsetenv("DISPLAY");
     else
         setenv("DISPLAY", saved.c_str(), 1);
+}
+
+TEST(SDLVideoBackend, AutomaticChoiceIsHeadlessWhenForcedAndFallsBackWithoutAServer)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            CheckAutomaticChoiceWithoutAServer();
+            exit(::testing::Test::HasFailure() ? 1 : 0);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 // Mesa reads its version override once per process, so each version check runs in a fresh child.

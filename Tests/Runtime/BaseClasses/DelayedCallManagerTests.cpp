@@ -258,15 +258,20 @@ protected:
     void SetUp() override
     {
         GameObjectFixture::SetUp();
+        m_ManagerBefore = GetManagerFromContext(ManagerContext::kDelayedCallManager);
         GetDelayedCallManager().SetClock(&m_Clock);
     }
     void TearDown() override
     {
         GetDelayedCallManager().ClearAll();
         GetDelayedCallManager().SetClock(nullptr);
+        // The manager made on first use here goes again, so that no later test finds it.
+        if (&GetDelayedCallManager() != m_ManagerBefore)
+            DestroySingleObject(&GetDelayedCallManager());
         GameObjectFixture::TearDown();
     }
     FakeClock m_Clock;
+    Object* m_ManagerBefore = nullptr;
 };
 
 TEST_F(DelayedDestruction, DestroysAfterTheDelayThroughTheManager)

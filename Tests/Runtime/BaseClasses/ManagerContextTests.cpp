@@ -16,7 +16,16 @@ protected:
     {
         EnsureObjectModelForTests();
         ManagerContextInitializeClasses();
+        m_TagManagerBefore = GetManagerFromContext(ManagerContext::kTagManager);
     }
+    // GetTagManager() makes the manager on first use; one made here goes again.
+    void TearDown() override
+    {
+        Object* now = GetManagerFromContext(ManagerContext::kTagManager);
+        if (now != nullptr && now != m_TagManagerBefore)
+            DestroySingleObject(now);
+    }
+    Object* m_TagManagerBefore = nullptr;
 };
 
 TEST_F(ManagerTable, SlotTypesComeFromTheRegisteredClassNames)

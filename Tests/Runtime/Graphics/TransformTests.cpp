@@ -296,10 +296,12 @@ TEST_F(TransformTests, ChangeMessagesFollowTheGameObjectsComponents)
     ASSERT_EQ(TransformMessageLog::Count(kChangedMessage), 1u);
 
     GameObject& go = child->GetGameObject();
+    Zelta::Component* listener = go.GetComponentPtrAtIndex(go.GetComponentCount() - 1);
     go.RemoveComponentAtIndex(go.GetComponentCount() - 1);
     TransformMessageLog::s_Entries.clear();
     other->SetLocalPosition(Vector3f(3, 0, 0));
     EXPECT_EQ(TransformMessageLog::Count(kChangedMessage), 1u); // only `other` itself
+    DestroySingleObject(listener); // no longer part of the hierarchy the fixture destroys
 }
 
 // Activity follows the transform parent: a child under an inactive parent is inactive, and moving it

@@ -107,6 +107,11 @@ protected:
         FileSystem::Start();
         InitializeAsyncReadManager();
     }
+    static void TearDownTestSuite()
+    {
+        CleanupAsyncReadManager();
+        FileSystem::Shutdown();
+    }
 };
 } // namespace
 

@@ -32,8 +32,9 @@ TEST_F(PersistentManagerTest, WholeFileThreadedLoadWhileTheMainThreadDereference
         sharedIDs.push_back(manager.GetInstanceIDFromPathAndFileID("shared.assets", i));
 
     std::atomic<bool> done{false};
-    PersistentManager::LocalIDArray localIDs(kMemTempAlloc);
-    PersistentManager::InstanceIDArray instanceIDs(kMemTempAlloc);
+    // Filled on the loader thread and freed on this one: not temporary memory, which is per thread.
+    PersistentManager::LocalIDArray localIDs(kMemSerialization);
+    PersistentManager::InstanceIDArray instanceIDs(kMemSerialization);
     bool loaded = false;
     std::thread loader(
         [&]

@@ -115,4 +115,5 @@ TEST(ResourceImage, LoadsAWholeFile)
     ResourceImage missing;
     EXPECT_FALSE(missing.Load(name));
     EXPECT_TRUE(log.Contains("Resource image couldn't be loaded completely"));
+    FileSystem::Shutdown();
 }

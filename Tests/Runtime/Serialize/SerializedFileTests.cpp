@@ -104,6 +104,11 @@ protected:
         FileSystem::Start();
         InitializeAsyncReadManager();
     }
+    static void TearDownTestSuite()
+    {
+        CleanupAsyncReadManager();
+        FileSystem::Shutdown();
+    }
     void SetUp() override
     {
         EnsureObjectModelForTests();

@@ -14,6 +14,7 @@
 #include <cstdio>
 
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Threads/ConditionVariable.h"
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Threads/Posix/PlatformSemaphore.h"
 #include "Runtime/Threads/ReadWriteLock.h"
@@ -257,6 +258,59 @@ struct RwShared
     std::atomic<int> lateReaderSawWriterDone{0};
 };
 } // namespace
+
+namespace
+{
+struct Gate
+{
+    Mutex mutex;
+    ConditionVariable changed;
+    int opened = 0; // raised by the test, read by the waiters under the mutex
+    std::atomic<int> waiting{0};
+    std::atomic<int> through{0};
+};
+
+void* WaitAtGate(void* data)
+{
+    Gate& gate = *static_cast<Gate*>(data);
+    Mutex::AutoLock lock(gate.mutex);
+    const int ticket = gate.waiting.fetch_add(1);
+    while (gate.opened <= ticket)
+        gate.changed.Wait(gate.mutex);
+    ++gate.through;
+    return nullptr;
+}
+} // namespace
+
+TEST(ConditionVariable, WaitersGoOnOnlyOnceNotifiedAndTheirConditionHolds)
+{
+    Gate gate;
+    Thread threads[3];
+    for (Thread& thread : threads)
+        ASSERT_TRUE(thread.Run(WaitAtGate, &gate));
+    while (gate.waiting.load() < 3)
+        Thread::Sleep(0.001);
+    Thread::Sleep(kSettle);
+    EXPECT_EQ(gate.through.load(), 0);
+    {
+        Mutex::AutoLock lock(gate.mutex);
+        gate.opened = 1;
+        gate.changed.NotifyOne(); // may wake a waiter whose ticket is not yet due; it waits again
+    }
+    gate.changed.NotifyAll();
+    while (gate.through.load() < 1)
+        Thread::Sleep(0.001);
+    Thread::Sleep(kSettle);
+    EXPECT_EQ(gate.through.load(), 1);
+    {
+        Mutex::AutoLock lock(gate.mutex);
+        gate.opened = 3;
+        gate.changed.NotifyAll();
+    }
+    for (Thread& thread : threads)
+        thread.WaitForExit(false);
+    EXPECT_EQ(gate.through.load(), 3);
+}
 
 TEST(ReadWriteLock, WriterWaitsForReadersAndLateReaderWaitsForWriter)
 {

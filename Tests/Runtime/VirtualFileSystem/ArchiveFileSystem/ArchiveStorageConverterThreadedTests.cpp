@@ -130,7 +130,11 @@ protected:
         m_Directory = MakeTemporaryDirectory();
         m_Output = m_Directory + "/converted.archive";
     }
-    void TearDown() override { RemoveTree(m_Directory); }
+    void TearDown() override
+    {
+        RemoveTree(m_Directory);
+        FileSystem::Shutdown();
+    }
     bool NothingWritten() const
     {
         return !std::filesystem::exists(m_Output) && !std::filesystem::exists(m_Output + ".tmp");
