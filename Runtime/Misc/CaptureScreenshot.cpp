@@ -113,7 +113,8 @@ bool WritePNGFile(const std::string& path, const uint8_t* pixels, int width, int
     const png_int_32 stride = png_int_32(width * channels);
     // Written beside the target and renamed, so that a reader never sees half a file.
     const std::string temp = path + ".part";
-    const int ok = png_image_write_to_file(&image, temp.c_str(), 0, pixels, bottomUp ? -stride : stride, nullptr);
+    const int ok =
+        png_image_write_to_file(&image, temp.c_str(), 0, pixels, bottomUp ? -stride : stride, nullptr);
     png_image_free(&image);
     if (!ok)
     {

@@ -92,9 +92,12 @@ TEST_F(GLESPixels, ColorMaskBitsAreRedGreenBlueAlphaFromBitZero)
         uint8_t mask;
         int r, g, b, a;
     };
-    const Case cases[] = {{kColorWriteR, 255, 0, 0, 0},   {kColorWriteG, 0, 255, 0, 0},
-                          {kColorWriteB, 0, 0, 255, 0},   {kColorWriteA, 0, 0, 0, 255},
-                          {kColorWriteR | kColorWriteA, 255, 0, 0, 255}, {0, 0, 0, 0, 0},
+    const Case cases[] = {{kColorWriteR, 255, 0, 0, 0},
+                          {kColorWriteG, 0, 255, 0, 0},
+                          {kColorWriteB, 0, 0, 255, 0},
+                          {kColorWriteA, 0, 0, 0, 255},
+                          {kColorWriteR | kColorWriteA, 255, 0, 0, 255},
+                          {0, 0, 0, 0, 0},
                           {kColorWriteAll, 255, 255, 255, 255}};
     for (const Case& c : cases)
     {
@@ -163,9 +166,11 @@ TEST_F(GLESPixels, DepthFunctions)
         bool nearer, equal, further;
     };
     const Case cases[] = {
-        {kFuncNever, false, false, false},   {kFuncLess, true, false, false},     {kFuncEqual, false, true, false},
-        {kFuncLEqual, true, true, false},    {kFuncGreater, false, false, true},  {kFuncNotEqual, true, false, true},
-        {kFuncGEqual, false, true, true},    {kFuncAlways, true, true, true},     {kFuncDisabled, true, true, true},
+        {kFuncNever, false, false, false},  {kFuncLess, true, false, false},
+        {kFuncEqual, false, true, false},   {kFuncLEqual, true, true, false},
+        {kFuncGreater, false, false, true}, {kFuncNotEqual, true, false, true},
+        {kFuncGEqual, false, true, true},   {kFuncAlways, true, true, true},
+        {kFuncDisabled, true, true, true},
     };
     for (const Case& c : cases)
     {
@@ -199,8 +204,8 @@ TEST_F(GLESPixels, StencilOperations)
         StencilOp pass;
         int expected;
     };
-    const Case cases[] = {{kStencilOpKeep, 5},    {kStencilOpZero, 0},      {kStencilOpReplace, 3},
-                          {kStencilOpIncrSat, 6}, {kStencilOpDecrSat, 4},   {kStencilOpInvert, 250},
+    const Case cases[] = {{kStencilOpKeep, 5},     {kStencilOpZero, 0},    {kStencilOpReplace, 3},
+                          {kStencilOpIncrSat, 6},  {kStencilOpDecrSat, 4}, {kStencilOpInvert, 250},
                           {kStencilOpIncrWrap, 6}, {kStencilOpDecrWrap, 4}};
     for (const Case& c : cases)
     {
@@ -234,9 +239,9 @@ TEST_F(GLESPixels, CullingWithClockwiseFrontFaces)
         bool drawn;
     };
     const Case cases[] = {
-        {kCullOff, true, false, true},   {kCullOff, false, false, true},  {kCullBack, true, false, true},
+        {kCullOff, true, false, true},    {kCullOff, false, false, true},   {kCullBack, true, false, true},
         {kCullBack, false, false, false}, {kCullFront, true, false, false}, {kCullFront, false, false, true},
-        {kCullBack, true, true, false},  {kCullBack, false, true, true},
+        {kCullBack, true, true, false},   {kCullBack, false, true, true},
     };
     for (const Case& c : cases)
     {
@@ -358,8 +363,9 @@ TEST_F(GLESPixels, ImmediateFlushPointsAreWholePrimitives)
         GfxPrimitiveType type;
         uint32_t threshold;
     };
-    const Case cases[] = {{kPrimitiveTriangles, 765}, {kPrimitiveQuads, 764}, {kPrimitiveLines, 766},
-                          {kPrimitiveTriangleStrip, 766}, {kPrimitiveLineStrip, 767}, {kPrimitivePoints, 767}};
+    const Case cases[] = {{kPrimitiveTriangles, 765}, {kPrimitiveQuads, 764},
+                          {kPrimitiveLines, 766},     {kPrimitiveTriangleStrip, 766},
+                          {kPrimitiveLineStrip, 767}, {kPrimitivePoints, 767}};
     for (const Case& c : cases)
     {
         EXPECT_EQ(DrawImmediate::FlushThreshold(c.type), c.threshold) << c.type;
@@ -392,7 +398,8 @@ TEST_F(GLESPixels, DynamicBatchingDrawsTheSamePixelsAsSeparateDraws)
     GfxBuffer* ib = Dev().CreateIndexBuffer();
     const uint16_t triIndices[6] = {0, 1, 2, 0, 2, 3};
     ASSERT_TRUE(Dev().UpdateBuffer(vb, kGfxBufferModeImmutable, kGfxBufferLabelDefault, sizeof(quad), quad));
-    ASSERT_TRUE(Dev().UpdateBuffer(ib, kGfxBufferModeImmutable, kGfxBufferLabelDefault, sizeof(triIndices), triIndices));
+    ASSERT_TRUE(Dev().UpdateBuffer(ib, kGfxBufferModeImmutable, kGfxBufferLabelDefault, sizeof(triIndices),
+                                   triIndices));
     Dev().Clear(kGfxClearColor, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
     for (const Vector3f& o : offsets)
     {
@@ -414,7 +421,8 @@ TEST_F(GLESPixels, DynamicBatchingDrawsTheSamePixelsAsSeparateDraws)
     {
         Matrix4x4f m;
         m.SetTranslate(o);
-        Dev().DynamicBatchMesh(m, reinterpret_cast<const uint8_t*>(quad), 0, 4, quadIndices, 4, kTransformTypeNoScale);
+        Dev().DynamicBatchMesh(m, reinterpret_cast<const uint8_t*>(quad), 0, 4, quadIndices, 4,
+                               kTransformTypeNoScale);
     }
     Dev().EndDynamicBatching(kTransformTypeNoScale);
     const std::vector<uint8_t> batched = ReadBack();
@@ -426,7 +434,8 @@ TEST_F(GLESPixels, DynamicBatchingDrawsTheSamePixelsAsSeparateDraws)
     int differing = 0, covered = 0;
     for (size_t i = 0; i < separate.size(); i += 4)
     {
-        differing += std::abs(int(separate[i]) - int(batched[i])) > 2 || std::abs(int(separate[i + 2]) - int(batched[i + 2])) > 2;
+        differing += std::abs(int(separate[i]) - int(batched[i])) > 2 ||
+                     std::abs(int(separate[i + 2]) - int(batched[i + 2])) > 2;
         covered += separate[i + 1] > 100;
     }
     EXPECT_EQ(differing, 0);

@@ -38,6 +38,8 @@ protected:
                                            es2 ? kGfxLevelES2 : kGfxLevelES3, options));
         ASSERT_TRUE(m_Device);
         ASSERT_EQ(m_Device->GetDeviceLevel(), es2 ? kGfxLevelES2 : kGfxLevelES3);
+        // The ES 2.0 run must really have an ES 2.0 context, not an ES 3 one used at the lower level.
+        ASSERT_EQ(m_Device->GetApi().GetCaps().majorVersion, es2 ? 2 : 3);
         glcount::Install(m_Device->GetApi());
     }
     void TearDown() override

@@ -14,8 +14,9 @@
 #include "Runtime/Misc/CaptureScreenshot.h"
 #include "Runtime/Misc/SplashScreenImage.h"
 
-inline ::testing::AssertionResult MatchesGolden(const std::string& name, const std::vector<uint8_t>& rgbaBottomUp,
-                                                int width, int height, int tolerance)
+inline ::testing::AssertionResult MatchesGolden(const std::string& name,
+                                                const std::vector<uint8_t>& rgbaBottomUp, int width,
+                                                int height, int tolerance)
 {
     const std::string golden = "Tests/Runtime/GfxDevice/Golden/" + name + ".png";
     const char* regenerate = std::getenv("ZELTA_REGENERATE_GOLDEN");
@@ -58,6 +59,7 @@ inline ::testing::AssertionResult MatchesGolden(const std::string& name, const s
     const std::string actualPath = (dir / (name + "-actual.png")).string();
     WritePNGFile(diffPath, diff.data(), width, height, 4, true);
     WritePNGFile(actualPath, rgbaBottomUp.data(), width, height, 4, true);
-    return ::testing::AssertionFailure() << bad << " pixels differ from " << golden << " by more than " << tolerance
-                                         << " (worst " << worst << "); difference image " << diffPath;
+    return ::testing::AssertionFailure()
+           << bad << " pixels differ from " << golden << " by more than " << tolerance << " (worst " << worst
+           << "); difference image " << diffPath;
 }
