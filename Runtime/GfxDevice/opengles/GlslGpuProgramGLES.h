@@ -58,8 +58,9 @@ private:
     UniformCacheGLES m_UniformCache;
 };
 
-// The binary cache: the folder is the temporary cache folder + "/ZeltaShaderCache/".
-void InitShaderCacheGLES(const std::string& temporaryCacheFolder);
+// The binary cache: the folder is the temporary cache folder + "/ZeltaShaderCache/". The engine
+// version (the player passes its release version) ties the folder's entries to one build.
+void InitShaderCacheGLES(const std::string& temporaryCacheFolder, const char* engineVersion);
 void CleanupShaderCacheGLES();
 std::string GetShaderCacheFolderGLES();
 // 32 lower-case hexadecimal characters of the MD5 of the five stage texts.

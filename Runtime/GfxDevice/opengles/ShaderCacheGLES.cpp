@@ -13,7 +13,6 @@
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "Runtime/Logging/LogAssert.h"
-#include "Runtime/Misc/EngineVersion.h"
 
 namespace
 {
@@ -39,9 +38,9 @@ std::string Hex(const unsigned char* bytes, size_t count)
 }
 
 // Version word, then MD5 of the engine version (with its terminating zero) followed by the system.
-std::vector<unsigned char> MakeVersionFile()
+std::vector<unsigned char> MakeVersionFile(const char* engineVersion)
 {
-    std::vector<unsigned char> input(kZeltaEngineVersion, kZeltaEngineVersion + sizeof(kZeltaEngineVersion));
+    std::vector<unsigned char> input(engineVersion, engineVersion + std::strlen(engineVersion) + 1);
     utsname u;
     if (uname(&u) == 0)
     {
@@ -103,13 +102,13 @@ void EmptyFolder(const std::string& folder)
 }
 } // namespace
 
-void InitShaderCacheGLES(const std::string& temporaryCacheFolder)
+void InitShaderCacheGLES(const std::string& temporaryCacheFolder, const char* engineVersion)
 {
     gShaderCacheFolder.clear();
     if (temporaryCacheFolder.empty())
         return;
     const std::string folder = temporaryCacheFolder + "/ZeltaShaderCache/";
-    const std::vector<unsigned char> expected = MakeVersionFile();
+    const std::vector<unsigned char> expected = MakeVersionFile(engineVersion ? engineVersion : "");
     std::vector<unsigned char> found;
     if (ReadFile(folder + "version", found) && found == expected)
     {

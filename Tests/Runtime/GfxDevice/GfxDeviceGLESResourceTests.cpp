@@ -7,6 +7,7 @@
 
 #include "Runtime/GfxDevice/opengles/BufferManagerGLES.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
+#include "Runtime/Misc/EngineVersion.h"
 #include "Tests/Runtime/GfxDevice/GfxGLESTestSupport.h"
 
 namespace
@@ -199,7 +200,7 @@ TEST_F(GLESResources, ProgramBinaryCacheSkipsCompilingAndRecoversFromBadEntries)
     if (!Dev().GetApi().GetCaps().hasProgramBinary)
         GTEST_SKIP() << "the context offers no program binary formats";
     const std::string root = MakeCacheRoot();
-    InitShaderCacheGLES(root);
+    InitShaderCacheGLES(root, kZeltaEngineVersion);
     ASSERT_EQ(GetShaderCacheFolderGLES(), root + "/ZeltaShaderCache/");
     GpuProgramDesc desc;
     desc.source = kColorProgramSource;
@@ -246,7 +247,7 @@ TEST_F(GLESResources, ProgramBinaryCacheSkipsCompilingAndRecoversFromBadEntries)
         std::ofstream out(GetShaderCacheFolderGLES() + "version", std::ios::binary | std::ios::trunc);
         out << "another build's version";
     }
-    InitShaderCacheGLES(root);
+    InitShaderCacheGLES(root, kZeltaEngineVersion);
     int files = 0;
     for (const auto& e : std::filesystem::directory_iterator(GetShaderCacheFolderGLES()))
         files += e.path().filename() != "version";
