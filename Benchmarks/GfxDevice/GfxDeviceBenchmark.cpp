@@ -14,8 +14,8 @@
 
 #include "Platform/SDL/SDLInit.h"
 #include "Platform/SDL/ZeltaSDLControl.h"
-#include "Runtime/GfxDevice/opengles/DrawBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/BufferManagerGLES.h"
+#include "Runtime/GfxDevice/opengles/DrawBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 
@@ -73,7 +73,9 @@ Scene& GetScene()
     GpuProgramDesc desc;
     desc.source = kSource;
     s.program = d.CreateGpuProgram(desc, s.params);
-    const float quad[4][5] = {{-0.01f, -0.01f, 0, 0, 0}, {-0.01f, 0.01f, 0, 0, 1}, {0.01f, 0.01f, 0, 1, 1},
+    const float quad[4][5] = {{-0.01f, -0.01f, 0, 0, 0},
+                              {-0.01f, 0.01f, 0, 0, 1},
+                              {0.01f, 0.01f, 0, 1, 1},
                               {0.01f, -0.01f, 0, 1, 0}};
     const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
     s.vb = d.CreateVertexBuffer();
@@ -222,7 +224,8 @@ std::vector<BatchVertex> MakeMesh()
 {
     std::vector<BatchVertex> v(kMeshVertices);
     for (int i = 0; i < kMeshVertices; ++i)
-        v[i] = {{float(i % 2) * 0.01f, float(i / 2 % 2) * 0.01f, float(i) * 0.001f}, {float(i % 2), float(i / 2 % 2)}};
+        v[i] = {{float(i % 2) * 0.01f, float(i / 2 % 2) * 0.01f, float(i) * 0.001f},
+                {float(i % 2), float(i / 2 % 2)}};
     return v;
 }
 std::vector<uint16_t> MakeQuadIndices()
@@ -263,7 +266,8 @@ void BatchingRaw(benchmark::State& state)
             for (int q = 0; q < kMeshVertices / 4; ++q)
             {
                 const uint16_t b = uint16_t(m * kMeshVertices + quads[q * 4]);
-                const uint16_t e[6] = {b, uint16_t(b + 1), uint16_t(b + 2), b, uint16_t(b + 2), uint16_t(b + 3)};
+                const uint16_t e[6] = {b, uint16_t(b + 1), uint16_t(b + 2),
+                                       b, uint16_t(b + 2), uint16_t(b + 3)};
                 std::memcpy(ib + q * 6, e, sizeof(e));
             }
         }
@@ -272,7 +276,8 @@ void BatchingRaw(benchmark::State& state)
         gl.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * sizeof(BatchVertex)), vertices.data(),
                         GL_STREAM_DRAW);
         gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
-        gl.glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * 2), indices.data(), GL_STREAM_DRAW);
+        gl.glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * 2), indices.data(),
+                        GL_STREAM_DRAW);
         gl.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 20, nullptr);
         gl.glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 20, reinterpret_cast<const void*>(12));
         gl.glUniformMatrix4fv(mvp, 1, GL_FALSE, Matrix4x4f::identity.GetPtr());

@@ -145,8 +145,15 @@ RenderSurfaceBase* GfxDevice::CreateRenderColorSurface(TextureID texture, int wi
     rs->dim = dim;
     rs->colorSurface = true;
     rs->colorFormat = format;
+    // A surface the back end could not make is not handed out: drawing into it would go nowhere.
     if (!CreateColorRenderSurfacePlatform(rs))
+    {
         rs->flags |= kSurfaceCreateFailed;
+        ErrorString("RenderTexture: creating the color surface failed");
+        DestroyRenderSurfacePlatform(rs);
+        delete rs;
+        return nullptr;
+    }
     return rs;
 }
 
@@ -163,7 +170,13 @@ RenderSurfaceBase* GfxDevice::CreateRenderDepthSurface(TextureID texture, int wi
     rs->colorSurface = false;
     rs->depthFormat = format;
     if (!CreateDepthRenderSurfacePlatform(rs))
+    {
         rs->flags |= kSurfaceCreateFailed;
+        ErrorString("RenderTexture: creating the depth surface failed");
+        DestroyRenderSurfacePlatform(rs);
+        delete rs;
+        return nullptr;
+    }
     return rs;
 }
 

@@ -142,7 +142,7 @@ public:
     virtual void EndDynamicBatching(TransformType transformType);
     virtual void AddSetPassStat() { m_Stats.AddSetPass(); }
 
-    // 9. Render surfaces
+    // 9. Render surfaces. Creation returns null (after logging) when the back end cannot make the surface.
     RenderSurfaceBase* CreateRenderColorSurface(TextureID texture, int width, int height, int samples,
                                                 TextureDimension dim, RenderTextureFormat format);
     RenderSurfaceBase* CreateRenderDepthSurface(TextureID texture, int width, int height, int samples,

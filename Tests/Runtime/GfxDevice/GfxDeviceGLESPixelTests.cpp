@@ -443,3 +443,64 @@ TEST_F(GLESPixels, DynamicBatchingDrawsTheSamePixelsAsSeparateDraws)
     Dev().DeleteBuffer(vb);
     Dev().DeleteBuffer(ib);
 }
+
+TEST_F(GLESPixels, RenderTextureIsDrawnIntoAndSampledBack)
+{
+    const TextureID id = Dev().CreateTextureID();
+    RenderSurfaceBase* color = Dev().CreateRenderColorSurface(id, 16, 16, 1, kTexDim2D, kRTFormatARGB32);
+    RenderSurfaceBase* depth =
+        Dev().CreateRenderDepthSurface(TextureID(), 16, 16, 1, kTexDim2D, kDepthFormat24);
+    ASSERT_NE(color, nullptr);
+    ASSERT_NE(depth, nullptr);
+    GfxRenderTargetSetup setup;
+    setup.color[0] = color;
+    setup.depth = depth;
+    setup.colorCount = 1;
+    Dev().SetRenderTargets(setup);
+    Dev().Clear(kGfxClearAll, ColorRGBAf(0, 1, 0, 1), 1.0f, 0);
+    Quad(0, 0, 32, 64, 0, kRed); // the left half of the 16 x 16 target (coordinates are of 64 x 64)
+    uint8_t texel[4] = {};
+    ASSERT_TRUE(Dev().CaptureScreenshot(12, 8, 1, 1, texel));
+    ExpectPixel(texel, 0, 255, 0, 255);
+    ASSERT_TRUE(Dev().CaptureScreenshot(2, 8, 1, 1, texel));
+    ExpectPixel(texel, 255, 0, 0, 255);
+
+    // Back to the screen, drawing the render texture over it.
+    GfxRenderTargetSetup screen;
+    Dev().SetRenderTargets(screen);
+    Dev().Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+    GpuProgramDesc desc;
+    desc.source = kTextureProgramSource;
+    GpuProgramParameters params;
+    GpuProgram* textured = Dev().CreateGpuProgram(desc, params);
+    ASSERT_NE(textured, nullptr);
+    std::vector<uint8_t> values(params.m_ValuesSize, 0);
+    const float white[4] = {1, 1, 1, 1};
+    std::memcpy(values.data() + params.FindValue("_Tint")->bufferOffset, white, sizeof(white));
+    Dev().SetShaders(textured, &params, values.data());
+    GfxTextureParam tp;
+    tp.textureID = id;
+    tp.samplerUnit = params.FindTexture("_MainTex")->samplerUnit;
+    Dev().SetTextures(kShaderFragment, 1, &tp);
+    Dev().ImmediateBegin(kPrimitiveQuads);
+    Dev().ImmediateTexCoordAll(0, 0, 0);
+    Dev().ImmediateVertex(-1, -1, 0);
+    Dev().ImmediateTexCoordAll(1, 0, 0);
+    Dev().ImmediateVertex(1, -1, 0);
+    Dev().ImmediateTexCoordAll(1, 1, 0);
+    Dev().ImmediateVertex(1, 1, 0);
+    Dev().ImmediateTexCoordAll(0, 1, 0);
+    Dev().ImmediateVertex(-1, 1, 0);
+    Dev().ImmediateEnd();
+    const std::vector<uint8_t> pixels = ReadBack();
+    ExpectPixel(Pixel(pixels, 10, 30), 255, 0, 0, 255);
+    ExpectPixel(Pixel(pixels, 50, 30), 0, 255, 0, 255);
+    Dev().DestroyGpuProgram(textured);
+    Dev().DestroyRenderSurface(color);
+    Dev().DestroyRenderSurface(depth);
+
+    // A surface the device cannot make is refused, not handed out with a flag.
+    EXPECT_EQ(Dev().CreateRenderColorSurface(TextureID(), 0, 16, 1, kTexDim2D, kRTFormatARGB32), nullptr);
+    EXPECT_EQ(Dev().CreateRenderDepthSurface(TextureID(), 16, 1 << 20, 1, kTexDim2D, kDepthFormat24),
+              nullptr);
+}
