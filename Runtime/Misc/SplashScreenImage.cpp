@@ -45,7 +45,13 @@ void JpegErrorExit(j_common_ptr info)
     longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
 }
 
-void JpegSilence(j_common_ptr, int) {}
+// Warnings (level -1) are counted: a damaged or cut-short file decodes with made-up rows, which is
+// refused rather than drawn.
+void JpegCountWarnings(j_common_ptr info, int level)
+{
+    if (level < 0)
+        info->err->num_warnings++;
+}
 
 bool DecodeJPEG(const uint8_t* bytes, size_t size, SplashImage& out)
 {
@@ -53,7 +59,7 @@ bool DecodeJPEG(const uint8_t* bytes, size_t size, SplashImage& out)
     JpegError error;
     info.err = jpeg_std_error(&error.base);
     error.base.error_exit = JpegErrorExit;
-    error.base.emit_message = JpegSilence;
+    error.base.emit_message = JpegCountWarnings;
     // Everything that must be freed after a jump lives outside this frame's locals.
     std::vector<uint8_t>* rows = &out.rgba;
     if (setjmp(error.jump))
@@ -86,7 +92,13 @@ bool DecodeJPEG(const uint8_t* bytes, size_t size, SplashImage& out)
         jpeg_read_scanlines(&info, &row, 1);
     }
     jpeg_finish_decompress(&info);
+    const bool clean = error.base.num_warnings == 0;
     jpeg_destroy_decompress(&info);
+    if (!clean)
+    {
+        out = SplashImage();
+        return false;
+    }
     return true;
 }
 } // namespace

@@ -23,7 +23,6 @@ bool ApiGLES::Init(GfxDeviceLevelGL& level, bool noExtensions, bool forceClamped
     }
     m_Caps.level = level;
     // The extension list is read at the level the context really offers.
-    GraphicsCapsGLES probe;
     int major = 0, minor = 0;
     {
         const std::string v = GetDriverString(GL_VERSION);

@@ -150,7 +150,8 @@ TEST_F(GLESPixels, BlendFactorPairs)
         Dev().SetBlendState(Dev().CreateBlendState(s));
         const float src[4] = {1.0f, 0.5f, 0.0f, 0.5f};
         FullQuad(0, src);
-        const uint8_t* p = Pixel(ReadBack(), 20, 20);
+        const std::vector<uint8_t> pixels = ReadBack();
+        const uint8_t* p = Pixel(pixels, 20, 20);
         EXPECT_NEAR(p[0], c.r * 255, 3);
         EXPECT_NEAR(p[1], c.g * 255, 3);
         EXPECT_NEAR(p[2], c.b * 255, 3);
@@ -190,7 +191,8 @@ TEST_F(GLESPixels, DepthFunctions)
             test.depthFunc = c.func;
             Dev().SetDepthState(Dev().CreateDepthState(test));
             FullQuad(z[i], kRed);
-            const uint8_t* p = Pixel(ReadBack(), 30, 30);
+            const std::vector<uint8_t> pixels = ReadBack();
+            const uint8_t* p = Pixel(pixels, 30, 30);
             EXPECT_EQ(p[0] > 128, expected[i]) << "z " << z[i];
         }
     }
@@ -223,7 +225,8 @@ TEST_F(GLESPixels, StencilOperations)
         test.stencilFuncFront = test.stencilFuncBack = kFuncEqual;
         Dev().SetStencilState(Dev().CreateStencilState(test), c.expected);
         FullQuad(0, kRed);
-        const uint8_t* p = Pixel(ReadBack(), 30, 30);
+        const std::vector<uint8_t> pixels = ReadBack();
+        const uint8_t* p = Pixel(pixels, 30, 30);
         EXPECT_GT(p[0], 128) << "stencil does not hold " << c.expected;
     }
 }

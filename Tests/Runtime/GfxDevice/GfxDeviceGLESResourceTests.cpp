@@ -80,7 +80,9 @@ TEST_F(GLESResources, BufferInUseIsNotReusedUntilItsFrameCompletes)
     b->RecordRender();
     manager.ReleaseBuffer(b);
     EXPECT_EQ(manager.GetPendingBufferCount(), 1u);
-    EXPECT_NE(manager.AcquireBuffer(256, 1), b);
+    DataBufferGLES* other = manager.AcquireBuffer(256, 1);
+    EXPECT_NE(other, b);
+    delete other;
     manager.AdvanceFrame();
     EXPECT_EQ(manager.GetPendingBufferCount(), 0u);
     EXPECT_EQ(manager.AcquireBuffer(256, 1), b);

@@ -46,6 +46,29 @@ TEST(SplashScreen, RectangleTable)
     }
 }
 
+TEST(SplashScreen, JpegIsDecodedTopRowFirst)
+{
+    // 8 x 6, made with libjpeg: the left half red, the right half blue.
+    FILE* f = std::fopen("Tests/Runtime/Misc/SplashFixtures/small.jpg", "rb");
+    ASSERT_NE(f, nullptr);
+    std::vector<uint8_t> bytes;
+    int c;
+    while ((c = std::fgetc(f)) != EOF)
+        bytes.push_back(uint8_t(c));
+    std::fclose(f);
+    SplashImage image;
+    ASSERT_TRUE(DecodeSplashImage(bytes.data(), bytes.size(), image));
+    EXPECT_EQ(image.width, 8);
+    EXPECT_EQ(image.height, 6);
+    ASSERT_EQ(image.rgba.size(), 8u * 6u * 4u);
+    EXPECT_GT(image.rgba[(3 * 8 + 1) * 4 + 0], 200);
+    EXPECT_GT(image.rgba[(3 * 8 + 6) * 4 + 2], 200);
+    EXPECT_EQ(image.rgba[3], 255);
+    // Cut short, the same bytes are refused without a crash.
+    EXPECT_FALSE(DecodeSplashImage(bytes.data(), bytes.size() / 3, image));
+    EXPECT_TRUE(image.rgba.empty());
+}
+
 TEST(SplashScreen, UndecodableBytesAreRefused)
 {
     SplashImage image;
