@@ -56,9 +56,10 @@ struct Scene
     bool ok = false;
 };
 
+// Kept until the process ends: the device must not be destroyed after the memory manager at exit.
 Scene& GetScene()
 {
-    static Scene s;
+    static Scene& s = *new Scene();
     if (s.device || s.ok)
         return s;
     ZeltaSDL_SetVideoBackend(ZELTA_SDL_VIDEO_HEADLESS);

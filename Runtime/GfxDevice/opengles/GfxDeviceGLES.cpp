@@ -224,7 +224,14 @@ void GfxDeviceGLES::SetRasterState(const DeviceRasterState* state)
 {
     const DeviceRasterStateGLES* s =
         state ? static_cast<const DeviceRasterStateGLES*>(state) : m_DefaultRaster;
+    // The same request under the same bias and forced mode gives the same object: nothing to do.
+    if (s == m_RequestedRaster && m_CurrentRaster && m_Api.IsCaching() && m_RasterBias == m_GlobalDepthBias &&
+        m_RasterSlopeBias == m_GlobalSlopeDepthBias && m_RasterForcedCull == m_ForceCullMode)
+        return;
     m_RequestedRaster = s;
+    m_RasterBias = m_GlobalDepthBias;
+    m_RasterSlopeBias = m_GlobalSlopeDepthBias;
+    m_RasterForcedCull = m_ForceCullMode;
     GfxRasterState desc = s->sourceState;
     if (m_GlobalDepthBias != 0.0f || m_GlobalSlopeDepthBias != 0.0f)
     {
@@ -267,8 +274,11 @@ void GfxDeviceGLES::SetForceCullMode(CullMode mode)
 {
     m_ForceCullMode = mode;
     // Re-derived from the state the caller set; the forced mode is applied on top of it.
-    if (m_RequestedRaster)
-        SetRasterState(m_RequestedRaster);
+    if (const DeviceRasterStateGLES* requested = m_RequestedRaster)
+    {
+        m_RequestedRaster = nullptr;
+        SetRasterState(requested);
+    }
 }
 
 void GfxDeviceGLES::SetWireframe(bool wire)

@@ -161,6 +161,9 @@ private:
     const DeviceStencilStateGLES* m_CurrentStencil = nullptr;
     const DeviceRasterStateGLES* m_CurrentRaster = nullptr;
     const DeviceRasterStateGLES* m_RequestedRaster = nullptr; // as the caller set it, before bias and forcing
+    float m_RasterBias = 0.0f; // the global bias and forced mode m_CurrentRaster was derived under
+    float m_RasterSlopeBias = 0.0f;
+    CullMode m_RasterForcedCull = kCullUnknown;
     int m_StencilRef = -1;
     bool m_UserBackface = false;
     bool m_Backface = false;
