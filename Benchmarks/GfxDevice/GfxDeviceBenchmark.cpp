@@ -6,6 +6,8 @@
 //   GfxBatching: dynamic batching of small meshes against a raw loop doing the same copy, transform,
 //     upload and draw.
 //   GfxBufferUpdate: UpdateBuffer against raw glBufferData of the same size.
+// Each runs five times: the ratio uses the best of each (the machine is shared and llvmpipe's
+// rasteriser threads compete with everything else on it).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -366,11 +368,11 @@ void BufferUpdateDevice(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(RawMinimal)->Name("GfxDrawsMinimal.Baseline")->Unit(benchmark::kMillisecond);
-BENCHMARK(ThroughDevice)->Name("GfxDrawsMinimal.Device")->Unit(benchmark::kMillisecond);
-BENCHMARK(RawNaive)->Name("GfxDrawsNaive.Baseline")->Unit(benchmark::kMillisecond);
-BENCHMARK(ThroughDevice)->Name("GfxDrawsNaive.Device")->Unit(benchmark::kMillisecond);
-BENCHMARK(BatchingRaw)->Name("GfxBatching.Baseline")->Unit(benchmark::kMicrosecond);
-BENCHMARK(BatchingDevice)->Name("GfxBatching.Device")->Unit(benchmark::kMicrosecond);
-BENCHMARK(BufferUpdateRaw)->Name("GfxBufferUpdate.Baseline")->Unit(benchmark::kMicrosecond);
-BENCHMARK(BufferUpdateDevice)->Name("GfxBufferUpdate.Device")->Unit(benchmark::kMicrosecond);
+BENCHMARK(RawMinimal)->Name("GfxDrawsMinimal.Baseline")->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(ThroughDevice)->Name("GfxDrawsMinimal.Device")->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(RawNaive)->Name("GfxDrawsNaive.Baseline")->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(ThroughDevice)->Name("GfxDrawsNaive.Device")->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BatchingRaw)->Name("GfxBatching.Baseline")->Unit(benchmark::kMicrosecond)->Repetitions(5);
+BENCHMARK(BatchingDevice)->Name("GfxBatching.Device")->Unit(benchmark::kMicrosecond)->Repetitions(5);
+BENCHMARK(BufferUpdateRaw)->Name("GfxBufferUpdate.Baseline")->Unit(benchmark::kMicrosecond)->Repetitions(5);
+BENCHMARK(BufferUpdateDevice)->Name("GfxBufferUpdate.Device")->Unit(benchmark::kMicrosecond)->Repetitions(5);
