@@ -42,7 +42,9 @@ public:
     // Loads the entry points, reads the capabilities and fills the translation tables. The level is
     // lowered to what the context offers. False when the library or a core entry point is missing.
     bool Init(GfxDeviceLevelGL& level, bool noExtensions, bool forceClamped);
-    bool Load(GfxDeviceLevelGL level);
+    // Resolves the core entry points from the first library of `libraryNames` that opens (null: the
+    // system GL library). False when none opens or a core entry point of the level is missing.
+    bool Load(GfxDeviceLevelGL level, const char* const* libraryNames = nullptr);
     // Forgets every cached value and issues every call of a known state.
     void Invalidate();
 

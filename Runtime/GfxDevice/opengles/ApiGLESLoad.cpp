@@ -71,16 +71,17 @@ bool gles::FindWholeWord(const char* list, const char* name)
     return false;
 }
 
-bool ApiGLES::Load(GfxDeviceLevelGL level)
+bool ApiGLES::Load(GfxDeviceLevelGL level, const char* const* libraryNames)
 {
-    if (!GetGLESLibrary())
+    void* library = libraryNames ? OpenLibrary(libraryNames) : GetGLESLibrary();
+    if (!library)
     {
         ErrorString("OpenGL ES: could not open libGLESv2.so or libGLESv2.so.2");
         return false;
     }
     bool complete = true;
 #define ZELTA_GLES_LOAD_CORE(name)                                                                           \
-    name = reinterpret_cast<decltype(name)>(gles::GetProcAddress_core(#name));                               \
+    name = reinterpret_cast<decltype(name)>(dlsym(library, #name));                                          \
     if (!name)                                                                                               \
     {                                                                                                        \
         ErrorString("OpenGL ES: missing core entry point " #name);                                           \

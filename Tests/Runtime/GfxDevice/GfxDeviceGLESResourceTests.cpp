@@ -271,3 +271,21 @@ TEST_F(GLESResources, DeviceCreationFailsWithoutAVideoModeOrContext)
     options.createContext = false;
     EXPECT_EQ(CreateGLESGfxDevice(kGfxRendererOpenGLES20, kGfxLevelES2, options), nullptr);
 }
+
+TEST_F(GLESResources, FencesTellWhenARenderedBufferIsFreeAgain)
+{
+    // With fence objects (ES 3) the completed frame comes from the GPU; without them it is counted.
+    BufferManagerGLES& manager = GetBufferManagerGLES();
+    manager.SetUseFences(true);
+    DataBufferGLES* b = manager.AcquireBuffer(512, 1);
+    b->RecordRender();
+    manager.ReleaseBuffer(b);
+    ASSERT_EQ(manager.GetPendingBufferCount(), 1u);
+    manager.AdvanceFrame();
+    Dev().FinishRendering();
+    manager.AdvanceFrame();
+    EXPECT_EQ(manager.GetPendingBufferCount(), 0u);
+    EXPECT_GE(manager.GetCompletedFrame(), manager.GetFrameNumber() - 2);
+    EXPECT_EQ(manager.AcquireBuffer(512, 1), b);
+    delete b;
+}

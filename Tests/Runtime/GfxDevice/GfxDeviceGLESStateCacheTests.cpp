@@ -190,3 +190,58 @@ TEST_F(GLESStateCache, ExtensionQueriesAreWholeWordsAndOffWithNoExtensions)
     EXPECT_FALSE(clamped.QueryExtension(firstName.c_str()));
     EXPECT_TRUE(clamped.GetExtensionString().empty());
 }
+
+TEST(GLESLoading, MissingLibraryOrCoreEntryPointFailsTheLoad)
+{
+    ApiGLES api;
+    const char* const missing[] = {"libZeltaNoSuchGL.so", nullptr};
+    EXPECT_FALSE(api.Load(kGfxLevelES2, missing));
+    // EGL opens but has none of the GL entry points.
+    const char* const withoutGL[] = {"libEGL.so.1", nullptr};
+    EXPECT_FALSE(api.Load(kGfxLevelES2, withoutGL));
+    const char* const fallback[] = {"libZeltaNoSuchGL.so", "libGLESv2.so.2", nullptr};
+    EXPECT_TRUE(api.Load(kGfxLevelES3, fallback)) << "the versioned name is tried after the first";
+    EXPECT_NE(api.glDrawElements, nullptr);
+}
+
+TEST(GLESCaps, GPUSupportMessagesAndLevelNames)
+{
+    struct Case
+    {
+        GfxDeviceLevelGL level;
+        int major, minor;
+        bool linear, hasSRGB;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {kGfxLevelES2, 2, 0, false, false, ""},
+        {kGfxLevelES2, 1, 1, false, false,
+         "OpenGL ES 2.0 is required. Your GPU (llvmpipe) or OpenGL ES drivers only supports OpenGL 1.1"},
+        {kGfxLevelES3, 0, 0, false, false, "Your GPU (llvmpipe) or driver doesn't support OpenGL ES 3"},
+        {kGfxLevelES3, 2, 0, false, false,
+         "OpenGL ES 3.0 is required. Your GPU (llvmpipe) or OpenGL ES drivers only supports OpenGL 2.0"},
+        {kGfxLevelES3, 3, 2, false, false, ""},
+        {kGfxLevelES31, 3, 0, false, false,
+         "OpenGL ES 3.1 is required. Your GPU (llvmpipe) or OpenGL ES drivers only supports OpenGL 3.0"},
+        {kGfxLevelES31, 3, 1, false, false, ""},
+        {kGfxLevelCore32, 3, 0, false, false,
+         "OpenGL 3.2 is required. Your GPU (llvmpipe) or OpenGL drivers only supports OpenGL 3.0"},
+        {kGfxLevelES3, 3, 2, true, false, "Your GPU (llvmpipe) or driver doesn't support linear rendering"},
+        {kGfxLevelES3, 3, 2, true, true, ""},
+    };
+    for (const Case& c : cases)
+    {
+        GraphicsCapsGLES caps;
+        caps.renderer = "llvmpipe";
+        caps.level = c.level;
+        caps.majorVersion = c.major;
+        caps.minorVersion = c.minor;
+        caps.hasSRGB = c.hasSRGB;
+        EXPECT_EQ(CheckGPUSupported(caps, c.linear), c.expected);
+    }
+    EXPECT_STREQ(GetGfxDeviceLevelName(kGfxLevelES2, false), " <OpenGL ES 2.0>");
+    EXPECT_STREQ(GetGfxDeviceLevelName(kGfxLevelES31AEP, false), " <OpenGL ES 3.1 AEP>");
+    EXPECT_STREQ(GetGfxDeviceLevelName(kGfxLevelES3, true), " <OpenGL ES 3.0 (no extensions)>");
+    EXPECT_STREQ(GetGfxDeviceLevelName(kGfxLevelCore45, false), " <OpenGL 4.5>");
+    EXPECT_STREQ(GetGfxDeviceLevelName(kGfxLevelUninitialized, true), " <OpenGL>");
+}
