@@ -18,6 +18,7 @@ struct ScreenshotQueue
     std::string path;
     int superSize = 0;
     bool queued = false;
+    uint64_t serial = 0; // counts requests, so that one made during a capture is not dropped
 };
 ScreenshotQueue& GetQueue()
 {
@@ -43,6 +44,7 @@ void QueueScreenshot(const std::string& path, int superSize)
     q.path = AbsolutePath(path);
     q.superSize = std::clamp(superSize, 0, 16);
     q.queued = true;
+    q.serial += 1;
 }
 
 bool IsScreenshotQueued()
@@ -64,12 +66,14 @@ bool UpdateCaptureScreenshot(GfxDevice& device, const RectInt& rect)
     ScreenshotQueue& q = GetQueue();
     std::string path;
     int superSize = 0;
+    uint64_t serial = 0;
     {
         std::lock_guard<std::mutex> lock(q.mutex);
         if (!q.queued)
             return false;
         path = q.path;
         superSize = q.superSize;
+        serial = q.serial;
     }
     bool written = false;
     if (superSize >= 2)
@@ -95,7 +99,7 @@ bool UpdateCaptureScreenshot(GfxDevice& device, const RectInt& rect)
     }
     std::lock_guard<std::mutex> lock(q.mutex);
     // A request queued while this one was captured stays for the next frame.
-    if (q.path == path)
+    if (q.serial == serial)
         q.queued = false;
     return written;
 }
