@@ -163,9 +163,17 @@ public:
     // 10. Textures
     TextureID CreateTextureID() { return CreateTextureIDValue(); }
     void FreeTextureID(TextureID) {}
+    // 2D textures, or cube maps (dim kTexDimCUBE: six whole chains one after another in the data).
     virtual bool UploadTexture2D(TextureID texture, TextureDimension dim, const uint8_t* data,
                                  size_t dataSize, int width, int height, TextureFormat format, int mipCount,
                                  TextureColorSpace colorSpace) = 0;
+    // Six faces (+X, -X, +Y, -Y, +Z, -Z), each a whole chain of faceDataSize bytes.
+    virtual bool UploadTextureCube(TextureID texture, const uint8_t* data, size_t faceDataSize, int size,
+                                   TextureFormat format, int mipCount, TextureColorSpace colorSpace)
+    {
+        return UploadTexture2D(texture, kTexDimCUBE, data, faceDataSize * 6, size, size, format, mipCount,
+                               colorSpace);
+    }
     virtual bool UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int mipLevel,
                                         int x, int y, int width, int height, TextureFormat format) = 0;
     virtual void DeleteTexture(TextureID texture) = 0;

@@ -157,11 +157,11 @@ RenderSurfaceBase* NullGfxDevice::AllocRenderSurface(bool color)
     return rs;
 }
 
-bool NullGfxDevice::UploadTexture2D(TextureID texture, TextureDimension, const uint8_t* data, size_t dataSize,
-                                    int width, int height, TextureFormat format, int mipCount,
-                                    TextureColorSpace)
+bool NullGfxDevice::UploadTexture2D(TextureID texture, TextureDimension dim, const uint8_t* data,
+                                    size_t dataSize, int width, int height, TextureFormat format,
+                                    int mipCount, TextureColorSpace)
 {
-    const size_t chain = ComputeMipChainSize(format, width, height, mipCount);
+    const size_t chain = ComputeMipChainSize(format, width, height, mipCount) * (dim == kTexDimCUBE ? 6 : 1);
     if (!texture.IsValid() || chain == 0 || (data && chain > dataSize))
     {
         ErrorString("Texture upload: mip chain does not match the source size");

@@ -24,10 +24,11 @@ bool GfxDeviceGLES::UploadTexture2D(TextureID texture, TextureDimension dim, con
                                     size_t dataSize, int width, int height, TextureFormat format,
                                     int mipCount, TextureColorSpace colorSpace)
 {
-    if (!texture.IsValid() || dim != kTexDim2D)
+    if (!texture.IsValid() || (dim != kTexDim2D && dim != kTexDimCUBE))
         return false;
     GLESTexture& t = m_Textures[texture.m_ID];
-    if (t.name && (t.width != width || t.height != height || t.format != format || t.mipCount != mipCount))
+    if (t.name && (t.width != width || t.height != height || t.format != format || t.mipCount != mipCount ||
+                   t.dim != dim))
     {
         // Immutable storage cannot change shape: a new texture object replaces it.
         m_Api.ForgetTexture(t.name);
@@ -36,8 +37,8 @@ bool GfxDeviceGLES::UploadTexture2D(TextureID texture, TextureDimension dim, con
     }
     if (!t.name)
         m_Api.glGenTextures(1, &t.name);
-    const size_t bytes = gles::UploadTexture(m_Api, t.name, ScratchUnit(m_Api), format, data, dataSize, width,
-                                             height, mipCount, colorSpace);
+    const size_t bytes = gles::UploadTexture(m_Api, t.name, ScratchUnit(m_Api), dim, format, data, dataSize,
+                                             width, height, mipCount, colorSpace);
     if (bytes == 0)
     {
         m_Api.ForgetTexture(t.name);
@@ -45,8 +46,8 @@ bool GfxDeviceGLES::UploadTexture2D(TextureID texture, TextureDimension dim, con
         m_Textures.erase(texture.m_ID);
         return false;
     }
-    t.target = GL_TEXTURE_2D;
-    t.dim = kTexDim2D;
+    t.target = m_Api.GetTranslate().TextureTarget(dim);
+    t.dim = dim;
     t.format = format;
     t.width = width;
     t.height = height;

@@ -57,9 +57,9 @@ gl::TexFormatDesc gl::GetTexFormatDesc(const ApiGLES& api, TextureFormat format,
     return d;
 }
 
-size_t gles::UploadTexture(ApiGLES& api, GLuint texture, int scratchUnit, TextureFormat format,
-                           const uint8_t* data, size_t dataSize, int width, int height, int mipCount,
-                           TextureColorSpace colorSpace)
+size_t gles::UploadTexture(ApiGLES& api, GLuint texture, int scratchUnit, TextureDimension dim,
+                           TextureFormat format, const uint8_t* data, size_t dataSize, int width, int height,
+                           int mipCount, TextureColorSpace colorSpace)
 {
     const gl::TexFormatDesc desc = gl::GetTexFormatDesc(api, format, colorSpace);
     if (!desc.valid)
@@ -67,50 +67,69 @@ size_t gles::UploadTexture(ApiGLES& api, GLuint texture, int scratchUnit, Textur
         ErrorString("Texture upload: format not supported by this device");
         return 0;
     }
+    if (dim != kTexDim2D && dim != kTexDimCUBE)
+    {
+        ErrorString("Texture upload: dimension not supported by this device");
+        return 0;
+    }
     const int maxSize = api.GetCaps().maxTextureSize;
-    if (width <= 0 || height <= 0 || width > maxSize || height > maxSize)
+    if (width <= 0 || height <= 0 || width > maxSize || height > maxSize ||
+        (dim == kTexDimCUBE && width != height))
     {
         ErrorString("Texture upload: size outside what the device allows");
         return 0;
     }
     // The chain must exist for the size and fit the given data, or the upload would read past it.
+    const int faces = dim == kTexDimCUBE ? 6 : 1;
     const size_t chain = ComputeMipChainSize(format, width, height, mipCount);
-    if (chain == 0 || (data && chain > dataSize))
+    if (chain == 0 || (data && chain * faces > dataSize))
     {
         ErrorString("Texture upload: mip chain does not match the source size");
         return 0;
     }
-    api.BindTexture(scratchUnit, texture, kTexDim2D);
+    const GLenum target = dim == kTexDimCUBE ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
+    api.BindTexture(scratchUnit, texture, dim);
     if (desc.swizzleAlpha)
     {
-        api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, GL_ZERO);
-        api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_ZERO);
-        api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_ZERO);
-        api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_RED);
+        api.glTexParameteri(target, GL_TEXTURE_SWIZZLE_R, GL_ZERO);
+        api.glTexParameteri(target, GL_TEXTURE_SWIZZLE_G, GL_ZERO);
+        api.glTexParameteri(target, GL_TEXTURE_SWIZZLE_B, GL_ZERO);
+        api.glTexParameteri(target, GL_TEXTURE_SWIZZLE_A, GL_RED);
     }
     if (desc.immutable)
-        api.glTexStorage2D(GL_TEXTURE_2D, mipCount, GLenum(desc.internalFormat), width, height);
+        api.glTexStorage2D(target, mipCount, GLenum(desc.internalFormat), width, height);
     const size_t bpp = GetTextureFormatBytesPerPixel(format);
-    size_t offset = 0;
-    for (int m = 0; m < mipCount; ++m)
+    size_t total = 0;
+    for (int face = 0; face < faces; ++face)
     {
-        const int w = width >> m > 0 ? width >> m : 1;
-        const int h = height >> m > 0 ? height >> m : 1;
-        const uint8_t* level = data ? data + offset : nullptr;
-        if (desc.immutable)
+        const GLenum faceTarget =
+            dim == kTexDimCUBE ? GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face) : GL_TEXTURE_2D;
+        size_t offset = size_t(face) * chain;
+        for (int m = 0; m < mipCount; ++m)
         {
-            if (level)
-                api.glTexSubImage2D(GL_TEXTURE_2D, m, 0, 0, w, h, desc.format, desc.type, level);
+            const int w = width >> m > 0 ? width >> m : 1;
+            const int h = height >> m > 0 ? height >> m : 1;
+            const uint8_t* level = data ? data + offset : nullptr;
+            if (desc.immutable)
+            {
+                if (level)
+                    api.glTexSubImage2D(faceTarget, m, 0, 0, w, h, desc.format, desc.type, level);
+            }
+            else
+                api.glTexImage2D(faceTarget, m, desc.internalFormat, w, h, 0, desc.format, desc.type, level);
+            offset += size_t(w) * h * bpp;
         }
-        else
-            api.glTexImage2D(GL_TEXTURE_2D, m, desc.internalFormat, w, h, 0, desc.format, desc.type, level);
-        offset += size_t(w) * h * bpp;
+        total += chain;
     }
     // ES 2.0 has no max level: there a texture without a full chain must not sample mipmaps.
     if (IsGfxLevelES3(api.GetCaps().level))
-        api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, mipCount - 1);
-    api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
-                        mipCount > 1 ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR);
-    api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    return offset;
+        api.glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, mipCount - 1);
+    api.glTexParameteri(target, GL_TEXTURE_MIN_FILTER, mipCount > 1 ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR);
+    api.glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    if (dim == kTexDimCUBE)
+    {
+        api.glTexParameteri(target, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        api.glTexParameteri(target, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
+    return total;
 }

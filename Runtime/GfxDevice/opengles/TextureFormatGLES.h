@@ -23,8 +23,10 @@ TexFormatDesc GetTexFormatDesc(const ApiGLES& api, TextureFormat format, Texture
 
 namespace gles
 {
-// Uploads mipCount levels of one 2D face from `data` (dataSize bytes). Returns the bytes uploaded, or 0
-// after logging when the format is unknown or the chain does not fit the data.
-size_t UploadTexture(ApiGLES& api, GLuint texture, int scratchUnit, TextureFormat format, const uint8_t* data,
-                     size_t dataSize, int width, int height, int mipCount, TextureColorSpace colorSpace);
+// Uploads mipCount levels of a 2D texture, or of each of the six faces of a cube map (faces follow one
+// another in `data`, each a whole chain). Returns the bytes uploaded, or 0 after logging when the
+// format or dimension is unknown or the chains do not fit the data.
+size_t UploadTexture(ApiGLES& api, GLuint texture, int scratchUnit, TextureDimension dim,
+                     TextureFormat format, const uint8_t* data, size_t dataSize, int width, int height,
+                     int mipCount, TextureColorSpace colorSpace);
 } // namespace gles

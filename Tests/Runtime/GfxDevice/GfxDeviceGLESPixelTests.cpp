@@ -507,3 +507,54 @@ TEST_F(GLESPixels, RenderTextureIsDrawnIntoAndSampledBack)
     EXPECT_EQ(Dev().CreateRenderDepthSurface(TextureID(), 16, 1 << 20, 1, kTexDim2D, kDepthFormat24),
               nullptr);
 }
+
+TEST_F(GLESPixels, CubeMapFacesAreSampledByDirection)
+{
+    const char* source = R"(
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+attribute vec4 _glesColor;
+uniform mat4 glstate_matrix_mvp;
+varying vec3 vDir;
+void main() { vDir = _glesColor.xyz; gl_Position = glstate_matrix_mvp * _glesVertex; }
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+uniform samplerCube _Cube;
+varying vec3 vDir;
+void main() { gl_FragColor = textureCube(_Cube, vDir); }
+#endif
+)";
+    // One 2 x 2 face per colour, in the order +X, -X, +Y, -Y, +Z, -Z.
+    const uint8_t colors[6][4] = {{255, 0, 0, 255},   {0, 255, 0, 255},   {0, 0, 255, 255},
+                                  {255, 255, 0, 255}, {0, 255, 255, 255}, {255, 0, 255, 255}};
+    std::vector<uint8_t> faces;
+    for (const auto& c : colors)
+        for (int i = 0; i < 4; ++i)
+            faces.insert(faces.end(), c, c + 4);
+    const TextureID id = Dev().CreateTextureID();
+    EXPECT_FALSE(Dev().UploadTextureCube(id, faces.data(), 15, 2, kTexFormatRGBA32, 1, kTexColorSpaceLinear))
+        << "faces smaller than their chain";
+    ASSERT_TRUE(Dev().UploadTextureCube(id, faces.data(), 16, 2, kTexFormatRGBA32, 1, kTexColorSpaceLinear));
+    GpuProgramDesc desc;
+    desc.source = source;
+    GpuProgramParameters params;
+    GpuProgram* program = Dev().CreateGpuProgram(desc, params);
+    ASSERT_NE(program, nullptr);
+    Dev().SetShaders(program, &params, nullptr);
+    GfxTextureParam tp;
+    tp.textureID = id;
+    tp.samplerUnit = params.FindTexture("_Cube")->samplerUnit;
+    tp.dimension = kTexDimCUBE;
+    Dev().SetTextures(kShaderFragment, 1, &tp);
+    const float dirs[6][4] = {{1, 0, 0, 0},  {-1, 0, 0, 0}, {0, 1, 0, 0},
+                              {0, -1, 0, 0}, {0, 0, 1, 0},  {0, 0, -1, 0}};
+    for (int f = 0; f < 6; ++f)
+    {
+        SCOPED_TRACE(f);
+        FullQuad(0, dirs[f]);
+        ExpectPixel(Pixel(ReadBack(), 32, 32), colors[f][0], colors[f][1], colors[f][2], 255);
+    }
+    Dev().DestroyGpuProgram(program);
+    Dev().DeleteTexture(id);
+}
