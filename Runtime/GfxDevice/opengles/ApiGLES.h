@@ -85,6 +85,8 @@ public:
                              GLuint buffer, uintptr_t offset);
     // Drops the attribute pointer cache (a buffer it named was deleted or re-created).
     void ForgetVertexAttribs();
+    // Changes whenever the attribute pointer cache is dropped, so that callers may keep their own.
+    uint64_t GetVertexAttribEpoch() const { return m_AttribEpoch; }
     void ForgetBuffer(GLuint buffer);
     void ForgetTexture(GLuint texture);
 
@@ -143,6 +145,7 @@ private:
     int m_Scissor[4] = {-1, -1, -1, -1};
 
     uint32_t m_EnabledAttribs = 0;
+    uint64_t m_AttribEpoch = 1;
     struct AttribPointer
     {
         GLuint buffer = 0;

@@ -323,6 +323,7 @@ void ApiGLES::VertexAttribPointer(GLuint location, GLint size, GLenum type, bool
 
 void ApiGLES::ForgetVertexAttribs()
 {
+    ++m_AttribEpoch;
     for (AttribPointer& a : m_Attribs)
         a.valid = false;
 }
@@ -339,6 +340,7 @@ void ApiGLES::ForgetBuffer(GLuint buffer)
     for (AttribPointer& a : m_Attribs)
         if (a.buffer == buffer)
             a.valid = false;
+    ++m_AttribEpoch;
 }
 
 void ApiGLES::ForgetTexture(GLuint texture)
@@ -451,5 +453,6 @@ void ApiGLES::Invalidate()
         v = -1;
     for (int& v : m_Scissor)
         v = -1;
+    ++m_AttribEpoch;
     m_Caching = true;
 }

@@ -181,6 +181,17 @@ private:
 
     std::unordered_map<uint32_t, GLESTexture> m_Textures;
 
+    // The vertex input of the last draw: the same program, buffer, layout and cache epoch set it up already.
+    struct VertexInputKey
+    {
+        const GlslGpuProgramGLES* program = nullptr;
+        const DataBufferGLES* data = nullptr;
+        uint32_t stride = 0;
+        uint64_t epoch = 0;
+        VertexDeclaration decl;
+    };
+    VertexInputKey m_LastVertexInput;
+
     GfxRenderTargetSetup m_ActiveSetup;
     GfxRenderTargetSetup m_PendingSetup;
     bool m_RenderTargetsPending = false;

@@ -168,6 +168,8 @@ void GfxDeviceGLES::DestroyGpuProgram(GpuProgram* program)
 {
     if (program == m_Program)
         m_Program = nullptr;
+    // A new program may be made at the same address with other attribute locations.
+    m_LastVertexInput = VertexInputKey();
     delete program;
 }
 
@@ -302,7 +304,26 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource
     if (!m_Program || rangeCount <= 0)
         return;
     BeforeDrawCall();
-    SetupVertexInput(streams, streamCount, decl);
+    const DrawBufferGLES* first =
+        streamCount == 1 ? static_cast<const DrawBufferGLES*>(streams[0].buffer) : nullptr;
+    const bool same = first && first->m_Data && m_Api.IsCaching() && m_LastVertexInput.program == m_Program &&
+                      m_LastVertexInput.data == first->m_Data &&
+                      m_LastVertexInput.stride == streams[0].stride &&
+                      m_LastVertexInput.epoch == m_Api.GetVertexAttribEpoch() &&
+                      std::memcmp(&m_LastVertexInput.decl, &decl, sizeof(decl)) == 0;
+    if (!same)
+    {
+        SetupVertexInput(streams, streamCount, decl);
+        m_LastVertexInput = VertexInputKey();
+        if (first && first->m_Data)
+        {
+            m_LastVertexInput.program = m_Program;
+            m_LastVertexInput.data = first->m_Data;
+            m_LastVertexInput.stride = streams[0].stride;
+            m_LastVertexInput.epoch = m_Api.GetVertexAttribEpoch();
+            m_LastVertexInput.decl = decl;
+        }
+    }
     DrawBufferGLES* ib = static_cast<DrawBufferGLES*>(indexBuffer);
     if (ib && ib->m_Data)
         m_Api.BindElementArrayBuffer(ib->m_Data->GetBuffer());
