@@ -1,0 +1,308 @@
+#pragma once
+// The one abstract graphics device through which the engine draws. The base class holds what is the
+// same for every back end: transforms, dynamic batching, immediate-mode drawing, the default vertex
+// buffers, statistics and the built-in parameter values. Nothing above this folder issues graphics
+// API calls; back ends override what they support.
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GfxDeviceResources.h"
+#include "Runtime/GfxDevice/GfxDeviceStats.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Math/ColorRGBAf.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Rect.h"
+
+class DynamicVBO;
+class DrawImmediate;
+
+enum ImmediateShapeType
+{
+    kImmediateShapeCube = 0,
+    kImmediateShapeSphere = 1,
+};
+
+enum GfxDefaultVertexBufferType
+{
+    kGfxDefaultVertexBufferBlackWhite = 0,
+    kGfxDefaultVertexBufferRedBlue = 1,
+    kGfxDefaultVertexBufferCount = 2,
+};
+
+enum GfxThreadingMode
+{
+    kGfxThreadingModeDirect = 0,
+    kGfxThreadingModeThreaded = 1,
+    kGfxThreadingModeNonThreaded = 2, // a client without a render thread
+};
+
+// Dirty bits of the transforms.
+enum
+{
+    kWorldViewProjDirtyWorld = 1,
+    kWorldViewProjDirtyView = 2,
+    kWorldViewProjDirtyProj = 4,
+};
+
+class GfxDevice
+{
+public:
+    GfxDevice();
+    virtual ~GfxDevice();
+
+    // 1. Life
+    virtual void InvalidateState();
+    virtual void BeforePluginRender() {}
+    virtual void AfterPluginRender() { InvalidateState(); }
+    virtual GfxDeviceLevelGL GetDeviceLevel() const { return kGfxLevelUninitialized; }
+    virtual void SetActiveTier(int tier) { m_ActiveTier = tier; }
+    virtual void SetMaxBufferedFrames(int frames) { m_MaxBufferedFrames = frames; }
+
+    // 2. Clear and state objects
+    virtual void Clear(uint32_t clearFlags, const ColorRGBAf& color, float depth, int stencil) = 0;
+    virtual void SetInvertProjectionMatrix(bool enable);
+    virtual void RenderTargetBarrier() {}
+    virtual const DeviceBlendState* CreateBlendState(const GfxBlendState& state) = 0;
+    virtual const DeviceDepthState* CreateDepthState(const GfxDepthState& state) = 0;
+    virtual const DeviceStencilState* CreateStencilState(const GfxStencilState& state) = 0;
+    virtual const DeviceRasterState* CreateRasterState(const GfxRasterState& state) = 0;
+    virtual void SetBlendState(const DeviceBlendState* state) = 0;
+    virtual void SetRasterState(const DeviceRasterState* state) = 0;
+    virtual void SetDepthState(const DeviceDepthState* state) = 0;
+    virtual void SetStencilState(const DeviceStencilState* state, int stencilRef) = 0;
+    virtual void SetStencilRefWhenStencilWasSkipped(int stencilRef) { m_StencilRefWhenSkipped = stencilRef; }
+    virtual void SetSRGBWrite(bool enable) = 0;
+    virtual bool GetSRGBWrite() = 0;
+    virtual void SetUserBackfaceMode(bool enable) = 0;
+    virtual void SetForceCullMode(CullMode mode) = 0;
+    virtual void SetWireframe(bool wire) = 0;
+    virtual bool GetWireframe() const = 0;
+
+    // 3. Transforms
+    virtual void SetWorldMatrixAndType(const Matrix4x4f& matrix, TransformType type);
+    virtual void SetWorldMatrix(const Matrix4x4f& matrix);
+    virtual void SetViewMatrix(const Matrix4x4f& matrix);
+    virtual void SetProjectionMatrix(const Matrix4x4f& matrix);
+    virtual void UpdateViewProjectionMatrix();
+    virtual const Matrix4x4f& GetWorldViewMatrix();
+    virtual const Matrix4x4f& GetWorldMatrix() const { return m_WorldMatrix; }
+    virtual const Matrix4x4f& GetViewMatrix() const { return m_ViewMatrix; }
+    virtual const Matrix4x4f& GetProjectionMatrix() const { return m_ProjectionMatrix; }
+    virtual const Matrix4x4f& GetDeviceProjectionMatrix() const { return m_DeviceProjectionMatrix; }
+    virtual void CalculateDeviceProjectionMatrix(Matrix4x4f& matrix, bool usesOpenGLConventions,
+                                                 bool invertY) const;
+    virtual void SetBackfaceMode(bool backface) = 0;
+
+    // 4. Viewport and scissor (bottom-left origin, pixels)
+    virtual void SetViewport(const RectInt& rect) = 0;
+    virtual RectInt GetViewport() const = 0;
+    virtual void SetScissorRect(const RectInt& rect) = 0;
+    virtual void DisableScissor() = 0;
+    virtual bool IsScissorEnabled() const = 0;
+    virtual RectInt GetScissorRect() const = 0;
+
+    // 5. Textures and shaders
+    virtual void SetTextures(ShaderType shaderType, int count, const GfxTextureParam* textures) = 0;
+    virtual void SetTextureParams(TextureID texture, TextureDimension dim, TextureFilterMode filter,
+                                  TextureWrapMode wrap, int anisoLevel, float mipBias, bool hasMipMap) = 0;
+    // Null when the source fails to compile or link, or its data asks for what the device cannot do.
+    virtual GpuProgram* CreateGpuProgram(const GpuProgramDesc& desc, GpuProgramParameters& outParams) = 0;
+    // Binds the program and uploads its values from `values` (laid out by the parameters).
+    virtual void SetShaders(GpuProgram* program, const GpuProgramParameters* params,
+                            const uint8_t* values) = 0;
+    virtual bool IsShaderActive(ShaderType type) const = 0;
+    virtual void DestroyGpuProgram(GpuProgram* program) { delete program; }
+
+    // 6. Buffers
+    virtual GfxBuffer* CreateIndexBuffer() = 0;
+    virtual GfxBuffer* CreateVertexBuffer() = 0;
+    // False when the data cannot be stored (the buffer keeps its previous contents).
+    virtual bool UpdateBuffer(GfxBuffer* buffer, GfxBufferMode mode, GfxBufferLabel label, size_t size,
+                              const void* data) = 0;
+    // Size 0 means up to the end of the buffer; null when the range cannot be written.
+    virtual void* BeginBufferWrite(GfxBuffer* buffer, size_t offset = 0, size_t size = 0) = 0;
+    virtual bool EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) = 0;
+    virtual void DeleteBuffer(GfxBuffer* buffer) = 0;
+    virtual void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
+                             const DrawBuffersRange* ranges, int rangeCount, const VertexDeclaration& decl,
+                             const ChannelAssigns& channels) = 0;
+
+    // 7. Batching
+    virtual void AddBatchStats(GfxBatchStatsType kind, uint64_t primitives, uint64_t vertices,
+                               uint64_t objects, uint64_t nanoseconds);
+    virtual bool BeginDynamicBatching(const ChannelAssigns& channels, uint32_t stride,
+                                      uint32_t vertexCapacity, const VertexDeclaration& decl,
+                                      uint32_t vertexCount, uint32_t indexCount, GfxPrimitiveType primitive);
+    virtual void DynamicBatchMesh(const Matrix4x4f& matrix, const uint8_t* vertexData, uint32_t firstVertex,
+                                  uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount,
+                                  TransformType transformFlags);
+    virtual void EndDynamicBatching(TransformType transformType);
+    virtual void AddSetPassStat() { m_Stats.AddSetPass(); }
+
+    // 9. Render surfaces. Creation returns null (after logging) when the back end cannot make the surface.
+    RenderSurfaceBase* CreateRenderColorSurface(TextureID texture, int width, int height, int samples,
+                                                TextureDimension dim, RenderTextureFormat format);
+    RenderSurfaceBase* CreateRenderDepthSurface(TextureID texture, int width, int height, int samples,
+                                                TextureDimension dim, DepthBufferFormat format);
+    void DestroyRenderSurface(RenderSurfaceBase* surface);
+    virtual void ResolveColorSurface(RenderSurfaceBase* src, RenderSurfaceBase* dst) = 0;
+    virtual void DiscardContents(RenderSurfaceBase* surface) = 0;
+    virtual int GetActiveRenderTargetCount() const = 0;
+    RenderSurfaceBase* GetBackBufferColorSurface() { return m_BackBufferColor; }
+    RenderSurfaceBase* GetBackBufferDepthSurface() { return m_BackBufferDepth; }
+    void SetBackBufferColorDepthSurface(RenderSurfaceBase* color, RenderSurfaceBase* depth);
+    virtual RenderSurfaceBase* AllocRenderSurface(bool color) = 0;
+    virtual bool CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface) = 0;
+    virtual bool CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface) = 0;
+    virtual void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) = 0;
+    void SetRenderTargets(const GfxRenderTargetSetup& setup) { SetRenderTargetsImpl(setup); }
+
+    // 10. Textures
+    TextureID CreateTextureID() { return CreateTextureIDValue(); }
+    void FreeTextureID(TextureID) {}
+    // 2D textures, or cube maps (dim kTexDimCUBE: six whole chains one after another in the data).
+    virtual bool UploadTexture2D(TextureID texture, TextureDimension dim, const uint8_t* data,
+                                 size_t dataSize, int width, int height, TextureFormat format, int mipCount,
+                                 TextureColorSpace colorSpace) = 0;
+    // Six faces (+X, -X, +Y, -Y, +Z, -Z), each a whole chain of faceDataSize bytes.
+    virtual bool UploadTextureCube(TextureID texture, const uint8_t* data, size_t faceDataSize, int size,
+                                   TextureFormat format, int mipCount, TextureColorSpace colorSpace)
+    {
+        return UploadTexture2D(texture, kTexDimCUBE, data, faceDataSize * 6, size, size, format, mipCount,
+                               colorSpace);
+    }
+    virtual bool UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int mipLevel,
+                                        int x, int y, int width, int height, TextureFormat format) = 0;
+    virtual void DeleteTexture(TextureID texture) = 0;
+
+    // 11. Frame
+    virtual void BeginFrame() { m_InsideFrame = true; }
+    virtual void EndFrame() { m_InsideFrame = false; }
+    bool IsInsideFrame() const { return m_InsideFrame; }
+    virtual bool PresentFrame() = 0;
+    virtual bool IsValidState() = 0;
+    virtual bool HandleInvalidState() { return true; }
+    virtual void Flush() {}
+    virtual void FinishRendering() = 0;
+
+    // 12. Immediate mode
+    void ImmediateShape(float x, float y, float z, float scale, ImmediateShapeType shape);
+    void ImmediateVertex(float x, float y, float z);
+    void ImmediateNormal(float x, float y, float z);
+    void ImmediateColor(float r, float g, float b, float a);
+    void ImmediateTexCoordAll(float x, float y, float z);
+    void ImmediateTexCoord(int unit, float x, float y, float z);
+    void ImmediateBegin(GfxPrimitiveType type, const ChannelAssigns* channels = nullptr);
+    void ImmediateEnd();
+
+    // 13. Readback: RGBA32 rows from the bottom, of the active render target.
+    virtual bool CaptureScreenshot(int x, int y, int width, int height, uint8_t* rgba32) = 0;
+
+    // 14. Draw bracketing
+    virtual void BeforeDrawCall() = 0;
+    virtual void AfterDrawCall() {}
+
+    // 15. Statistics
+    GfxDeviceStats& GetFrameStats() { return m_Stats; }
+    void ResetFrameStats() { m_Stats.ResetFrame(); }
+    void BeginFrameStats() { m_Stats.BeginFrameStats(); }
+    void EndFrameStats() { m_Stats.EndClientFrameStats(); }
+    void SaveDrawStats() { m_SavedStats = m_Stats; }
+    void RestoreDrawStats() { m_Stats = m_SavedStats; }
+    virtual void SetGlobalDepthBias(float bias, float slopeBias);
+
+    // 18. Native access
+    void InsertCustomMarkerCallback(void (*callback)(void*), void* data);
+
+    // 23. Back-end hooks
+    virtual void SetRenderTargetsImpl(const GfxRenderTargetSetup& setup) = 0;
+
+    GfxDeviceRenderer GetRenderer() const { return m_Renderer; }
+    BuiltinShaderParamValues& GetBuiltinParamValues() { return m_BuiltinParamValues; }
+    DynamicVBO& GetDynamicVBO();
+    // A buffer of at least max(vertexCount, 1) elements of 8 bytes; the stride is 8.
+    GfxBuffer* GetDefaultVertexBuffer(GfxDefaultVertexBufferType type, int vertexCount);
+    static RectInt FlipRectForViewport(const RectInt& rect, int height);
+
+    // Primitives drawn by indexCount indices of this kind; quads count the triangles they become.
+    static uint32_t PrimitiveCount(GfxPrimitiveType type, uint32_t indexCount);
+
+protected:
+    // Clear-space conventions of the back end.
+    virtual bool UsesOpenGLClipConventions() const { return true; }
+    virtual bool UsesReversedDepth() const { return false; }
+
+    GfxDeviceRenderer m_Renderer = kGfxRendererNull;
+    GfxDeviceStats m_Stats;
+    GfxDeviceStats m_SavedStats;
+    BuiltinShaderParamValues m_BuiltinParamValues;
+
+    Matrix4x4f m_WorldMatrix;
+    Matrix4x4f m_ViewMatrix;
+    Matrix4x4f m_InverseViewMatrix;
+    Matrix4x4f m_ProjectionMatrix;
+    Matrix4x4f m_DeviceProjectionMatrix;
+    Matrix4x4f m_ViewProjectionMatrix;
+    Matrix4x4f m_WorldViewMatrix;
+    uint32_t m_TransformDirty = 0;
+    // Dirty bits the back end clears after uploading the per-instance matrices.
+    uint32_t m_InstanceMatricesDirty =
+        kWorldViewProjDirtyWorld | kWorldViewProjDirtyView | kWorldViewProjDirtyProj;
+    bool m_InvertProjectionMatrix = false;
+    float m_ProjectionFlip = 1.0f;
+
+    bool m_InsideFrame = false;
+    bool m_StencilSkipped = false;
+    int m_StencilRefWhenSkipped = 0;
+    CullMode m_ForceCullMode = kCullUnknown;
+    float m_GlobalDepthBias = 0.0f;
+    float m_GlobalSlopeDepthBias = 0.0f;
+    int m_ActiveTier = 0;
+    int m_MaxBufferedFrames = 1;
+
+    RenderSurfaceBase* m_BackBufferColor = nullptr;
+    RenderSurfaceBase* m_BackBufferDepth = nullptr;
+
+private:
+    struct DynamicBatchState
+    {
+        bool active = false;
+        ChannelAssigns channels;
+        VertexDeclaration decl;
+        uint32_t stride = 0;
+        GfxPrimitiveType primitive = kPrimitiveTriangles;
+        uint8_t* vertexWrite = nullptr;
+        uint16_t* indexWrite = nullptr;
+        uint32_t vertexCapacity = 0;
+        uint32_t indexCapacity = 0;
+        uint32_t vertices = 0;
+        uint32_t indices = 0;       // written, after quad expansion
+        uint32_t sourceIndices = 0; // as given, before quad expansion
+        uint32_t meshes = 0;
+        uint64_t startNanoseconds = 0;
+    };
+    DynamicBatchState m_Batch;
+    std::unique_ptr<DynamicVBO> m_DynamicVBO;
+    std::unique_ptr<DrawImmediate> m_Immediate;
+    GfxBuffer* m_DefaultVertexBuffers[kGfxDefaultVertexBufferCount] = {};
+    int m_DefaultVertexBufferElements[kGfxDefaultVertexBufferCount] = {};
+    friend class DrawImmediate;
+
+protected:
+    // Back ends call this from their destructor while their buffers can still be deleted.
+    void ReleaseBaseResources();
+};
+
+// The device the calling thread must use; null before one is made.
+GfxDevice& GetGfxDevice();
+GfxDevice& GetRealGfxDevice();
+bool IsGfxDevice();
+void SetGfxDevice(GfxDevice* device);
+void SetRealGfxDevice(GfxDevice* device);
+void SetGfxThreadingMode(GfxThreadingMode mode);
+GfxThreadingMode GetGfxThreadingMode();
+// Destroys the current device (and the real one when it is a different object).
+void DestroyGfxDevice();
