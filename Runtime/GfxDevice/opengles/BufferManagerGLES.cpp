@@ -188,7 +188,11 @@ void BufferManagerGLES::AdvanceFrame()
         m_Fences.emplace_back(m_Api->glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0), m_FrameNumber);
     }
     else
-        m_CompletedFrame += 1;
+    {
+        // Without fences the frame that ends now counts as done. Counting up from a completed frame
+        // that fences had left behind would keep buffers pending for as many frames as it lagged.
+        m_CompletedFrame = m_FrameNumber;
+    }
     m_FrameNumber += 1;
     std::vector<DataBufferGLES*> still;
     for (DataBufferGLES* b : m_Pending)
