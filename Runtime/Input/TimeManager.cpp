@@ -65,6 +65,9 @@ void TimeManager::MainThreadCleanup()
 void TimeManager::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     GlobalGameManager::AwakeFromLoad(mode);
+    // A single object loaded through a reference wakes without the consistency pass: a fixed step of
+    // 0 from the data would otherwise divide by zero below and stall every frame in fixed steps.
+    CheckConsistency();
     m_FixedTime.m_SmoothDeltaTime = m_FixedTime.m_DeltaTime;
     m_FixedTime.m_InvDeltaTime = 1.0f / m_FixedTime.m_DeltaTime;
 }

@@ -172,6 +172,9 @@ void PlayerSettings::CheckConsistency()
 void PlayerSettings::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     GlobalGameManager::AwakeFromLoad(mode);
+    // A single object loaded through a reference wakes without the consistency pass of a whole file;
+    // the checks are cheap and idempotent, and indices below rely on them.
+    CheckConsistency();
     if (mode == kAwakeLoadedFromFile || mode == kAwakeLoadedOnThread)
         InitDefaultCursors();
     for (int logType = 0; logType < kLogTypeCount && logType < int(m_StackTraceTypes.size()); ++logType)

@@ -64,9 +64,9 @@ void QualitySettings::CheckConsistency()
 void QualitySettings::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     GlobalGameManager::AwakeFromLoad(mode);
-    // Woken without the consistency pass (created from code), the list may still be empty.
-    if (m_Levels.empty())
-        CheckConsistency();
+    // Woken without the consistency pass (a single object loaded through a reference), the list may be
+    // empty and the current index anywhere.
+    CheckConsistency();
     // At start-up the preferences are not read yet, so the record's own level applies.
     m_CurrentQuality = ClampIndex(PlayerPrefs::GetInt(kPreferenceKey, m_CurrentQuality));
     ApplySettings(-1, false);
