@@ -23,10 +23,13 @@ bool SameValue(const PrefValue& a, const PrefValue& b)
         return false;
     switch (a.kind)
     {
-    case PrefValue::kInt: return a.intValue == b.intValue;
+    case PrefValue::kInt:
+        return a.intValue == b.intValue;
     // Bit for bit, so that NaN compares with itself.
-    case PrefValue::kFloat: return std::memcmp(&a.floatValue, &b.floatValue, sizeof(float)) == 0;
-    default: return a.stringValue == b.stringValue;
+    case PrefValue::kFloat:
+        return std::memcmp(&a.floatValue, &b.floatValue, sizeof(float)) == 0;
+    default:
+        return a.stringValue == b.stringValue;
     }
 }
 } // namespace

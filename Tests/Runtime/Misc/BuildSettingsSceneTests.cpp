@@ -25,14 +25,8 @@ protected:
 TEST_F(SceneLookup, ByNamePathAndDisplayPath)
 {
     const std::pair<const char*, int> cases[] = {
-        {"main", 0},
-        {"MAIN", 0},
-        {"Scenes/Main", 0},
-        {"assets/other.zelta", 1},
-        {"Other", 1},
-        {"Mai", -1},
-        {"Main.zelta", -1},
-        {"Scenes/Mai", -1},
+        {"main", 0},  {"MAIN", 0}, {"Scenes/Main", 0}, {"assets/other.zelta", 1},
+        {"Other", 1}, {"Mai", -1}, {"Main.zelta", -1}, {"Scenes/Mai", -1},
         {"", -1},
     };
     for (const auto& c : cases)

@@ -78,10 +78,23 @@ TEST(ModuleManager, RegistersTheLinkedModulesOnceInTheEngineOrder)
 {
     int count = 0;
     const char* const* names = GetStaticModuleNames(count);
-    const std::vector<std::string> expected = {
-        "UI",      "NEXO",      "Animation",     "ParticleSystem", "ParticlesLegacy", "Terrain",
-        "AI",      "TerrainPhysics", "Physics",  "Physics2D",      "Audio",           "TextRendering",
-        "Umbra",   "IMGUI",     "JSONSerialize", "Vehicles",       "Cloth"};
+    const std::vector<std::string> expected = {"UI",
+                                               "NEXO",
+                                               "Animation",
+                                               "ParticleSystem",
+                                               "ParticlesLegacy",
+                                               "Terrain",
+                                               "AI",
+                                               "TerrainPhysics",
+                                               "Physics",
+                                               "Physics2D",
+                                               "Audio",
+                                               "TextRendering",
+                                               "Umbra",
+                                               "IMGUI",
+                                               "JSONSerialize",
+                                               "Vehicles",
+                                               "Cloth"};
     EXPECT_EQ(std::vector<std::string>(names, names + count), expected);
     // None of the modules is part of this build yet.
     EXPECT_EQ(RegisterStaticallyLinkedModules(), 0);

@@ -290,7 +290,8 @@ TEST_F(PlayerLoopTest, CoreStepsHonourThePlayingAndRenderingFlags)
         calls.CallDelayed(&RecordDelayedCall, target, 0.0f, fixed, 0.0f, nullptr, kDelayedCallFixedStep);
         // Repeating, so that both per-frame steps see it.
         calls.CallDelayed(&RecordDelayedCall, target, 0.0f, frame, 1e-6f, nullptr, kDelayedCallFrame);
-        calls.CallDelayed(&RecordDelayedCall, target, 0.0f, endOfFrame, 0.0f, nullptr, kDelayedCallEndOfFrame);
+        calls.CallDelayed(&RecordDelayedCall, target, 0.0f, endOfFrame, 0.0f, nullptr,
+                          kDelayedCallEndOfFrame);
         PlayerLoop();
         calls.ClearAll();
         DestroySingleObject(target);
@@ -351,7 +352,8 @@ TEST_F(PlayerLoopTest, HooksAreCalledFromTheirSteps)
     gPlayerLoopCallbacks.VRBeforeRendering = [] { gCalls.push_back("vr before"); };
     gPlayerLoopCallbacks.TextMeshGarbageCollect = [] { gCalls.push_back("text gc"); };
     PlayerLoop();
-    const std::vector<std::string> expected = {"text gc", "vr before", "align", "will render", "mode 2", "mode 1"};
+    const std::vector<std::string> expected = {"text gc",     "vr before", "align",
+                                               "will render", "mode 2",    "mode 1"};
     EXPECT_EQ(gCalls, expected);
 }
 

@@ -117,8 +117,9 @@ TEST(XmlOptions, TheFileFormat)
 // Floats were written with six significant digits and came back changed.
 TEST(XmlOptions, FloatsReadBackBitForBit)
 {
-    const float values[] = {0.1f,        1234567.0f, 3.14159265f, 1e-30f,  -2.5e38f, FLT_MAX, FLT_MIN,
-                            FLT_TRUE_MIN, 0.0f,      -0.0f,       16777217.0f, 1.0f / 3.0f, INFINITY, -INFINITY};
+    const float values[] = {0.1f,        1234567.0f,  3.14159265f,  1e-30f,   -2.5e38f,
+                            FLT_MAX,     FLT_MIN,     FLT_TRUE_MIN, 0.0f,     -0.0f,
+                            16777217.0f, 1.0f / 3.0f, INFINITY,     -INFINITY};
     XmlOptions written;
     for (size_t i = 0; i < std::size(values); ++i)
         written.SetFloat("f" + std::to_string(i), values[i]);
@@ -184,9 +185,27 @@ TEST(XmlOptions, ReadingRules)
 TEST_F(PrefsFileTest, RandomKeysAndValuesRoundTripThroughAnIndependentParser)
 {
     std::mt19937 random(20261218);
-    const std::string pieces[] = {std::string(1, '\0'), "\xFF", "\x01", "\t", "\n", "\r", "\x7F", "&", "<",
-                                  "\"", "'", "]]>", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xED\xA0\x80",
-                                  "\xEF\xBF\xBE", "a", "Z", " ", "="};
+    const std::string pieces[] = {std::string(1, '\0'),
+                                  "\xFF",
+                                  "\x01",
+                                  "\t",
+                                  "\n",
+                                  "\r",
+                                  "\x7F",
+                                  "&",
+                                  "<",
+                                  "\"",
+                                  "'",
+                                  "]]>",
+                                  "\xC3\xA9",
+                                  "\xE2\x82\xAC",
+                                  "\xF0\x9F\x98\x80",
+                                  "\xED\xA0\x80",
+                                  "\xEF\xBF\xBE",
+                                  "a",
+                                  "Z",
+                                  " ",
+                                  "="};
     XmlOptions written;
     std::vector<std::pair<std::string, std::string>> strings;
     for (int i = 0; i < 300; ++i)
@@ -199,8 +218,12 @@ TEST_F(PrefsFileTest, RandomKeysAndValuesRoundTripThroughAnIndependentParser)
             value += pieces[random() % std::size(pieces)];
         switch (i % 3)
         {
-        case 0: written.SetInt(key, int32_t(random())); break;
-        case 1: written.SetFloat(key, float(random()) / 7.0f); break;
+        case 0:
+            written.SetInt(key, int32_t(random()));
+            break;
+        case 1:
+            written.SetFloat(key, float(random()) / 7.0f);
+            break;
         default:
             written.SetString(key, value);
             strings.emplace_back(key, value);
@@ -255,8 +278,11 @@ for pref in root.findall("pref"):
         }
         else
             text = std::string(value.stringValue.data(), value.stringValue.size());
-        const char* type = value.kind == PrefValue::kInt ? "int" : value.kind == PrefValue::kFloat ? "float" : "string";
-        expected += hex(std::string(entry.first.data(), entry.first.size())) + " " + type + " " + hex(text) + "\n";
+        const char* type = value.kind == PrefValue::kInt     ? "int"
+                           : value.kind == PrefValue::kFloat ? "float"
+                                                             : "string";
+        expected +=
+            hex(std::string(entry.first.data(), entry.first.size())) + " " + type + " " + hex(text) + "\n";
     }
     EXPECT_EQ(listing, expected);
 
@@ -323,7 +349,8 @@ TEST_F(PrefsFileTest, AProcessKilledWhileSavingLeavesACompleteFile)
         int status = 0;
         waitpid(child, &status, 0);
         const std::string text = ReadFile(m_Path);
-        EXPECT_TRUE(text == oldText || text == nextText) << "round " << round << ": " << text.size() << " bytes";
+        EXPECT_TRUE(text == oldText || text == nextText)
+            << "round " << round << ": " << text.size() << " bytes";
     }
     // The temporary files of killed saves are left behind, never the preferences file in pieces.
     XmlOptions read;
@@ -380,7 +407,8 @@ TEST_F(PrefsFileTest, AFailedSaveIsReportedAndKeepsTheOldFile)
     EXPECT_EQ(ReadFile(m_Path), before);
     EXPECT_EQ(ReadFile(inside), "keep");
     int status = 0;
-    const std::string leftovers = Run("ls '" + m_Folder + "' | grep -c XXXXXX; ls '" + m_Folder + "' | wc -l", status);
+    const std::string leftovers =
+        Run("ls '" + m_Folder + "' | grep -c XXXXXX; ls '" + m_Folder + "' | wc -l", status);
     EXPECT_EQ(leftovers, "0\n2\n");
 }
 } // namespace

@@ -88,7 +88,8 @@ protected:
     template <class T>
     T* Load(const std::string& name, int64_t fileID)
     {
-        const int32_t instanceID = GetPersistentManager().GetInstanceIDFromPathAndFileID(name.c_str(), fileID);
+        const int32_t instanceID =
+            GetPersistentManager().GetInstanceIDFromPathAndFileID(name.c_str(), fileID);
         Object* object = PPtr<Object>(instanceID).ForceLoadPtr();
         if (object == nullptr)
             return nullptr;

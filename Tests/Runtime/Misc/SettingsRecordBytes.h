@@ -150,9 +150,9 @@ inline std::vector<uint8_t> PlayerSettingsBytes(const PlayerSettingsValues& v = 
     r.Bool(v.runInBackground);
     r.Bools({false, false, false}); // captureSingleScreen, muteOtherAudioSources, Prepare IOS
     r.Bool(v.submitAnalytics);
-    r.Bools({true, false, false, false}); // usePlayerLog .. resizableWindow
-    r.Bool(false);                        // reserved
-    r.Bool(v.gpuSkinning).Bool(false);    // gpuSkinning, graphicsJobs
+    r.Bools({true, false, false, false});                // usePlayerLog .. resizableWindow
+    r.Bool(false);                                       // reserved
+    r.Bool(v.gpuSkinning).Bool(false);                   // gpuSkinning, graphicsJobs
     r.Bools({false, false, false, false, false, false}); // xbox .. visibleInBackground
     r.Bool(true).Align();                                // allowFullscreenSwitch
     r.Int(0).Int(v.macFullscreenMode).Int(1).Int(1).Align();
@@ -208,9 +208,9 @@ inline std::vector<uint8_t> BuildSettingsBytes(const BuildSettingsValues& v = Bu
 
 // One level as the quality table writes it: (name, pixel lights, vSync count, lod bias).
 inline void QualityLevelBytes(RecordBytes& r, const std::string& name, int pixelLights, int shadows,
-                              int resolution, int cascades, float distance, int blendWeights, int textureQuality,
-                              int aniso, int aa, bool soft, bool vegetation, bool probes, bool billboards,
-                              int vSync, float lodBias, int raycastBudget)
+                              int resolution, int cascades, float distance, int blendWeights,
+                              int textureQuality, int aniso, int aa, bool soft, bool vegetation, bool probes,
+                              bool billboards, int vSync, float lodBias, int raycastBudget)
 {
     r.String(name).Int(pixelLights).Int(shadows).Int(resolution).Int(1).Int(cascades);
     r.Float(distance).Float(3.0f).Float(1.0f / 3.0f).Floats({1.0f / 15.0f, 0.2f, 7.0f / 15.0f});

@@ -163,8 +163,10 @@ TEST_F(SettingsRecordTest, DefaultsOfEveryRecordMatchTheLayoutTables)
         std::vector<uint8_t> expected;
     };
     const Case cases[] = {
-        {"PlayerSettings", [] { return CreateObjectFromCode<PlayerSettings>(kAwakeDefault); }, PlayerSettingsBytes()},
-        {"BuildSettings", [] { return CreateObjectFromCode<BuildSettings>(kAwakeDefault); }, BuildSettingsBytes()},
+        {"PlayerSettings", [] { return CreateObjectFromCode<PlayerSettings>(kAwakeDefault); },
+         PlayerSettingsBytes()},
+        {"BuildSettings", [] { return CreateObjectFromCode<BuildSettings>(kAwakeDefault); },
+         BuildSettingsBytes()},
         {"QualitySettings", [] { return CreateObjectFromCode<QualitySettings>(kAwakeDefault); },
          DefaultQualitySettingsBytes()},
         {"GraphicsSettings", [] { return CreateObjectFromCode<GraphicsSettings>(kAwakeDefault); },
@@ -228,8 +230,8 @@ TEST_F(SettingsRecordTest, FormerPlayerSettingsKeysReadThroughTypeTrees)
     values.bundleIdentifier = "com.zelta.old";
     values.bundleVersion = "0.9";
     values.submitAnalytics = false;
-    WriteRawFile("globalgamemanagers", {{kPlayerSettingsFileID, kClassPlayerSettings, PlayerSettingsBytes(values), &tree}},
-                 true);
+    WriteRawFile("globalgamemanagers",
+                 {{kPlayerSettingsFileID, kClassPlayerSettings, PlayerSettingsBytes(values), &tree}}, true);
     PlayerSettings* player = Load<PlayerSettings>("globalgamemanagers", kPlayerSettingsFileID);
     ASSERT_NE(player, nullptr);
     EXPECT_EQ(player->GetBundleIdentifier(), "com.zelta.old");
@@ -247,12 +249,13 @@ TEST_F(SettingsRecordTest, PlayerSettingsConsistencyAfterReading)
     values.colorSpace = 5;
     values.landscapeAspect = -3.0f;
     values.splashOpacity = -1.0f;
-    WriteRawFile("globalgamemanagers", {{kPlayerSettingsFileID, kClassPlayerSettings, PlayerSettingsBytes(values)}},
-                 false);
+    WriteRawFile("globalgamemanagers",
+                 {{kPlayerSettingsFileID, kClassPlayerSettings, PlayerSettingsBytes(values)}}, false);
     PlayerSettings* player = Load<PlayerSettings>("globalgamemanagers", kPlayerSettingsFileID);
     ASSERT_NE(player, nullptr);
     const std::vector<int> expected = {2, 2, 2, 1, 1, 1};
-    EXPECT_EQ(std::vector<int>(player->GetStackTraceTypes().begin(), player->GetStackTraceTypes().end()), expected);
+    EXPECT_EQ(std::vector<int>(player->GetStackTraceTypes().begin(), player->GetStackTraceTypes().end()),
+              expected);
     EXPECT_EQ(player->GetMacFullscreenMode(), 1);
     EXPECT_EQ(player->GetColorSpace(), 1);
     EXPECT_EQ(player->GetSplashScreen().m_SplashScreenBackgroundLandscapeAspect, 0.0f);
@@ -290,8 +293,8 @@ TEST_F(SettingsRecordTest, BuildSettingsFromAnOldEngineAreRefusedWithoutEndingTh
 
 TEST_F(SettingsRecordTest, ClassHashesOfUnknownClassesKeepTheirHashUnderAStub)
 {
-    WriteRawFile("globalgamemanagers", {{kBuildSettingsFileID, kClassBuildSettings, BuildSettingsBytes(TestBuildValues())}},
-                 false);
+    WriteRawFile("globalgamemanagers",
+                 {{kBuildSettingsFileID, kClassBuildSettings, BuildSettingsBytes(TestBuildValues())}}, false);
     BuildSettings* build = Load<BuildSettings>("globalgamemanagers", kBuildSettingsFileID);
     ASSERT_NE(build, nullptr);
     const RTTI* stub = RTTI::GetDeserializationStubForPersistentTypeID(99999);

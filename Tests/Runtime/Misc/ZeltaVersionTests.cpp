@@ -35,11 +35,13 @@ TEST(ZeltaVersion, EqualTexts)
 TEST(ZeltaVersion, Order)
 {
     const std::pair<const char*, const char*> greater[] = {
-        {"5.4.0b1", "5.4.0a1"},   {"5.4.0b7", "5.4.0b1"},   {"5.4.0f1", "5.4.0"},
-        {"5.4.0f9", "5.4.0f1"},   {"5.4.0f14", "5.4.0f9"},  {"5.4.0p1", "5.4.0f14"},
-        {"5.4.0x1", "5.4.0f14"},  {"5.4.1b1", "5.4.0p1"},   {"5.4.1b10", "5.4.1b1"},
-        {"5.4.1", "5.4.1b10"},    {"5.4.1f1", "5.4.1"},     {"5.4.1x2", "5.4.1f1"},
-        {"5.4.3a1", "5.4.1f1"},   {"5.4.1x-FeaturePreviewBuild", "5.4.0x-FeaturePreviewBuild"},
+        {"5.4.0b1", "5.4.0a1"},  {"5.4.0b7", "5.4.0b1"},
+        {"5.4.0f1", "5.4.0"},    {"5.4.0f9", "5.4.0f1"},
+        {"5.4.0f14", "5.4.0f9"}, {"5.4.0p1", "5.4.0f14"},
+        {"5.4.0x1", "5.4.0f14"}, {"5.4.1b1", "5.4.0p1"},
+        {"5.4.1b10", "5.4.1b1"}, {"5.4.1", "5.4.1b10"},
+        {"5.4.1f1", "5.4.1"},    {"5.4.1x2", "5.4.1f1"},
+        {"5.4.3a1", "5.4.1f1"},  {"5.4.1x-FeaturePreviewBuild", "5.4.0x-FeaturePreviewBuild"},
     };
     for (const auto& pair : greater)
     {
@@ -60,9 +62,12 @@ TEST(ZeltaVersion, MalformedTextsLogAndKeepWhatWasRead)
     };
     const Case cases[] = {
         {"INVALID", "Invalid version provided - number digit(0 - 9) or end of string expected, got I", true},
-        {"FIVE.THREE.FOUR", "Invalid version provided - number digit(0 - 9) or end of string expected, got F", true},
-        {"5.0.0.a1", "Invalid version provided - release type(a|b|f|p|x) or end of string expected, got .", true},
-        {"5.0.0z1", "Invalid version provided - release type(a|b|f|p|x) or end of string expected, got z", true},
+        {"FIVE.THREE.FOUR", "Invalid version provided - number digit(0 - 9) or end of string expected, got F",
+         true},
+        {"5.0.0.a1", "Invalid version provided - release type(a|b|f|p|x) or end of string expected, got .",
+         true},
+        {"5.0.0z1", "Invalid version provided - release type(a|b|f|p|x) or end of string expected, got z",
+         true},
         {"5..0", "Invalid version provided - number digit(0 - 9) or end of string expected, got .", true},
         {"5,1", "Invalid version provided - separator (.) or end of string expected, got ,", true},
     };
