@@ -44,7 +44,7 @@ protected:
     {
         for (Object* object : m_Loaded)
         {
-            if (Object::IDToPointer(object->GetInstanceID()) == object)
+            if (object != nullptr && Object::IDToPointer(object->GetInstanceID()) == object)
                 DestroySingleObject(object);
         }
         CleanupPersistentManager();
