@@ -52,10 +52,11 @@ void BuildSettings::ResolveClassHashes(const StoredClassHashes& stored)
     m_RuntimeClassHashes.reserve(stored.size());
     for (const StoredClassHashes::value_type& entry : stored)
     {
-        const RTTI* type = RTTI::FindTypeByPersistentTypeID(entry.first);
+        const int32_t classID = int32_t(entry.first);
+        const RTTI* type = RTTI::FindTypeByPersistentTypeID(classID);
         // A class this build does not know keeps its hash under a stub record of its identifier.
-        if (type == nullptr && entry.first != -1)
-            type = RTTI::GetDeserializationStubForPersistentTypeID(entry.first);
+        if (type == nullptr && classID != -1)
+            type = RTTI::GetDeserializationStubForPersistentTypeID(classID);
         m_RuntimeClassHashes.emplace_back(type, entry.second);
     }
     std::stable_sort(m_RuntimeClassHashes.begin(), m_RuntimeClassHashes.end(), EarlierType);
@@ -65,7 +66,7 @@ BuildSettings::StoredClassHashes BuildSettings::StoreClassHashes() const
 {
     StoredClassHashes stored;
     for (const ClassHashes::value_type& entry : m_RuntimeClassHashes)
-        stored[entry.first != nullptr ? entry.first->persistentTypeID : -1] = entry.second;
+        stored[SerializedClassID(entry.first != nullptr ? entry.first->persistentTypeID : -1)] = entry.second;
     return stored;
 }
 

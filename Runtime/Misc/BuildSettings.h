@@ -11,6 +11,14 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Core/ZeltaStr.h"
 #include "Runtime/Misc/Hash128.h"
+#include "Runtime/Serialize/SerializeTraits.h"
+
+// A persistent class identifier as the class hash table stores it: an int32 whose type-tree type is
+// "Type*" (the identifier stands for the class record).
+enum class SerializedClassID : int32_t
+{
+};
+ZELTA_BASIC_SERIALIZE_TRAITS(SerializedClassID, "Type*")
 
 class BuildSettings : public GlobalGameManager
 {
@@ -76,8 +84,8 @@ public:
     void Transfer(TransferFunction& transfer);
 
 private:
-    using StoredClassHashes = std::map<int32_t, Hash128, std::less<int32_t>,
-                                       stl_allocator<std::pair<const int32_t, Hash128>, kMemSettingsId>>;
+    using StoredClassHashes = std::map<SerializedClassID, Hash128, std::less<SerializedClassID>,
+                                       stl_allocator<std::pair<const SerializedClassID, Hash128>, kMemSettingsId>>;
 
     void CheckVersionAfterRead();
     void ResolveClassHashes(const StoredClassHashes& stored);

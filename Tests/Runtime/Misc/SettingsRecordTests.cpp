@@ -293,6 +293,20 @@ TEST_F(SettingsRecordTest, BuildSettingsFromAnOldEngineAreRefusedWithoutEndingTh
 
 TEST_F(SettingsRecordTest, ClassHashesOfUnknownClassesKeepTheirHashUnderAStub)
 {
+    // The keys of the class hash table are class records in the layout.
+    BuildSettings* model = CreateObjectFromCode<BuildSettings>(kAwakeDefault);
+    TypeTree tree;
+    GenerateTypeTree(*model, tree, kTransferPersistentIDs);
+    DestroySingleObject(model);
+    int classKeys = 0;
+    for (size_t i = 0; i < tree.GetNodeCount(); ++i)
+    {
+        const TypeTreeIterator node(&tree, i);
+        if (node.Type() == "Type*" && node.Name() == "first")
+            ++classKeys;
+    }
+    EXPECT_EQ(classKeys, 1);
+
     WriteRawFile("globalgamemanagers",
                  {{kBuildSettingsFileID, kClassBuildSettings, BuildSettingsBytes(TestBuildValues())}}, false);
     BuildSettings* build = Load<BuildSettings>("globalgamemanagers", kBuildSettingsFileID);
