@@ -8,6 +8,7 @@
 
 #include <cmath>
 
+#include "Runtime/BaseClasses/ClassIDs.h"
 #include "Runtime/BaseClasses/TypeInfoManager.h"
 #include "Runtime/Input/RealTimeClock.h"
 #include "Runtime/Input/TimeManager.h"
@@ -84,8 +85,12 @@ void FramePacing_Sync(benchmark::State& state)
 {
     static const bool s_Registered = []
     {
-        RegisterAllClasses();
-        TypeManager::Get().InitializeAllTypes();
+        // Another benchmark of the program may have registered the classes already.
+        if (TypeManager::Get().ClassIDToTypeInfo(kClassTimeManager) == nullptr)
+        {
+            RegisterAllClasses();
+            TypeManager::Get().InitializeAllTypes();
+        }
         return true;
     }();
     benchmark::DoNotOptimize(s_Registered);

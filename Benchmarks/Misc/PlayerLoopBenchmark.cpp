@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "Runtime/BaseClasses/ClassIDs.h"
 #include "Runtime/BaseClasses/TypeInfoManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/PlayerLoop.h"
@@ -56,8 +57,12 @@ void PlayerLoopFrame_PlayerLoop(benchmark::State& state)
 {
     static const bool s_Registered = []
     {
-        RegisterAllClasses();
-        TypeManager::Get().InitializeAllTypes();
+        // Another benchmark of the program may have registered the classes already.
+        if (TypeManager::Get().ClassIDToTypeInfo(kClassTimeManager) == nullptr)
+        {
+            RegisterAllClasses();
+            TypeManager::Get().InitializeAllTypes();
+        }
         return true;
     }();
     benchmark::DoNotOptimize(s_Registered);
