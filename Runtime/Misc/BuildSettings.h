@@ -84,8 +84,9 @@ public:
     void Transfer(TransferFunction& transfer);
 
 private:
-    using StoredClassHashes = std::map<SerializedClassID, Hash128, std::less<SerializedClassID>,
-                                       stl_allocator<std::pair<const SerializedClassID, Hash128>, kMemSettingsId>>;
+    using StoredClassHashes =
+        std::map<SerializedClassID, Hash128, std::less<SerializedClassID>,
+                 stl_allocator<std::pair<const SerializedClassID, Hash128>, kMemSettingsId>>;
 
     void CheckVersionAfterRead();
     void ResolveClassHashes(const StoredClassHashes& stored);
