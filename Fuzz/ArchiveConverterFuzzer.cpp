@@ -6,7 +6,11 @@
 #include <string>
 #include <unistd.h>
 
+#include "Fuzz/NodePathCheck.h"
+#include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/VirtualFileSystem/ArchiveFileSystem/ArchiveFileSource.h"
 #include "Runtime/VirtualFileSystem/ArchiveFileSystem/ArchiveStorageConverter.h"
+#include "Runtime/VirtualFileSystem/ArchiveFileSystem/ArchiveStorageReader.h"
 #include "Runtime/VirtualFileSystem/FileSystem.h"
 
 namespace
@@ -54,6 +58,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             (result == kArchiveConversionOk) != (listener.finished == 1) ||
             listener.errors + listener.finished != 1)
             std::abort();
+        // What a conversion accepts is read back: none of its node paths may climb.
+        if (result == kArchiveConversionOk)
+        {
+            ArchiveStorageReader* reader = ZELTA_NEW(ArchiveStorageReader, kMemFuzz)();
+            if (reader->Initialize(ZELTA_NEW(ArchiveFileSource, kMemArchive)(path.c_str())))
+            {
+                for (const ArchiveNode& node : reader->GetNodes())
+                {
+                    if (NodePathCanClimb(node.path))
+                        std::abort();
+                }
+            }
+            reader->Release();
+        }
     }
     if (access((path + ".tmp").c_str(), F_OK) == 0)
         std::abort();

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "Fuzz/NodePathCheck.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/VirtualFileSystem/ArchiveFileSystem/ArchiveStorageHeader.h"
 #include "Runtime/VirtualFileSystem/ArchiveFileSystem/ArchiveStorageReader.h"
@@ -15,16 +16,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ArchiveStorageHeader::Header header;
     BlocksInfo blocks;
     DirectoryInfo directory;
-    bool hasDirectory = false;
-    ArchiveStorageHeader::ReadHeaderAndBlocksInfo(source, 0, header, blocks, directory, &hasDirectory);
+    ArchiveStorageHeader::ReadHeaderAndBlocksInfo(source, 0, header, blocks, directory);
 
     ArchiveStorageReader* reader = ZELTA_NEW(ArchiveStorageReader, kMemFuzz)();
     if (reader->Initialize(ZELTA_NEW(ArchiveMemorySource, kMemArchive)(data, size, "fuzz")))
     {
         for (const ArchiveNode& node : reader->GetNodes())
         {
-            if (node.offset + node.size > reader->GetUncompressedSize() ||
-                !ArchiveStorageHeader::IsSafeNodePath(node.path))
+            if (node.offset + node.size > reader->GetUncompressedSize() || NodePathCanClimb(node.path))
                 std::abort();
         }
     }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "Fuzz/NodePathCheck.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/VirtualFileSystem/ArchiveFileSystem/ArchiveStorageReader.h"
 
@@ -20,6 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     uint8_t* buffer = static_cast<uint8_t*>(ZELTA_MALLOC(kMemFuzz, kMaxRead));
     for (const ArchiveNode& node : reader->GetNodes())
     {
+        if (NodePathCanClimb(node.path))
+            std::abort();
         const uint64_t length = node.size < kMaxRead ? node.size : kMaxRead;
         uint64_t got = 0;
         reader->Read(node.offset, length, buffer, &got);

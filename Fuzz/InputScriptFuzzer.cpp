@@ -7,7 +7,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     InputScript events;
-    ZeltaStr error;
+    std::string error;
     if (ParseInputScript(reinterpret_cast<const char*>(data), size, events, error))
     {
         // Parsed events are in time order and within their bounds.

@@ -1,20 +1,20 @@
 // Transform hierarchy costs against flat-array floors measured in the same run.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "Benchmarks/Graphics/ObjectModelSetup.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectDestruction.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
-#include "Runtime/BaseClasses/MessageHandler.h"
-#include "Runtime/BaseClasses/TypeInfoManager.h"
-#include "Runtime/BaseClasses/TypeRecords.h"
 #include "Runtime/Graphics/Transform.h"
+#include "Runtime/Graphics/TransformBatchedSetters.h"
 #include "Runtime/Graphics/TransformChangeDispatch.h"
 #include "Runtime/Graphics/TransformHierarchy.h"
 #include "Runtime/Graphics/TransformWorldValues.h"
-#include "Runtime/Registration/RegisterAllClasses.h"
 
 namespace
 {
@@ -27,21 +27,6 @@ enum Shape
     kWideTree = 2,   // one root with every other transform as its child
 };
 
-// The object model as the player's start-up brings it up, once per program.
-void EnsureObjectModel()
-{
-    static const bool s_Ready = []
-    {
-        RegisterAllClasses();
-        TypeManager::Get().InitializeAllTypes();
-        MessageHandler::Get().Initialize(TypeManager::Get(), &ZeltaTypes::Object);
-        TypeManager::Get().CallInitializeTypes();
-        MessageHandler::Get().ResolveCallbacks();
-        return true;
-    }();
-    (void)s_Ready;
-}
-
 // Game objects with transforms, shaped as asked; nothing of them handles "OnTransformChanged".
 struct Scene
 {
@@ -51,7 +36,7 @@ struct Scene
 
     Scene(int shape, int systemCount)
     {
-        EnsureObjectModel();
+        EnsureObjectModelForBenchmarks();
         for (int s = 0; s < systemCount; ++s)
             systems.push_back(
                 gTransformChangeDispatch->RegisterSystem(TransformChangeDispatch::kInterestTranslation));
@@ -106,6 +91,129 @@ void SetLocalPositionBaseline(benchmark::State& state)
     }
 }
 
+// The honest floors of a setter on 100k roots. The flat baseline streams through 1.2 MB of floats;
+// the engine reaches a separate object and a separate store per root. These floors do the same
+// memory walk with no engine logic: through an object of a transform's size, allocated between
+// game-object-sized blocks, into a store block of a one-slot store's size; and the dense form, one
+// 48-byte local-values record per root in one array.
+struct FloorStore
+{
+    alignas(64) float header[16];
+    float t[4];
+    float rest[28];
+};
+struct FloorObject
+{
+    char body[sizeof(Transform) - sizeof(void*) - sizeof(int32_t)];
+    FloorStore* store;
+    int32_t index;
+};
+
+void SetLocalPositionThroughObjectFloor(benchmark::State& state)
+{
+    std::unique_ptr<FloorStore[]> stores(new FloorStore[kTransformCount]());
+    std::vector<FloorObject*> objects;
+    std::vector<void*> gameObjects;
+    for (int i = 0; i < kTransformCount; ++i)
+    {
+        gameObjects.push_back(std::malloc(sizeof(GameObject)));
+        objects.push_back(new FloorObject{{}, &stores[size_t(i)], 0});
+    }
+    float v = 0;
+    for (auto _ : state)
+    {
+        v += 1.0f;
+        for (FloorObject* object : objects)
+        {
+            float* t = object->store[object->index].t;
+            t[0] = v;
+            t[1] = v;
+            t[2] = v;
+        }
+        benchmark::ClobberMemory();
+    }
+    for (FloorObject* object : objects)
+        delete object;
+    for (void* block : gameObjects)
+        std::free(block);
+}
+
+// The floor of the batched setter: handles into one-slot-store-sized blocks, reading a mask in each
+// block's header line and writing the position and a changed word in its record line.
+void SetLocalPositionThroughHandleFloor(benchmark::State& state)
+{
+    std::unique_ptr<FloorStore[]> stores(new FloorStore[kTransformCount]());
+    struct Handle
+    {
+        FloorStore* store;
+        int32_t index;
+    };
+    std::vector<Handle> handles;
+    for (int i = 0; i < kTransformCount; ++i)
+        handles.push_back(Handle{&stores[size_t(i)], 0});
+    float v = 0;
+    for (auto _ : state)
+    {
+        v += 1.0f;
+        for (const Handle& handle : handles)
+        {
+            FloorStore& store = handle.store[handle.index];
+            float* t = store.t;
+            t[0] = v;
+            t[1] = v;
+            t[2] = v;
+            store.rest[0] += store.header[0];
+        }
+        benchmark::ClobberMemory();
+    }
+}
+
+void SetLocalPositionDenseRecordsFloor(benchmark::State& state)
+{
+    struct Record
+    {
+        float t[4], q[4], s[4];
+    };
+    static_assert(sizeof(Record) == 48);
+    std::vector<Record> records(kTransformCount, Record{});
+    float v = 0;
+    for (auto _ : state)
+    {
+        v += 1.0f;
+        for (Record& r : records)
+        {
+            r.t[0] = v;
+            r.t[1] = v;
+            r.t[2] = v;
+        }
+        benchmark::DoNotOptimize(records.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+// The batched setter over the roots' handles.
+void SetLocalPositionBatched(benchmark::State& state)
+{
+    Scene scene(kRoots, 0);
+    std::vector<TransformAccess> handles;
+    for (Transform* t : scene.transforms)
+        handles.push_back(t->GetTransformAccess());
+    std::vector<Vector3f> positions(handles.size());
+    float v = 0;
+    for (auto _ : state)
+    {
+        v += 1.0f;
+        state.PauseTiming();
+        for (Vector3f& p : positions)
+            p = Vector3f(v, v, v);
+        state.ResumeTiming();
+        SetLocalPositions(handles.data(), positions.data(), handles.size());
+        state.PauseTiming();
+        scene.Drain();
+        state.ResumeTiming();
+    }
+}
+
 void SetLocalPositionTransform(benchmark::State& state, int shape, int systems)
 {
     Scene scene(shape, systems);
@@ -140,6 +248,38 @@ void ChangeGatherBaseline(benchmark::State& state)
         benchmark::DoNotOptimize(out.data());
         state.PauseTiming();
         std::fill(flags.begin(), flags.end(), 1);
+        state.ResumeTiming();
+    }
+}
+
+// The floor of the gather over roots: a queue of one-slot-store-sized blocks, each with a changed
+// word in its header line and one in its record line, both tested and cleared, the block reported.
+void ChangeGatherThroughStoresFloor(benchmark::State& state)
+{
+    std::unique_ptr<FloorStore[]> stores(new FloorStore[kTransformCount]());
+    std::vector<FloorStore*> queue;
+    for (int i = 0; i < kTransformCount; ++i)
+        queue.push_back(&stores[size_t(i)]);
+    std::vector<FloorStore*> out(kTransformCount);
+    for (auto _ : state)
+    {
+        size_t count = 0;
+        for (FloorStore* store : queue)
+        {
+            if (store->header[0] != 0.0f && store->rest[0] != 0.0f)
+            {
+                store->header[0] = 0.0f;
+                store->rest[0] = 0.0f;
+                out[count++] = store;
+            }
+        }
+        benchmark::DoNotOptimize(out.data());
+        state.PauseTiming();
+        for (FloorStore* store : queue)
+        {
+            store->header[0] = 1.0f;
+            store->rest[0] = 1.0f;
+        }
         state.ResumeTiming();
     }
 }
@@ -194,6 +334,14 @@ const bool s_Registered = []
 {
     benchmark::RegisterBenchmark("SetLocalPosition.Baseline", SetLocalPositionBaseline)
         ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("SetLocalPosition.ThroughObjectFloor", SetLocalPositionThroughObjectFloor)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("SetLocalPosition.ThroughHandleFloor", SetLocalPositionThroughHandleFloor)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("SetLocalPosition.DenseRecordsFloor", SetLocalPositionDenseRecordsFloor)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("SetLocalPosition.RootsBatched", SetLocalPositionBatched)
+        ->Unit(benchmark::kMillisecond);
     const char* shapes[] = {"Roots", "TreesOf100", "WideTree"};
     for (int shape = 0; shape < 3; ++shape)
     {
@@ -206,6 +354,8 @@ const bool s_Registered = []
         }
     }
     benchmark::RegisterBenchmark("ChangeGather.Baseline", ChangeGatherBaseline)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("ChangeGather.ThroughStoresFloor", ChangeGatherThroughStoresFloor)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("ChangeGather.Roots", ChangeGatherDispatch, int(kRoots))
         ->Unit(benchmark::kMillisecond);

@@ -67,7 +67,7 @@ bool ParseKinds(const char* text, HostOptions& options)
     }
 }
 
-void SetError(ZeltaStr& error, const char* option, const char* problem)
+void SetError(std::string& error, const char* option, const char* problem)
 {
     error = option;
     error += ": ";
@@ -75,7 +75,7 @@ void SetError(ZeltaStr& error, const char* option, const char* problem)
 }
 } // namespace
 
-bool ParseHostOptions(int argc, char** argv, HostOptions& options, ZeltaStr& error)
+bool ParseHostOptions(int argc, char** argv, HostOptions& options, std::string& error)
 {
     options.m_PlayerLibrary = ZELTA_DEFAULT_PLAYER_LIBRARY;
     options.m_GamepadLibrary = ZELTA_DEFAULT_GAMEPAD_LIBRARY;

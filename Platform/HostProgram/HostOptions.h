@@ -2,20 +2,20 @@
 // The command line of zelta-tvhost.
 #include <cstdint>
 
-#include "Runtime/Core/ZeltaStr.h"
+#include <string>
 
 struct HostOptions
 {
-    ZeltaStr m_PlayerLibrary;
-    ZeltaStr m_GamepadLibrary; // "" loads none
-    ZeltaStr m_ApplicationPath = ".";
-    ZeltaStr m_StoragePath = ".";
+    std::string m_PlayerLibrary;
+    std::string m_GamepadLibrary; // "" loads none
+    std::string m_ApplicationPath = ".";
+    std::string m_StoragePath = ".";
     int64_t m_QuitAfterFrames = -1;   // -1: not asked
     double m_QuitAfterSeconds = -1.0; // negative: not asked
-    ZeltaStr m_ScreenshotPath;        // "" no screenshot
+    std::string m_ScreenshotPath;     // "" no screenshot
     int64_t m_ScreenshotAtFrame = 1;
     double m_ScreenshotTimeoutSeconds = 10.0;
-    ZeltaStr m_InputPath;
+    std::string m_InputPath;
     bool m_Window = false;
     // Host settings for failure tests; -1 or unset keeps the host's defaults.
     int64_t m_HostVersion = -1;
@@ -30,5 +30,5 @@ struct HostOptions
 };
 
 // False with a message in `error` for an unknown option or a bad value.
-bool ParseHostOptions(int argc, char** argv, HostOptions& options, ZeltaStr& error);
+bool ParseHostOptions(int argc, char** argv, HostOptions& options, std::string& error);
 void PrintHostUsage();

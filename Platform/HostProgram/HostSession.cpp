@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 
 #include "Platform/HostProgram/HostFrameClock.h"
 #include "Platform/SDL/SDLEvents.h"
@@ -149,6 +150,17 @@ bool HostSession::CopyScreenshot(const char* from)
         Fail("the player answered the screenshot request with an empty path");
         return false;
     }
+    struct stat written;
+    if (stat(from, &written) != 0)
+    {
+        Fail("the player did not write the screenshot file %s", from);
+        return false;
+    }
+    // Copying a file onto itself would truncate it before the first byte is read.
+    struct stat wanted;
+    if (stat(m_Options.m_ScreenshotPath.c_str(), &wanted) == 0 && wanted.st_dev == written.st_dev &&
+        wanted.st_ino == written.st_ino)
+        return true;
     std::FILE* source = std::fopen(from, "rb");
     if (source == nullptr)
     {

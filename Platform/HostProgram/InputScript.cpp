@@ -61,7 +61,7 @@ bool ParseNumber(const char* text, size_t length, int64_t maximum, int64_t& valu
     return value <= maximum;
 }
 
-bool Fail(ZeltaStr& error, size_t lineNumber, const char* problem)
+bool Fail(std::string& error, size_t lineNumber, const char* problem)
 {
     char text[160];
     std::snprintf(text, sizeof(text), "line %zu: %s", lineNumber, problem);
@@ -81,7 +81,7 @@ int InputScriptKeyCode(const char* name, size_t length)
     return ParseNumber(name, length, kInputScriptMaxKeyCode, code) ? static_cast<int>(code) : -1;
 }
 
-bool ParseInputScript(const char* text, size_t size, InputScript& events, ZeltaStr& error)
+bool ParseInputScript(const char* text, size_t size, InputScript& events, std::string& error)
 {
     events.clear();
     size_t lineNumber = 0;

@@ -2,10 +2,8 @@
 // Timed key events replayed by zelta-tvhost: one event a line, "TIME_MS down|up KEY".
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
-
-#include "Runtime/Allocator/STLAllocator.h"
-#include "Runtime/Core/ZeltaStr.h"
 
 struct InputScriptEvent
 {
@@ -14,7 +12,7 @@ struct InputScriptEvent
     int m_KeyCode; // the remote's platform key code
 };
 
-using InputScript = std::vector<InputScriptEvent, stl_allocator<InputScriptEvent, kMemInputId>>;
+using InputScript = std::vector<InputScriptEvent>;
 
 constexpr int64_t kInputScriptMaxTimeMs = 24LL * 60 * 60 * 1000;
 constexpr size_t kInputScriptMaxEvents = 100000;
@@ -25,4 +23,4 @@ int InputScriptKeyCode(const char* name, size_t length);
 
 // Events in time order (events with the same time keep their file order). On a malformed line the
 // result is false and `error` names the line; `events` is then empty.
-bool ParseInputScript(const char* text, size_t size, InputScript& events, ZeltaStr& error);
+bool ParseInputScript(const char* text, size_t size, InputScript& events, std::string& error);

@@ -2,7 +2,7 @@
 
 #include <dlfcn.h>
 
-bool LoadPlayerLibrary(const char* path, PlayerLibrary& library, ZeltaStr& error)
+bool LoadPlayerLibrary(const char* path, PlayerLibrary& library, std::string& error)
 {
     library = PlayerLibrary();
     // Local binding: the player's symbols must not take the place of the host's own.

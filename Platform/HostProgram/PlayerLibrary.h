@@ -1,6 +1,6 @@
 #pragma once
 // The player library as the host sees it: four exported functions with C linkage.
-#include "Runtime/Core/ZeltaStr.h"
+#include <string>
 
 typedef int (*GameMainFunction)(const char* applicationPath, const char* appStoragePath);
 typedef void (*QuitFunction)();
@@ -18,4 +18,4 @@ struct PlayerLibrary
 
 // Opens the library and resolves all four functions. On failure `error` says which file or symbol is
 // missing, and nothing stays loaded.
-bool LoadPlayerLibrary(const char* path, PlayerLibrary& library, ZeltaStr& error);
+bool LoadPlayerLibrary(const char* path, PlayerLibrary& library, std::string& error);

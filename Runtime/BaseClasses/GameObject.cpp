@@ -239,7 +239,9 @@ bool GameObject::SendMessageAny(const MessageIdentifier& message, MessageData& d
 {
     MessageHandler& handler = MessageHandler::Get();
     bool handled = false;
-    // By index with the size re-read: a handler may add or remove components.
+    const int32_t id = GetInstanceID();
+    // By index with the size re-read: a handler may add or remove components. A handler may also
+    // destroy this game object, after which nothing of it may be read.
     for (size_t i = 0; i < m_Component.size(); ++i)
     {
         const uint32_t typeIndex = m_Component[i].typeIndex;
@@ -247,6 +249,8 @@ bool GameObject::SendMessageAny(const MessageIdentifier& message, MessageData& d
         {
             handler.HandleMessage(m_Component[i].component, typeIndex, message.messageID, data);
             handled = true;
+            if (Object::IDToPointer(id) != this)
+                break;
         }
     }
     return handled;
@@ -285,9 +289,35 @@ int GameObject::GetSupportedMessages()
     return m_SupportedMessages;
 }
 
+namespace
+{
+// A file's component list may name nothing that loads (a missing object, or one of another class,
+// which the read turns into null): such entries are dropped before anything calls through them.
+void RemoveUnloadedComponents(GameObject& gameObject)
+{
+    GameObject::Container& components = gameObject.GetComponentContainerInternal();
+    for (size_t i = 0; i < components.size();)
+    {
+        Zelta::Component* component = components[i].component;
+        // Viewed as the Object it surely is: the Component view is what is in doubt.
+        if (component != nullptr &&
+            reinterpret_cast<Object*>(component)->IsDerivedFrom(&ZeltaTypes::Component))
+        {
+            ++i;
+            continue;
+        }
+        ErrorStringObjectID("Component could not be loaded when loading game object. Cleaning up!",
+                            gameObject.GetInstanceID());
+        components.erase(components.begin() + i);
+        gameObject.SetSupportedMessagesDirty();
+    }
+}
+} // namespace
+
 void GameObject::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     EditorExtension::AwakeFromLoad(mode);
+    RemoveUnloadedComponents(*this);
     if (mode == (kAwakeLoadedFromFile | kAwakeLoadedOnThread))
         m_IsActiveCached = -1;
     GetSupportedMessages();

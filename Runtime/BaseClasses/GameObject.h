@@ -89,6 +89,8 @@ public:
     bool IsActivating() const { return (m_ActivationState & kActivationInProgressMask) != 0; }
     bool IsDestroying() const { return (m_ActivationState & kBeingDestroyed) != 0; }
     void MarkBeingDestroyed() { m_ActivationState |= kBeingDestroyed; }
+    // For an object that survives its hierarchy's destruction (hide flag 64).
+    void ClearBeingDestroyed() { m_ActivationState &= ~kBeingDestroyed; }
 
     // Attributes.
     void SetLayer(int layer);

@@ -43,10 +43,12 @@ void WalkDepthFirst(GameObject& gameObject, Visit visit)
     }
 }
 
+// Children are visited from the last: each then leaves the end of its parent's child list, which
+// is constant time, so tearing down one parent with many children stays linear.
 template <class Visit>
 void WalkChildrenFirst(GameObject& gameObject, Visit visit)
 {
-    for (int i = 0; i < gameObject.GetChildCount(); ++i)
+    for (int i = gameObject.GetChildCount() - 1; i >= 0; --i)
     {
         if (GameObject* child = gameObject.GetChild(i))
             WalkChildrenFirst(*child, visit);
@@ -54,38 +56,20 @@ void WalkChildrenFirst(GameObject& gameObject, Visit visit)
     visit(gameObject);
 }
 
-// Every refusal is found before anything is marked or deactivated, so a refused destruction leaves
-// the whole hierarchy as it was.
+// A running activation refuses the whole destruction, found before anything is marked or
+// deactivated so that the hierarchy is left as it was.
 bool CheckHierarchyMayBeDestroyed(GameObject& root)
 {
     bool ok = true;
     WalkDepthFirst(root,
                    [&](GameObject& gameObject)
                    {
-                       if (!ok)
-                           return;
-                       if (gameObject.IsActivating())
+                       if (ok && gameObject.IsActivating())
                        {
                            ErrorStringObjectID(
                                "Cannot destroy GameObject while it is being activated or deactivated.",
                                gameObject.GetInstanceID());
                            ok = false;
-                           return;
-                       }
-                       if (gameObject.TestHideFlag(kDontAllowDestruction))
-                       {
-                           RefuseNotAllowed(gameObject);
-                           ok = false;
-                           return;
-                       }
-                       for (int i = 0; i < gameObject.GetComponentCount() && ok; ++i)
-                       {
-                           Zelta::Component* component = gameObject.GetComponentPtrAtIndex(i);
-                           if (component->TestHideFlag(kDontAllowDestruction))
-                           {
-                               RefuseNotAllowed(*component);
-                               ok = false;
-                           }
                        }
                    });
     return ok;
@@ -100,6 +84,51 @@ void AddToBatch(BatchDelete& batch, Object* object, uint32_t& remaining)
     }
     AddToBatchDelete(batch, object, remaining);
     --remaining;
+}
+
+// The objects of the hierarchy with hide flag 64 are refused one by one and survive; the others are
+// destroyed. A survivor is left whole: a component whose game object goes loses its link to it; a
+// game object that stays drops the components that go, keeps its transform (a game object always
+// has one) and is no longer marked as being destroyed. Transforms mend their own links as their
+// parents and children are cleaned up.
+void AddGameObjectToBatch(BatchDelete& batch, GameObject& gameObject, uint32_t& remaining)
+{
+    const bool keepGameObject = gameObject.TestHideFlag(kDontAllowDestruction);
+    for (int i = 0; i < gameObject.GetComponentCount();)
+    {
+        Zelta::Component* component = gameObject.GetComponentPtrAtIndex(i);
+        if (component->TestHideFlag(kDontAllowDestruction))
+        {
+            RefuseNotAllowed(*component);
+            if (!keepGameObject)
+                component->SetGameObjectInternal(nullptr);
+            --remaining;
+            ++i;
+        }
+        else if (keepGameObject && component->IsDerivedFrom(&ZeltaTypes::Transform))
+        {
+            --remaining;
+            ++i;
+        }
+        else if (keepGameObject)
+        {
+            gameObject.RemoveComponentAtIndex(i);
+            AddToBatch(batch, component, remaining);
+        }
+        else
+        {
+            AddToBatch(batch, component, remaining);
+            ++i;
+        }
+    }
+    if (keepGameObject)
+    {
+        RefuseNotAllowed(gameObject);
+        gameObject.ClearBeingDestroyed();
+        --remaining;
+    }
+    else
+        AddToBatch(batch, &gameObject, remaining);
 }
 
 void BatchDestroyHierarchy(GameObject& root, bool includeRoot)
@@ -118,11 +147,8 @@ void BatchDestroyHierarchy(GameObject& root, bool includeRoot)
     WalkChildrenFirst(root,
                       [&](GameObject& gameObject)
                       {
-                          if (!includeRoot && &gameObject == &root)
-                              return;
-                          for (int i = 0; i < gameObject.GetComponentCount(); ++i)
-                              AddToBatch(batch, gameObject.GetComponentPtrAtIndex(i), remaining);
-                          AddToBatch(batch, &gameObject, remaining);
+                          if (includeRoot || &gameObject != &root)
+                              AddGameObjectToBatch(batch, gameObject, remaining);
                       });
     CommitBatchDelete(batch);
 }

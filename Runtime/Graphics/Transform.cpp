@@ -92,7 +92,7 @@ void Transform::MainThreadCleanup()
     UnlinkTransformSceneRoot(*this);
     // Children of a tree being destroyed are cleaned up before their parents: each gives its slots
     // back, so the store never lists a freed transform.
-    if (m_Father != nullptr && m_Father->Find(this) != -1)
+    if (m_Father != nullptr && m_Father->ListsChild(this))
     {
         // A transform that never woke holds no slots, but its parent must not keep listing it.
         RemoveFromParent(m_TransformData.hierarchy != nullptr ? kRemoveParentReleaseSlots
@@ -159,13 +159,14 @@ uint32_t Transform::GetHierarchyCapacity() const
 
 uint32_t Transform::GetHierarchyCount() const
 {
-    return m_TransformData.hierarchy != nullptr ? uint32_t(m_TransformData.hierarchy->deepChildCount[0]) : 0;
+    return m_TransformData.hierarchy != nullptr ? uint32_t(m_TransformData.hierarchy->Slot(0).deepChildCount)
+                                                : 0;
 }
 
 int32_t Transform::GetAllChildrenCount() const
 {
     return m_TransformData.hierarchy != nullptr
-               ? m_TransformData.hierarchy->deepChildCount[m_TransformData.index]
+               ? m_TransformData.hierarchy->Slot(m_TransformData.index).deepChildCount
                : 0;
 }
 
@@ -188,29 +189,29 @@ void Transform::InitializeTransformHierarchyRecursive(TransformHierarchy& h, int
         if (previous.index == 0)
             replacedStores.push_back(previous.hierarchy);
         const TransformHierarchy& old = *previous.hierarchy;
-        h.localTransforms[slot] = old.localTransforms[previous.index];
-        h.transformType[slot] = old.transformType[previous.index];
+        h.Slot(slot).trs = old.Slot(previous.index).trs;
+        h.Slot(slot).transformType = old.Slot(previous.index).transformType;
         SetMessageInterest(h, slot, GetMessageInterest(old, previous.index));
-        h.systemChanged[slot] = old.systemChanged[previous.index];
-        h.systemInterested[slot] = old.systemInterested[previous.index];
+        h.Slot(slot).systemChanged = old.Slot(previous.index).systemChanged;
+        h.Slot(slot).systemInterested = old.Slot(previous.index).systemInterested;
         // Changes deferred in the old store are still owed to their listeners.
-        h.pendingChangeFlags[slot] = old.pendingChangeFlags[previous.index];
+        h.Slot(slot).pendingChangeFlags = old.Slot(previous.index).pendingChangeFlags;
     }
     else
     {
         InitLocalTRS(TransformAccess{&h, slot}, math::ToFloat4(m_LocalPosition),
                      math::ToFloat4(m_LocalRotation), math::ToFloat4(m_LocalScale));
         SetMessageInterest(h, slot, WillHandleTransformChanged());
-        h.pendingChangeFlags[slot] = 0;
+        h.Slot(slot).pendingChangeFlags = 0;
         const uint32_t hasChanged =
             gTransformChangeDispatch != nullptr ? gTransformChangeDispatch->GetHasChangedSystemMask() : 0;
-        h.systemChanged[slot] = hasChanged;
-        h.systemInterested[slot] = hasChanged;
+        h.Slot(slot).systemChanged = hasChanged;
+        h.Slot(slot).systemInterested = hasChanged;
     }
-    h.combinedSystemChanged |= h.systemChanged[slot];
+    h.combinedSystemChanged |= h.Slot(slot).systemChanged;
     for (Transform* child : m_Children)
         child->InitializeTransformHierarchyRecursive(h, nextSlot, slot, replacedStores);
-    h.deepChildCount[slot] = nextSlot - slot;
+    h.Slot(slot).deepChildCount = nextSlot - slot;
 }
 
 void Transform::RebuildTransformHierarchy()
@@ -237,7 +238,7 @@ void Transform::SetHierarchyCapacity(uint32_t capacity)
 {
     EnsureTransformHierarchyExists();
     TransformHierarchy* old = m_TransformData.hierarchy;
-    const uint32_t count = uint32_t(old->deepChildCount[0]);
+    const uint32_t count = uint32_t(old->Slot(0).deepChildCount);
     if (capacity < count)
     {
         // Fewer slots than transforms would cut the tree; the native entry clamps like the script one.
@@ -260,7 +261,7 @@ void Transform::EnsureCapacityIncrease(uint32_t count)
 {
     EnsureTransformHierarchyExists();
     const TransformHierarchy& h = *m_TransformData.hierarchy;
-    const uint32_t used = uint32_t(h.deepChildCount[0]);
+    const uint32_t used = uint32_t(h.Slot(0).deepChildCount);
     if (h.capacity < used + count)
         SetHierarchyCapacity(2 * (used + count));
 }
@@ -276,13 +277,12 @@ namespace TransformInternal
 void UpdateTransformAccessors(TransformHierarchy& h, int32_t first)
 {
     int32_t slot = first;
-    for (int32_t k = h.deepChildCount[first]; k > 0; --k, slot = h.nextIndices[slot])
+    for (int32_t k = h.Slot(first).deepChildCount; k > 0; --k, slot = h.nextIndices[slot])
     {
         Transform* transform = h.transformPointers[slot];
         transform->SetTransformAccessInternal(TransformAccess{&h, slot});
-        h.parentIndices[slot] = (slot == 0 || transform->m_Father == nullptr)
-                                    ? -1
-                                    : transform->m_Father->GetTransformHierarchyIndex();
+        const Transform* father = transform->GetParent();
+        h.parentIndices[slot] = (slot == 0 || father == nullptr) ? -1 : father->GetTransformHierarchyIndex();
     }
 }
 
@@ -290,7 +290,7 @@ void DestroyStoreAndDetachTransforms(TransformHierarchy* h)
 {
     if (h == nullptr)
         return;
-    if (h->deepChildCount[0] > 0)
+    if (h->Slot(0).deepChildCount > 0)
     {
         for (int32_t i = 0; i != -1; i = h->nextIndices[i])
         {

@@ -138,6 +138,7 @@ public:
     Transform& GetChild(int i) const { return *m_Children[size_t(i)]; }
     const TransformList& GetChildren() const { return m_Children; }
     int Find(const Transform* child) const; // position in the children, -1 when absent
+    bool ListsChild(const Transform* child) const;
     bool SetParent(Transform* newParent, SetParentOption option = kWorldPositionStays);
     void RemoveFromParent(RemoveParentFlags flags);
     int GetSiblingIndex() const;
@@ -162,16 +163,24 @@ public:
     void SetHasChangedDeprecated(bool changed);
     void SetIsDispatchInterested(TransformChangeSystemHandle handle, bool interested);
 
+    // Moves the children of `extra`, a second transform of the same game object found in broken
+    // data, to this one: links only while they are unwoken, re-parented with their local values once
+    // live. A child whose move would make a cycle stays.
+    void MergeChildrenFrom(Transform& extra);
+    // The membership in a scene's list of roots.
+    const TransformSceneRootLink& GetSceneRootLink() const { return m_SceneRootLink; }
+
     // Serialized copies (set before waking, refreshed by ApplyRuntimeToSerializedData).
     Quaternionf m_LocalRotation = Quaternionf::identity;
     Vector3f m_LocalPosition = Vector3f::zero;
     Vector3f m_LocalScale = Vector3f::one;
-    TransformList m_Children{kMemTransform};
-    Transform* m_Father = nullptr;
-    // Maintained by TransformSceneRoots.cpp only.
-    TransformSceneRootLink m_SceneRootLink;
 
 private:
+    // Only the scene-root list maintains the link; white-box tests build loaded links directly.
+    friend void LinkTransformSceneRoot(Transform& transform, ZeltaScene* scene);
+    friend void UnlinkTransformSceneRoot(Transform& transform);
+    friend struct TransformTestAccess;
+
     using StoreList = dynamic_array<TransformHierarchy*>;
     void ApplySerializedToRuntimeData();
     void InitializeTransformHierarchyRecursive(TransformHierarchy& h, int32_t& nextSlot, int32_t parentSlot,
@@ -183,6 +192,11 @@ private:
     int GetGameObjectActivationState() const;
     void SendToGameObject(const MessageIdentifier& message);
 
+    // The tree as serialized: children in sibling order and the parent. Kept in step with the slots
+    // by the parenting code once the transform is woken.
+    TransformList m_Children{kMemTransform};
+    Transform* m_Father = nullptr;
+    TransformSceneRootLink m_SceneRootLink;
     TransformAccess m_TransformData;
 };
 

@@ -117,11 +117,11 @@ void TransformChangeDispatch::SetSystemInterested(TransformAccess access, Transf
     InitTransformHierarchyTRSChangedMasks(h);
     const uint32_t bit = 1u << handle.index;
     if (interested)
-        h.systemInterested[access.index] |= bit;
+        h.Slot(access.index).systemInterested |= bit;
     else
     {
-        h.systemInterested[access.index] &= ~bit;
-        h.systemChanged[access.index] &= ~bit;
+        h.Slot(access.index).systemInterested &= ~bit;
+        h.Slot(access.index).systemChanged &= ~bit;
     }
 }
 
@@ -130,35 +130,57 @@ bool TransformChangeDispatch::GetSubSystemInterested(TransformAccessReadOnly acc
 {
     if (!handle.IsValid() || access.hierarchy == nullptr)
         return false;
-    return (access.hierarchy->systemInterested[access.index] >> handle.index) & 1u;
+    return (access.hierarchy->Slot(access.index).systemInterested >> handle.index) & 1u;
 }
 
 size_t TransformChangeDispatch::GatherRange(size_t begin, size_t end, uint32_t systemBit,
                                             PerBatchCallback perBatch, void* userData)
 {
+    // One batch for the whole range: a scene of single-transform roots would otherwise call back
+    // once a store.
     TransformAccessReadOnly batch[kBatchSize];
+    int count = 0;
+    auto add = [&](const TransformHierarchy& h, int32_t i)
+    {
+        batch[count++] = TransformAccessReadOnly{&h, i};
+        if (count == kBatchSize)
+        {
+            perBatch(userData, batch, count);
+            count = 0;
+        }
+    };
     size_t kept = begin;
     for (size_t q = begin; q < end; ++q)
     {
+        // Stores are separate blocks: asking for the ones a few steps ahead hides the memory latency
+        // that a walk over many small stores is otherwise made of.
+        if (q + TransformInternal::kPrefetchDistance < end)
+            TransformInternal::PrefetchStore(*m_Queue[q + TransformInternal::kPrefetchDistance], 0);
         TransformHierarchy& h = *m_Queue[q];
         uint32_t pending = h.combinedSystemChanged & ~m_HasChangedSystemMask;
         if (pending & systemBit)
         {
-            int count = 0;
-            for (int32_t i = 0; i != -1; i = h.nextIndices[i])
+            TransformSlot& root = h.Slot(0);
+            if (root.deepChildCount == 1)
             {
-                if ((h.systemChanged[i] & systemBit) == 0)
-                    continue;
-                h.systemChanged[i] &= ~systemBit;
-                batch[count++] = TransformAccessReadOnly{&h, i};
-                if (count == kBatchSize)
+                // A store holding one transform: its record is all there is to look at.
+                if (root.systemChanged & systemBit)
                 {
-                    perBatch(userData, batch, count);
-                    count = 0;
+                    root.systemChanged &= ~systemBit;
+                    add(h, 0);
                 }
             }
-            if (count != 0)
-                perBatch(userData, batch, count);
+            else
+            {
+                for (int32_t i = 0; i != -1; i = h.nextIndices[i])
+                {
+                    TransformSlot& slot = h.Slot(i);
+                    if ((slot.systemChanged & systemBit) == 0)
+                        continue;
+                    slot.systemChanged &= ~systemBit;
+                    add(h, i);
+                }
+            }
             pending &= ~systemBit;
             h.combinedSystemChanged = pending;
         }
@@ -167,6 +189,8 @@ size_t TransformChangeDispatch::GatherRange(size_t begin, size_t end, uint32_t s
         else
             h.dispatchQueueIndex = -1;
     }
+    if (count != 0)
+        perBatch(userData, batch, count);
     return kept - begin;
 }
 
@@ -221,10 +245,14 @@ size_t TransformChangeDispatch::GetAndClearChangedTransforms(TransformChangeSyst
         return 0;
     const uint32_t bit = 1u << handle.index;
     size_t total = 0;
-    for (TransformHierarchy* h : m_Queue)
+    for (size_t q = 0; q < m_Queue.size(); ++q)
     {
+        if (q + TransformInternal::kPrefetchDistance < m_Queue.size())
+            __builtin_prefetch(m_Queue[q + TransformInternal::kPrefetchDistance]);
+        const TransformHierarchy* h = m_Queue[q];
+        // The capacity bounds the count and is in the header the gather reads anyway.
         if (h->combinedSystemChanged & bit)
-            total += size_t(h->deepChildCount[0]);
+            total += size_t(h->capacity);
     }
     out.resize_uninitialized(total);
     CollectContext context{out.data(), total, {0}};

@@ -39,30 +39,9 @@ void DetachGameObjectFromParent(GameObject& gameObject)
         transform->RemoveFromParent(kRemoveParentReleaseSlots);
 }
 
-// Two transforms on one game object come only from broken data, repaired before anything wakes, so
-// usually only the links move; a tree that is already live is re-parented with its local values.
 void MergeTransformInto(Zelta::Component& keptComponent, Zelta::Component& extraComponent)
 {
-    Transform& kept = static_cast<Transform&>(keptComponent);
-    Transform& extra = static_cast<Transform&>(extraComponent);
-    Transform::TransformList children(kMemTempAlloc);
-    for (Transform* child : extra.GetChildren())
-        children.push_back(child);
-    for (Transform* child : children)
-    {
-        // A link back up into the kept transform's own ancestry would make a cycle: that child stays.
-        if (child == nullptr || child->m_Father != &extra || Transform::IsChildOrSameTransform(kept, *child))
-            continue;
-        if (child->GetTransformAccess().hierarchy != nullptr)
-        {
-            child->SetParent(&kept, kLocalPositionStays);
-            continue;
-        }
-        child->m_Father = &kept;
-        extra.m_Children.erase(extra.m_Children.begin() + extra.Find(child));
-        if (kept.Find(child) == -1)
-            kept.m_Children.push_back(child);
-    }
+    static_cast<Transform&>(keptComponent).MergeChildrenFrom(static_cast<Transform&>(extraComponent));
 }
 
 const GameObjectHierarchyCallbacks kTransformHierarchy = {GetParentGameObject, GetChildGameObjectCount,
@@ -73,4 +52,28 @@ const GameObjectHierarchyCallbacks kTransformHierarchy = {GetParentGameObject, G
 void Transform::InstallGameObjectHierarchyCallbacks()
 {
     SetGameObjectHierarchyCallbacks(&kTransformHierarchy);
+}
+
+// Two transforms on one game object come only from broken data, repaired before anything wakes, so
+// usually only the links move; a tree that is already live is re-parented with its local values.
+void Transform::MergeChildrenFrom(Transform& extra)
+{
+    TransformList children(kMemTempAlloc);
+    for (Transform* child : extra.GetChildren())
+        children.push_back(child);
+    for (Transform* child : children)
+    {
+        // A link back up into this transform's own ancestry would make a cycle: that child stays.
+        if (child == nullptr || child->m_Father != &extra || IsChildOrSameTransform(*this, *child))
+            continue;
+        if (child->GetTransformAccess().hierarchy != nullptr)
+        {
+            child->SetParent(this, kLocalPositionStays);
+            continue;
+        }
+        child->m_Father = this;
+        extra.m_Children.erase(extra.m_Children.begin() + extra.Find(child));
+        if (Find(child) == -1)
+            m_Children.push_back(child);
+    }
 }

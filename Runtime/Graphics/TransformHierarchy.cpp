@@ -17,49 +17,32 @@ size_t AlignUp(size_t value, size_t align)
     return (value + align - 1) & ~(align - 1);
 }
 
-// Lays the per-slot arrays out after the header in one block; with base null it only measures.
+// Lays the slot records and the tree arrays out after the header in one block; with h null it only
+// measures.
 size_t LayOut(TransformHierarchy* h, char* base, uint32_t capacity)
 {
-    size_t offset = AlignUp(sizeof(TransformHierarchy), alignof(math::trsX));
-    auto take = [&](auto*& pointer, size_t elementSize, size_t count, size_t align)
+    size_t offset = sizeof(TransformHierarchy) + sizeof(TransformSlot) * capacity;
+    auto take = [&](auto*& pointer, size_t elementSize, size_t align)
     {
         offset = AlignUp(offset, align);
         if (base != nullptr)
             pointer = reinterpret_cast<std::remove_reference_t<decltype(pointer)>>(base + offset);
-        offset += elementSize * count;
+        offset += elementSize * capacity;
     };
-    math::trsX* trs = nullptr;
-    int32_t *parents = nullptr, *deep = nullptr, *types = nullptr, *next = nullptr, *prev = nullptr;
-    uint32_t *interest = nullptr, *changed = nullptr, *interested = nullptr;
+    int32_t *parents = nullptr, *next = nullptr, *prev = nullptr;
     Transform** pointers = nullptr;
-    uint8_t* pending = nullptr;
-    const size_t words = (capacity + 31) / 32;
-    take(trs, sizeof(math::trsX), capacity, alignof(math::trsX));
-    take(parents, sizeof(int32_t), capacity, alignof(int32_t));
-    take(deep, sizeof(int32_t), capacity, alignof(int32_t));
-    take(interest, sizeof(uint32_t), words, alignof(uint32_t));
-    take(pointers, sizeof(Transform*), capacity, alignof(Transform*));
-    take(changed, sizeof(uint32_t), capacity, alignof(uint32_t));
-    take(interested, sizeof(uint32_t), capacity, alignof(uint32_t));
-    take(types, sizeof(int32_t), capacity, alignof(int32_t));
-    take(next, sizeof(int32_t), capacity, alignof(int32_t));
-    take(prev, sizeof(int32_t), capacity, alignof(int32_t));
-    take(pending, sizeof(uint8_t), capacity, 1);
+    take(pointers, sizeof(Transform*), alignof(Transform*));
+    take(parents, sizeof(int32_t), alignof(int32_t));
+    take(next, sizeof(int32_t), alignof(int32_t));
+    take(prev, sizeof(int32_t), alignof(int32_t));
     if (h != nullptr)
     {
-        h->localTransforms = trs;
         h->parentIndices = parents;
-        h->deepChildCount = deep;
-        h->changeMessageInterest = interest;
         h->transformPointers = pointers;
-        h->systemChanged = changed;
-        h->systemInterested = interested;
-        h->transformType = types;
         h->nextIndices = next;
         h->prevIndices = prev;
-        h->pendingChangeFlags = pending;
     }
-    return offset;
+    return AlignUp(offset, alignof(TransformHierarchy));
 }
 } // namespace
 
@@ -69,9 +52,9 @@ TransformHierarchy* CreateTransformHierarchy(uint32_t capacity)
     if (capacity == 0)
         capacity = 1;
     const size_t size = LayOut(nullptr, nullptr, capacity);
-    char* block = static_cast<char*>(IsPooledStoreSize(size)
-                                         ? AllocatePooledStore(size)
-                                         : ZELTA_MALLOC_ALIGNED(kMemTransform, size, alignof(math::trsX)));
+    char* block = static_cast<char*>(
+        IsPooledStoreSize(size) ? AllocatePooledStore(size)
+                                : ZELTA_MALLOC_ALIGNED(kMemTransform, size, alignof(TransformHierarchy)));
     std::memset(block, 0, size);
     TransformHierarchy* h = reinterpret_cast<TransformHierarchy*>(block);
     LayOut(h, block, capacity);
@@ -84,7 +67,7 @@ TransformHierarchy* CreateTransformHierarchy(uint32_t capacity)
         h->nextIndices[i] = int32_t(i) + 1;
         h->prevIndices[i] = int32_t(i) - 1;
         h->parentIndices[i] = -1;
-        h->localTransforms[i] = math::trsX{math::Splat(0.0f), math::QuatIdentity(), math::Float4(1, 1, 1, 0)};
+        h->Slot(i).trs = math::trsX{math::Splat(0.0f), math::QuatIdentity(), math::Float4(1, 1, 1, 0)};
     }
     h->nextIndices[capacity - 1] = -1;
     if (gTransformChangeDispatch != nullptr)
@@ -134,11 +117,12 @@ void FreeTransformThread(TransformHierarchy& h, int32_t first, int32_t last)
     {
         h.transformPointers[i] = nullptr;
         h.parentIndices[i] = -1;
-        h.deepChildCount[i] = 0;
-        h.systemChanged[i] = 0;
-        h.systemInterested[i] = 0;
-        h.pendingChangeFlags[i] = 0;
-        SetMessageInterest(h, i, false);
+        TransformSlot& record = h.Slot(i);
+        record.deepChildCount = 0;
+        record.systemChanged = 0;
+        record.systemInterested = 0;
+        record.pendingChangeFlags = 0;
+        record.messageInterest = 0;
         if (i == last)
             break;
     }
@@ -169,7 +153,7 @@ void InsertTransformThread(TransformHierarchy& h, int32_t after, int32_t first, 
 int32_t GetLastSlotOfSubtree(const TransformHierarchy& h, int32_t slot)
 {
     int32_t last = slot;
-    for (int32_t k = 1; k < h.deepChildCount[slot]; ++k)
+    for (int32_t k = 1; k < h.Slot(slot).deepChildCount; ++k)
         last = h.nextIndices[last];
     return last;
 }
@@ -177,32 +161,32 @@ int32_t GetLastSlotOfSubtree(const TransformHierarchy& h, int32_t slot)
 void UpdateDeepChildCountUpwards(TransformHierarchy& h, int32_t slot, int32_t delta)
 {
     for (int32_t i = slot; i != -1; i = h.parentIndices[i])
-        h.deepChildCount[i] += delta;
+        h.Slot(i).deepChildCount += delta;
 }
 
 void CopySlot(const TransformHierarchy& from, int32_t i, TransformHierarchy& to, int32_t j, uint32_t mask,
               bool reset)
 {
-    to.localTransforms[j] = from.localTransforms[i];
-    to.transformType[j] = from.transformType[i];
-    to.deepChildCount[j] = from.deepChildCount[i];
+    to.Slot(j).trs = from.Slot(i).trs;
+    to.Slot(j).transformType = from.Slot(i).transformType;
+    to.Slot(j).deepChildCount = from.Slot(i).deepChildCount;
     to.transformPointers[j] = from.transformPointers[i];
     SetMessageInterest(to, j, GetMessageInterest(from, i));
     if (reset)
     {
-        to.pendingChangeFlags[j] = 0;
-        to.systemChanged[j] = mask;
-        to.systemInterested[j] = mask;
+        to.Slot(j).pendingChangeFlags = 0;
+        to.Slot(j).systemChanged = mask;
+        to.Slot(j).systemInterested = mask;
     }
     else
     {
         // A move keeps changes that were deferred but not yet sent: resizing a store or moving a
         // subtree must not swallow notifications of transforms that had nothing to do with it.
-        to.pendingChangeFlags[j] = from.pendingChangeFlags[i];
-        to.systemInterested[j] = from.systemInterested[i];
-        to.systemChanged[j] = from.systemChanged[i] | (mask & from.systemInterested[i]);
+        to.Slot(j).pendingChangeFlags = from.Slot(i).pendingChangeFlags;
+        to.Slot(j).systemInterested = from.Slot(i).systemInterested;
+        to.Slot(j).systemChanged = from.Slot(i).systemChanged | (mask & from.Slot(i).systemInterested);
     }
-    to.combinedSystemChanged |= to.systemChanged[j];
+    to.combinedSystemChanged |= to.Slot(j).systemChanged;
 }
 
 void CopyTransformSubhierarchy(const TransformHierarchy& from, int32_t i, TransformHierarchy& to,
@@ -216,7 +200,7 @@ void CopyTransformSubhierarchy(const TransformHierarchy& from, int32_t i, Transf
 bool AddTransformSubhierarchy(const TransformHierarchy& from, int32_t i, TransformHierarchy& to,
                               uint32_t mask, bool reset, int32_t& first, int32_t& last)
 {
-    const int32_t count = from.deepChildCount[i];
+    const int32_t count = from.Slot(i).deepChildCount;
     first = AllocateTransformThread(to, count);
     if (first == -1)
         return false;
@@ -236,10 +220,10 @@ void MarkSubtreeChanged(TransformHierarchy& h, int32_t slot, uint32_t mask)
 {
     uint32_t combined = 0;
     int32_t i = slot;
-    for (int32_t k = h.deepChildCount[slot]; k > 0; --k, i = h.nextIndices[i])
+    for (int32_t k = h.Slot(slot).deepChildCount; k > 0; --k, i = h.nextIndices[i])
     {
-        const uint32_t bits = mask & h.systemInterested[i];
-        h.systemChanged[i] |= bits;
+        const uint32_t bits = mask & h.Slot(i).systemInterested;
+        h.Slot(i).systemChanged |= bits;
         combined |= bits;
     }
     h.combinedSystemChanged |= combined;

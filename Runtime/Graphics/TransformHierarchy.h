@@ -1,35 +1,50 @@
 #pragma once
-// One tree of transforms as a structure of arrays. The used slots are threaded in depth-first
-// pre-order starting at slot 0, so a subtree is always one contiguous run of the thread; the free
-// slots form a second thread starting at firstFree.
+// One tree of transforms in one block: a header, one record a slot with what changing a transform
+// touches, and arrays of what only tree changes and walks use. The used slots are threaded in
+// depth-first pre-order starting at slot 0, so a subtree is always one contiguous run of the thread;
+// the free slots form a second thread starting at firstFree.
 #include <cstdint>
 
 #include "Runtime/Graphics/TransformMath.h"
 
 class Transform;
 
-struct TransformHierarchy
+// The per-slot data a setter or a change gather touches, beside the slot's local values in one
+// cache line: a change to a transform reads and writes this record and the store's header only.
+struct alignas(64) TransformSlot
+{
+    math::trsX trs;             // local translation, rotation, scale
+    uint32_t systemChanged;     // one bit a system: changed since that system collected
+    uint32_t systemInterested;  // one bit a system that tracks the slot
+    int32_t deepChildCount;     // slots in the subtree, the slot itself included
+    uint8_t pendingChangeFlags; // low six change bits recorded but not yet sent
+    uint8_t transformType;      // local scale classification
+    uint8_t messageInterest;    // its game object handles "OnTransformChanged"
+    uint8_t unused;
+};
+static_assert(sizeof(TransformSlot) == 64, "a slot record is one cache line");
+
+// The header of a store, one cache line; the slot records follow it, then the arrays only tree
+// changes and walks use.
+struct alignas(64) TransformHierarchy
 {
     uint32_t capacity;
-    int32_t firstFree; // -1 when every slot is used
-    math::trsX* localTransforms;
-    int32_t* parentIndices;          // -1 for the tree's root
-    int32_t* deepChildCount;         // slots in the subtree, the slot itself included
-    uint32_t* changeMessageInterest; // one bit a slot: its game object handles "OnTransformChanged"
-    Transform** transformPointers;
-    uint8_t* pendingChangeFlags; // low six change bits recorded but not yet sent
-    int32_t dispatchQueueIndex;  // -1 when not queued in the change dispatch
+    int32_t firstFree;          // -1 when every slot is used
+    int32_t dispatchQueueIndex; // -1 when not queued in the change dispatch
     uint32_t combinedSystemChanged;
     uint32_t translationInterestMask;
     uint32_t rotationInterestMask;
     uint32_t scaleInterestMask;
     uint32_t boundsInterestMask;
-    uint32_t* systemChanged;    // per slot, one bit a system: changed since that system collected
-    uint32_t* systemInterested; // per slot, one bit a system that tracks the slot
-    int32_t* transformType;     // local scale classification
-    int32_t* nextIndices;       // thread order, -1 at the end
-    int32_t* prevIndices;       // thread order, -1 at the start
+    int32_t* parentIndices; // -1 for the tree's root
+    Transform** transformPointers;
+    int32_t* nextIndices; // thread order, -1 at the end
+    int32_t* prevIndices; // thread order, -1 at the start
+
+    TransformSlot& Slot(int32_t i) { return reinterpret_cast<TransformSlot*>(this + 1)[i]; }
+    const TransformSlot& Slot(int32_t i) const { return reinterpret_cast<const TransformSlot*>(this + 1)[i]; }
 };
+static_assert(sizeof(TransformHierarchy) == 64, "a store header is one cache line");
 
 namespace TransformInternal
 {
@@ -53,15 +68,11 @@ void UpdateDeepChildCountUpwards(TransformHierarchy& h, int32_t slot, int32_t de
 
 inline bool GetMessageInterest(const TransformHierarchy& h, int32_t slot)
 {
-    return (h.changeMessageInterest[slot >> 5] >> (slot & 31)) & 1u;
+    return h.Slot(slot).messageInterest != 0;
 }
 inline void SetMessageInterest(TransformHierarchy& h, int32_t slot, bool on)
 {
-    const uint32_t bit = 1u << (slot & 31);
-    if (on)
-        h.changeMessageInterest[slot >> 5] |= bit;
-    else
-        h.changeMessageInterest[slot >> 5] &= ~bit;
+    h.Slot(slot).messageInterest = on ? 1 : 0;
 }
 
 // Copies one slot's data (not its parent index, which UpdateTransformAccessors recomputes). A move
@@ -78,13 +89,22 @@ void CopyTransformSubhierarchy(const TransformHierarchy& from, int32_t i, Transf
 bool AddTransformSubhierarchy(const TransformHierarchy& from, int32_t i, TransformHierarchy& to,
                               uint32_t mask, bool reset, int32_t& first, int32_t& last);
 
+// How many stores ahead a walk over many stores asks for their header and slot record.
+const size_t kPrefetchDistance = 8;
+inline void PrefetchStore(const TransformHierarchy& h, int32_t slot)
+{
+    __builtin_prefetch(&h, 1);
+    __builtin_prefetch(&h.Slot(slot), 1);
+}
+
 // Marking: systemChanged |= mask for the systems that track the slot.
 void MarkSubtreeChanged(TransformHierarchy& h, int32_t slot, uint32_t mask);
 void MarkSlotAndAncestorsChanged(TransformHierarchy& h, int32_t slot, uint32_t mask);
 inline void MarkSlotChanged(TransformHierarchy& h, int32_t slot, uint32_t mask)
 {
-    const uint32_t bits = mask & h.systemInterested[slot];
-    h.systemChanged[slot] |= bits;
+    TransformSlot& record = h.Slot(slot);
+    const uint32_t bits = mask & record.systemInterested;
+    record.systemChanged |= bits;
     h.combinedSystemChanged |= bits;
 }
 } // namespace TransformInternal

@@ -28,10 +28,10 @@ int32_t CalculateTransformType(math::float4 s)
 int32_t GetTransformType(TransformAccessReadOnly access)
 {
     const TransformHierarchy& h = *access.hierarchy;
-    int32_t a = h.transformType[access.index];
+    int32_t a = h.Slot(access.index).transformType;
     for (int32_t i = h.parentIndices[access.index]; i != -1; i = h.parentIndices[i])
     {
-        const int32_t b = h.transformType[i];
+        const int32_t b = h.Slot(i).transformType;
         a = ((a | b) & ~kTransformTypeOddNegativeScale) | ((a ^ b) & kTransformTypeOddNegativeScale);
     }
     if (a & kTransformTypeNonUniformScale)
@@ -41,7 +41,7 @@ int32_t GetTransformType(TransformAccessReadOnly access)
 
 const math::trsX& GetLocalTRS(TransformAccessReadOnly access)
 {
-    return access.hierarchy->localTransforms[access.index];
+    return access.hierarchy->Slot(access.index).trs;
 }
 
 void MarkTRSChanged(TransformAccess access, bool rotation, bool scale)
@@ -58,7 +58,7 @@ void MarkTRSChanged(TransformAccess access, bool rotation, bool scale)
 
 bool SetLocalT(TransformAccess access, math::float4 t)
 {
-    math::trsX& x = access.hierarchy->localTransforms[access.index];
+    math::trsX& x = access.hierarchy->Slot(access.index).trs;
     t = math::Xyz(t);
     if (math::Equal(x.t, t))
         return false;
@@ -69,7 +69,7 @@ bool SetLocalT(TransformAccess access, math::float4 t)
 
 bool SetLocalR(TransformAccess access, math::float4 q)
 {
-    math::trsX& x = access.hierarchy->localTransforms[access.index];
+    math::trsX& x = access.hierarchy->Slot(access.index).trs;
     q = math::QuatNormalizeForSetter(q);
     if (math::Equal(x.q, q))
         return false;
@@ -80,7 +80,7 @@ bool SetLocalR(TransformAccess access, math::float4 q)
 
 bool SetLocalTR(TransformAccess access, math::float4 t, math::float4 q)
 {
-    math::trsX& x = access.hierarchy->localTransforms[access.index];
+    math::trsX& x = access.hierarchy->Slot(access.index).trs;
     t = math::Xyz(t);
     q = math::QuatNormalizeForSetter(q);
     const bool rotationChanged = !math::Equal(x.q, q);
@@ -95,12 +95,12 @@ bool SetLocalTR(TransformAccess access, math::float4 t, math::float4 q)
 bool SetLocalS(TransformAccess access, math::float4 s)
 {
     TransformHierarchy& h = *access.hierarchy;
-    math::trsX& x = h.localTransforms[access.index];
+    math::trsX& x = h.Slot(access.index).trs;
     s = math::Xyz(s);
     if (math::Equal(x.s, s))
         return false;
     x.s = s;
-    h.transformType[access.index] = CalculateTransformType(s);
+    h.Slot(access.index).transformType = CalculateTransformType(s);
     MarkTRSChanged(access, true, true);
     return true;
 }
@@ -108,7 +108,7 @@ bool SetLocalS(TransformAccess access, math::float4 s)
 int SetLocalTRS(TransformAccess access, math::float4 t, math::float4 q, math::float4 s)
 {
     TransformHierarchy& h = *access.hierarchy;
-    math::trsX& x = h.localTransforms[access.index];
+    math::trsX& x = h.Slot(access.index).trs;
     t = math::Xyz(t);
     q = math::QuatNormalizeForSetter(q);
     s = math::Xyz(s);
@@ -118,7 +118,7 @@ int SetLocalTRS(TransformAccess access, math::float4 t, math::float4 q, math::fl
         return 0;
     x = math::trsX{t, q, s};
     if (scaleChanged)
-        h.transformType[access.index] = CalculateTransformType(s);
+        h.Slot(access.index).transformType = CalculateTransformType(s);
     MarkTRSChanged(access, rotationChanged, scaleChanged);
     return scaleChanged ? 0xB : 0x3;
 }
@@ -126,7 +126,7 @@ int SetLocalTRS(TransformAccess access, math::float4 t, math::float4 q, math::fl
 void InitLocalTRS(TransformAccess access, math::float4 t, math::float4 q, math::float4 s)
 {
     TransformHierarchy& h = *access.hierarchy;
-    h.localTransforms[access.index] = math::trsX{math::Xyz(t), q, math::Xyz(s)};
-    h.transformType[access.index] = CalculateTransformType(s);
+    h.Slot(access.index).trs = math::trsX{math::Xyz(t), q, math::Xyz(s)};
+    h.Slot(access.index).transformType = CalculateTransformType(s);
 }
 } // namespace TransformInternal

@@ -5,6 +5,8 @@
 #include <cstdint>
 
 #include "Runtime/Graphics/TransformAccess.h"
+#include "Runtime/Graphics/TransformChangeDispatch.h"
+#include "Runtime/Graphics/TransformHierarchy.h"
 #include "Runtime/Graphics/TransformMath.h"
 #include "Runtime/Math/TransformType.h"
 
@@ -28,4 +30,34 @@ void InitLocalTRS(TransformAccess access, math::float4 t, math::float4 q, math::
 
 // Marks translation, rotation and scale interest on the subtree and bounds on the slot.
 void MarkTRSChanged(TransformAccess access, bool rotation, bool scale);
+
+enum QuietSetResult
+{
+    kNotQuiet,       // the slot needs the general path: nothing was done
+    kQuietUnchanged, // the value was already there
+    kQuietChanged,   // written, marked and queued, and nobody is to be told
+};
+
+// The common case of a position setter, done inline: a leaf slot whose game object does not handle
+// "OnTransformChanged" and that has no change deferred. Then setting the value, marking the systems
+// and queueing the store is all the general path would do, and it touches only the store's header
+// and the slot's record.
+inline QuietSetResult SetLocalTQuiet(TransformAccess access, math::float4 t)
+{
+    TransformHierarchy& h = *access.hierarchy;
+    TransformSlot& slot = h.Slot(access.index);
+    if (slot.deepChildCount != 1 || slot.messageInterest != 0 || slot.pendingChangeFlags != 0)
+        return kNotQuiet;
+    t = math::Xyz(t);
+    if (math::Equal(slot.trs.t, t))
+        return kQuietUnchanged;
+    slot.trs.t = t;
+    const uint32_t bits = (h.translationInterestMask | h.boundsInterestMask) & slot.systemInterested;
+    slot.systemChanged |= bits;
+    h.combinedSystemChanged |= bits;
+    if (h.dispatchQueueIndex == -1 && gTransformChangeDispatch != nullptr &&
+        (h.combinedSystemChanged & ~gTransformChangeDispatch->GetHasChangedSystemMask()) != 0)
+        gTransformChangeDispatch->QueueTransformChangeIfHasChanged(h);
+    return kQuietChanged;
+}
 } // namespace TransformInternal

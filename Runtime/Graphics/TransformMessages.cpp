@@ -13,14 +13,44 @@ using namespace TransformInternal;
 
 namespace
 {
+// Recipients are held by instance identifier and looked up again before each delivery: a handler
+// may destroy a later recipient, whose memory is then gone.
 struct ChangeRecord
 {
-    Transform* transform;
+    int32_t instanceID;
     int flags;
 };
 
 // Temporary buffers below this size live on the stack.
 const size_t kStackBufferLimit = 2000;
+
+// Instance identifiers of up to `capacity` objects: on the stack when small, else temporary memory.
+class TempIDList
+{
+public:
+    explicit TempIDList(int32_t capacity)
+        : m_IDs(sizeof(int32_t) * size_t(capacity) < kStackBufferLimit
+                    ? m_Stack
+                    : static_cast<int32_t*>(ZELTA_MALLOC(kMemTempAlloc, sizeof(int32_t) * size_t(capacity))))
+    {
+    }
+    ~TempIDList()
+    {
+        if (m_IDs != m_Stack)
+            ZELTA_FREE(kMemTempAlloc, m_IDs);
+    }
+    TempIDList(const TempIDList&) = delete;
+    TempIDList& operator=(const TempIDList&) = delete;
+
+    void Push(int32_t id) { m_IDs[m_Size++] = id; }
+    int32_t Size() const { return m_Size; }
+    int32_t operator[](int32_t i) const { return m_IDs[i]; }
+
+private:
+    int32_t m_Stack[kStackBufferLimit / sizeof(int32_t)];
+    int32_t* m_IDs;
+    int32_t m_Size = 0;
+};
 
 void SendTransformChangedMessage(Transform& transform, int flags)
 {
@@ -30,32 +60,33 @@ void SendTransformChangedMessage(Transform& transform, int flags)
 }
 
 // Steps 1 to 4 of sending a change: spread the flags to the subtree, collect the interested slots,
-// clear the walked pending bytes, then deliver. Returns after the messages went out.
-void SendChangeToSubtree(TransformHierarchy& h, int32_t slot, int flags)
+// clear the walked pending bytes, then deliver. Returns whether any message went out (a handler may
+// then have changed anything).
+bool SendChangeToSubtree(TransformHierarchy& h, int32_t slot, int flags)
 {
-    const int32_t count = h.deepChildCount[slot];
+    const int32_t count = h.Slot(slot).deepChildCount;
     if (count == 1)
     {
         // A leaf, the common case of setters: no spreading and at most one message.
-        const int own = h.pendingChangeFlags[slot] | (flags & kPendingChangeMask);
-        h.pendingChangeFlags[slot] = 0;
-        if (GetMessageInterest(h, slot))
-            SendTransformChangedMessage(*h.transformPointers[slot], flags | own);
-        return;
+        const int own = h.Slot(slot).pendingChangeFlags | (flags & kPendingChangeMask);
+        h.Slot(slot).pendingChangeFlags = 0;
+        if (!GetMessageInterest(h, slot))
+            return false;
+        SendTransformChangedMessage(*h.transformPointers[slot], flags | own);
+        return true;
     }
-    h.pendingChangeFlags[slot] |= uint8_t(flags & kPendingChangeMask);
+    h.Slot(slot).pendingChangeFlags |= uint8_t(flags & kPendingChangeMask);
     for (int32_t i = h.nextIndices[slot], k = 1; k < count; ++k, i = h.nextIndices[i])
     {
-        const uint8_t own = h.pendingChangeFlags[i];
-        uint8_t next =
-            uint8_t(own | h.pendingChangeFlags[h.parentIndices[i]] | kChangedPosition | kChangedByAncestor);
+        const uint8_t own = h.Slot(i).pendingChangeFlags;
+        uint8_t next = uint8_t(own | h.Slot(h.parentIndices[i]).pendingChangeFlags | kChangedPosition |
+                               kChangedByAncestor);
         if (own != 0)
             next &= uint8_t(~kChangedByAncestor);
-        h.pendingChangeFlags[i] = next;
+        h.Slot(i).pendingChangeFlags = next;
     }
 
-    // One record a slot in the worst case; a record is a pointer and an int, so its size is taken
-    // from the type rather than assumed.
+    // One record a slot in the worst case.
     const size_t bytes = sizeof(ChangeRecord) * size_t(count);
     alignas(ChangeRecord) char stackBuffer[kStackBufferLimit];
     ChangeRecord* records = bytes < kStackBufferLimit
@@ -65,13 +96,18 @@ void SendChangeToSubtree(TransformHierarchy& h, int32_t slot, int flags)
     for (int32_t i = slot, k = 0; k < count; ++k, i = h.nextIndices[i])
     {
         if (GetMessageInterest(h, i))
-            records[recorded++] = ChangeRecord{h.transformPointers[i], flags | h.pendingChangeFlags[i]};
-        h.pendingChangeFlags[i] = 0;
+            records[recorded++] =
+                ChangeRecord{h.transformPointers[i]->GetInstanceID(), flags | h.Slot(i).pendingChangeFlags};
+        h.Slot(i).pendingChangeFlags = 0;
     }
     for (int32_t r = 0; r < recorded; ++r)
-        SendTransformChangedMessage(*records[r].transform, records[r].flags);
+    {
+        if (Object* target = Object::IDToPointer(records[r].instanceID))
+            SendTransformChangedMessage(*static_cast<Transform*>(target), records[r].flags);
+    }
     if (records != reinterpret_cast<ChangeRecord*>(stackBuffer))
         ZELTA_FREE(kMemTempAlloc, records);
+    return recorded != 0;
 }
 } // namespace
 
@@ -79,35 +115,45 @@ void Transform::SendTransformChanged(int flags)
 {
     if (m_TransformData.hierarchy == nullptr)
         return;
-    SendChangeToSubtree(*m_TransformData.hierarchy, m_TransformData.index, flags);
-    // Read again: a message handler may have moved this transform to another store.
-    QueueStore();
+    const int32_t id = GetInstanceID();
+    // A message handler may have destroyed this transform, or moved it to another store.
+    if (!SendChangeToSubtree(*m_TransformData.hierarchy, m_TransformData.index, flags) ||
+        Object::IDToPointer(id) == this)
+        QueueStore();
 }
 
 void Transform::SendTransformChangedToModifiedTransforms()
 {
     if (m_TransformData.hierarchy == nullptr)
         return;
-    TransformHierarchy& h = *m_TransformData.hierarchy;
     QueueStore();
-    const int32_t slot = m_TransformData.index;
-    int32_t remaining = h.deepChildCount[slot];
-    int32_t i = slot;
-    while (remaining > 0 && i != -1)
+    // The tops of the changed subtrees are collected by identifier before anything is sent: handlers
+    // may reparent or destroy transforms, which frees or reuses slots and even whole stores.
+    const TransformHierarchy& h = *m_TransformData.hierarchy;
+    const int32_t count = h.Slot(m_TransformData.index).deepChildCount;
+    TempIDList tops(count);
+    int32_t covered = 0; // slots still inside the subtree of the last top
+    for (int32_t i = m_TransformData.index, k = 0; k < count; ++k, i = h.nextIndices[i])
     {
-        const int32_t subtree = h.deepChildCount[i];
-        if (h.pendingChangeFlags[i] == 0)
+        if (covered > 0)
         {
-            i = h.nextIndices[i];
-            --remaining;
+            --covered;
             continue;
         }
-        // The subtree's end is found before sending: a message handler must not change what is
-        // skipped (sending clears only pending bytes).
-        const int32_t after = h.nextIndices[GetLastSlotOfSubtree(h, i)];
-        SendChangeToSubtree(h, i, h.pendingChangeFlags[i]);
-        remaining -= subtree;
-        i = after;
+        if (h.Slot(i).pendingChangeFlags != 0)
+        {
+            tops.Push(h.transformPointers[i]->GetInstanceID());
+            covered = h.Slot(i).deepChildCount - 1;
+        }
+    }
+    for (int32_t k = 0; k < tops.Size(); ++k)
+    {
+        Object* object = Object::IDToPointer(tops[k]);
+        if (object == nullptr)
+            continue;
+        const TransformAccess at = static_cast<Transform*>(object)->m_TransformData;
+        if (at.hierarchy != nullptr && at.hierarchy->Slot(at.index).pendingChangeFlags != 0)
+            SendChangeToSubtree(*at.hierarchy, at.index, at.hierarchy->Slot(at.index).pendingChangeFlags);
     }
 }
 
@@ -115,11 +161,16 @@ void Transform::SendTransformParentingMessages(int flags)
 {
     if (m_TransformData.hierarchy == nullptr)
         return;
+    const int32_t id = GetInstanceID();
     SendChangeToSubtree(*m_TransformData.hierarchy, m_TransformData.index, flags);
+    if (Object::IDToPointer(id) != this)
+        return;
     if (flags & kChangedParent)
     {
         if (GameObject* gameObject = GetGameObjectPtr())
             gameObject->TransformParentHasChanged();
+        if (Object::IDToPointer(id) != this)
+            return;
         MessageData data;
         BroadcastMessageAny(kOnTransformParentChanged, data);
     }
@@ -138,28 +189,23 @@ void Transform::BroadcastMessageAny(const MessageIdentifier& message, MessageDat
     if (m_TransformData.hierarchy == nullptr)
         return;
     const TransformHierarchy& h = *m_TransformData.hierarchy;
-    const int32_t count = h.deepChildCount[m_TransformData.index];
+    const int32_t count = h.Slot(m_TransformData.index).deepChildCount;
     // Collected first, by identifier: a receiver may reparent or destroy part of the subtree.
-    const size_t bytes = sizeof(int32_t) * size_t(count);
-    alignas(int32_t) char stackBuffer[kStackBufferLimit];
-    int32_t* targets = bytes < kStackBufferLimit ? reinterpret_cast<int32_t*>(stackBuffer)
-                                                 : static_cast<int32_t*>(ZELTA_MALLOC(kMemTempAlloc, bytes));
+    TempIDList targets(count);
     for (int32_t i = m_TransformData.index, k = 0; k < count; ++k, i = h.nextIndices[i])
-        targets[k] = h.transformPointers[i]->GetInstanceID();
-    for (int32_t k = 0; k < count; ++k)
+        targets.Push(h.transformPointers[i]->GetInstanceID());
+    for (int32_t k = 0; k < targets.Size(); ++k)
     {
         if (Object* target = Object::IDToPointer(targets[k]))
             static_cast<Transform*>(target)->SendMessageAny(message, data);
     }
-    if (targets != reinterpret_cast<int32_t*>(stackBuffer))
-        ZELTA_FREE(kMemTempAlloc, targets);
 }
 
 bool Transform::GetHasChangedDeprecated() const
 {
     if (m_TransformData.hierarchy == nullptr || gTransformChangeDispatch == nullptr)
         return false;
-    return (m_TransformData.hierarchy->systemChanged[m_TransformData.index] &
+    return (m_TransformData.hierarchy->Slot(m_TransformData.index).systemChanged &
             gTransformChangeDispatch->GetHasChangedSystemMask()) != 0;
 }
 
@@ -171,11 +217,11 @@ void Transform::SetHasChangedDeprecated(bool changed)
     const uint32_t bit = gTransformChangeDispatch->GetHasChangedSystemMask();
     if (changed)
     {
-        h.systemChanged[m_TransformData.index] |= bit;
+        h.Slot(m_TransformData.index).systemChanged |= bit;
         h.combinedSystemChanged |= bit;
     }
     else
-        h.systemChanged[m_TransformData.index] &= ~bit;
+        h.Slot(m_TransformData.index).systemChanged &= ~bit;
 }
 
 void Transform::SetIsDispatchInterested(TransformChangeSystemHandle handle, bool interested)

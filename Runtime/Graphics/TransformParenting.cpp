@@ -72,6 +72,17 @@ int Transform::CountNodesDeep() const
     return count;
 }
 
+bool Transform::ListsChild(const Transform* child) const
+{
+    // From the end: a tree torn down children first, last child first, finds each at once.
+    for (size_t i = m_Children.size(); i > 0; --i)
+    {
+        if (m_Children[i - 1] == child)
+            return true;
+    }
+    return false;
+}
+
 int32_t Transform::FindLastChildIndex() const
 {
     const Transform* t = this;
@@ -94,7 +105,7 @@ void Transform::MoveSubtreeSlots(Transform* oldParent, Transform* newParent)
 {
     TransformHierarchy* oldStore = m_TransformData.hierarchy;
     const int32_t slot = m_TransformData.index;
-    const int32_t count = oldStore->deepChildCount[slot];
+    const int32_t count = oldStore->Slot(slot).deepChildCount;
     const uint32_t moveMask = MaskForInterest(TransformChangeDispatch::kInterestHierarchyMove);
 
     if (oldParent != nullptr)
@@ -228,7 +239,7 @@ void Transform::RemoveFromParent(RemoveParentFlags flags)
 
     TransformHierarchy& h = *m_TransformData.hierarchy;
     const int32_t slot = m_TransformData.index;
-    const int32_t count = h.deepChildCount[slot];
+    const int32_t count = h.Slot(slot).deepChildCount;
     const int32_t last = GetLastSlotOfSubtree(h, slot);
     // The released slots go back to the free thread and will be handed to other transforms, so the
     // subtree must not keep pointing at them (its destruction would otherwise touch live slots).

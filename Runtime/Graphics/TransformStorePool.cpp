@@ -68,7 +68,7 @@ void* AllocatePooledStore(size_t size)
         return block;
     }
     char* memory = static_cast<char*>(
-        ZELTA_MALLOC_ALIGNED(kMemTransform, kPooledStoreSize * (kBlocksPerChunk + 1), kPooledStoreSize));
+        ZELTA_MALLOC_ALIGNED(kMemTransform, kPooledStoreSize * (kBlocksPerChunk + 1), kPooledStoreAlignment));
     Chunk* chunk = reinterpret_cast<Chunk*>(memory);
     chunk->next = s_Pool.chunks;
     s_Pool.chunks = chunk;

@@ -19,7 +19,7 @@ namespace
 {
 void AddPending(TransformAccess access, int flags)
 {
-    access.hierarchy->pendingChangeFlags[access.index] |= uint8_t(flags & kPendingChangeMask);
+    access.hierarchy->Slot(access.index).pendingChangeFlags |= uint8_t(flags & kPendingChangeMask);
 }
 
 math::float4 AxisAngleQuaternion(math::float4 unitAxis, float radians)
@@ -56,6 +56,8 @@ Vector3f Transform::GetLocalEulerAngles(math::RotationOrder order) const
 
 void Transform::SetLocalPosition(const Vector3f& p)
 {
+    if (SetLocalTQuiet(m_TransformData, ToFloat4(p)) != kNotQuiet)
+        return;
     if (SetLocalT(m_TransformData, ToFloat4(p)))
         SendTransformChanged(kChangedPosition);
 }

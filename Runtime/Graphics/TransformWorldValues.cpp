@@ -20,7 +20,7 @@ math::affineX InverseChain(const TransformHierarchy& h, int32_t slot, bool withS
     math::affineX acc = math::AffineIdentity();
     for (int32_t i = slot; i != -1; i = h.parentIndices[i])
     {
-        math::trsX x = h.localTransforms[i];
+        math::trsX x = h.Slot(i).trs;
         if (!withScale)
             x.s = math::Float4(1, 1, 1, 0);
         acc = math::Mul(acc, math::AffineInverseFromTRS(x));
@@ -32,10 +32,10 @@ math::affineX InverseChain(const TransformHierarchy& h, int32_t slot, bool withS
 math::float4 GetWorldPosition(TransformAccessReadOnly access)
 {
     const TransformHierarchy& h = *access.hierarchy;
-    math::float4 p = h.localTransforms[access.index].t;
+    math::float4 p = h.Slot(access.index).trs.t;
     for (int32_t i = h.parentIndices[access.index]; i != -1; i = h.parentIndices[i])
     {
-        const math::trsX& x = h.localTransforms[i];
+        const math::trsX& x = h.Slot(i).trs;
         p = x.t + math::QuatRotate(x.q, x.s * p);
     }
     return p;
@@ -44,9 +44,9 @@ math::float4 GetWorldPosition(TransformAccessReadOnly access)
 math::float4 GetWorldRotation(TransformAccessReadOnly access)
 {
     const TransformHierarchy& h = *access.hierarchy;
-    math::float4 q = h.localTransforms[access.index].q;
+    math::float4 q = h.Slot(access.index).trs.q;
     for (int32_t i = h.parentIndices[access.index]; i != -1; i = h.parentIndices[i])
-        q = math::QuatMul(h.localTransforms[i].q, q);
+        q = math::QuatMul(h.Slot(i).trs.q, q);
     return q;
 }
 
@@ -80,9 +80,9 @@ math::float4 GetWorldScaleLossy(TransformAccessReadOnly access)
 math::affineX GetLocalToWorld(TransformAccessReadOnly access)
 {
     const TransformHierarchy& h = *access.hierarchy;
-    math::affineX m = math::AffineFromTRS(h.localTransforms[access.index]);
+    math::affineX m = math::AffineFromTRS(h.Slot(access.index).trs);
     for (int32_t i = h.parentIndices[access.index]; i != -1; i = h.parentIndices[i])
-        m = math::Mul(math::AffineFromTRS(h.localTransforms[i]), m);
+        m = math::Mul(math::AffineFromTRS(h.Slot(i).trs), m);
     return m;
 }
 
@@ -112,7 +112,7 @@ math::float4 TransformPoint(TransformAccessReadOnly access, math::float4 p)
     p = math::Xyz(p);
     for (int32_t i = access.index; i != -1; i = h.parentIndices[i])
     {
-        const math::trsX& x = h.localTransforms[i];
+        const math::trsX& x = h.Slot(i).trs;
         p = x.t + math::QuatRotate(x.q, x.s * p);
     }
     return p;
@@ -139,7 +139,7 @@ math::float4 TransformVector(TransformAccessReadOnly access, math::float4 v)
     v = math::Xyz(v);
     for (int32_t i = access.index; i != -1; i = h.parentIndices[i])
     {
-        const math::trsX& x = h.localTransforms[i];
+        const math::trsX& x = h.Slot(i).trs;
         v = math::QuatRotate(x.q, x.s * v);
     }
     return v;
@@ -194,10 +194,10 @@ int SetGlobalMatrixLossy(TransformAccess access, math::float4 position, math::fl
     TransformHierarchy& h = *access.hierarchy;
     const int32_t parent = h.parentIndices[access.index];
     int changes = 0;
-    const math::float4 oldRotation = h.localTransforms[access.index].q;
+    const math::float4 oldRotation = h.Slot(access.index).trs.q;
     if (SetLocalTR(access, ParentSpacePosition(h, parent, position),
                    ParentSpaceRotation(h, parent, math::QuatNormalizeForSetter(rotation))))
-        changes |= math::Equal(oldRotation, h.localTransforms[access.index].q) ? 0x1 : 0x3;
+        changes |= math::Equal(oldRotation, h.Slot(access.index).trs.q) ? 0x1 : 0x3;
 
     math::affineX m =
         math::Mul(math::AffineFromTR(math::Splat(0.0f), math::QuatNormalizeForSetter(rotation)), worldScale);
@@ -206,11 +206,10 @@ int SetGlobalMatrixLossy(TransformAccess access, math::float4 position, math::fl
         // inverse(parent rotation-scale) with the small-scale guard at every level.
         math::affineX inverse = math::AffineIdentity();
         for (int32_t i = parent; i != -1; i = h.parentIndices[i])
-            inverse = math::Mul(inverse, InverseRotationScale(h.localTransforms[i]));
+            inverse = math::Mul(inverse, InverseRotationScale(h.Slot(i).trs));
         m = math::Mul(inverse, m);
     }
-    m = math::Mul(math::AffineFromTR(math::Splat(0.0f), math::QuatConj(h.localTransforms[access.index].q)),
-                  m);
+    m = math::Mul(math::AffineFromTR(math::Splat(0.0f), math::QuatConj(h.Slot(access.index).trs.q)), m);
     if (SetLocalS(access, math::Float4(m.c0[0], m.c1[1], m.c2[2], 0.0f)))
         changes |= 0xB;
     return changes;
@@ -221,7 +220,7 @@ void ComputeAllLocalToWorld(const TransformHierarchy& h, math::affineX* out)
     // Pre-order: every parent is computed before its children.
     for (int32_t i = 0; i != -1; i = h.nextIndices[i])
     {
-        const math::affineX local = math::AffineFromTRS(h.localTransforms[i]);
+        const math::affineX local = math::AffineFromTRS(h.Slot(i).trs);
         const int32_t parent = h.parentIndices[i];
         out[i] = parent == -1 ? local : math::Mul(out[parent], local);
     }

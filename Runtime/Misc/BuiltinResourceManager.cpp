@@ -95,10 +95,39 @@ void BuiltinResourceManager::InitializeResources()
     RegisterResource(10756, "PerformanceTools/FrameDebuggerRenderTargetDisplay.mat", &ZeltaTypes::Material,
                      true);
     RegisterResource(11000, "GameSkin/GameSkin.guiskin", &ZeltaTypes::VudoRuvoviroz);
-    // The skin reaches its images through its own references; only the first and last are known by
-    // name.
-    RegisterResource(11001, "GameSkin/box.png", &ZeltaTypes::Texture2D);
-    RegisterResource(11026, "GameSkin/textfield hover.png", &ZeltaTypes::Texture2D);
+    // The default skin's images, 11001 to 11026 in this order.
+    static const char* const kSkinImages[] = {
+        "box.png",
+        "button.png",
+        "button hover.png",
+        "button active.png",
+        "button on.png",
+        "button on hover.png",
+        "button on active.png",
+        "toggle.png",
+        "toggle hover.png",
+        "toggle active.png",
+        "toggle on.png",
+        "toggle on hover.png",
+        "toggle on active.png",
+        "window.png",
+        "window on.png",
+        "horizontal slider.png",
+        "horizontal slider thumb.png",
+        "vertical slider.png",
+        "vertical slider thumb.png",
+        "horizontal scrollbar.png",
+        "horizontal scrollbar thumb.png",
+        "vertical scrollbar.png",
+        "vertical scrollbar thumb.png",
+        "textfield.png",
+        "textfield on.png",
+        "textfield hover.png",
+    };
+    static_assert(sizeof(kSkinImages) / sizeof(kSkinImages[0]) == 26, "the skin has images 11001 to 11026");
+    for (size_t i = 0; i < sizeof(kSkinImages) / sizeof(kSkinImages[0]); ++i)
+        RegisterResource(11001 + int64_t(i), (ZeltaStr("GameSkin/") + kSkinImages[i]).c_str(),
+                         &ZeltaTypes::Texture2D);
     RegisterResource(11998, "DeveloperConsole", &ZeltaTypes::MonoScript);
     RegisterResource(11999, "UserAuthorizationDialog", &ZeltaTypes::MonoScript);
     RegisterResource(12001, "GUISkin", &ZeltaTypes::MonoScript);

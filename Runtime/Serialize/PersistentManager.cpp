@@ -97,8 +97,9 @@ PersistentManager::LocalSerializedObjectIdentifierToInstanceID(const LocalSerial
         return 0;
     const int32_t instanceID = m_Remapper->GetOrGenerateInstanceID(
         SerializedObjectIdentifier(globalIndex, local.localIdentifierInFile));
-    // Only the shell is made here; the batch that is reading loads it before it returns.
-    if (m_EagerPreallocation.load() && instanceID != 0 && !IsAliveOrQueued(instanceID))
+    // Only the shell is made here (nothing when the object is alive or queued); the batch that is
+    // reading loads it before it returns.
+    if (m_EagerPreallocation.load() && instanceID != 0)
         PreallocateObjectThreaded(instanceID);
     return instanceID;
 }

@@ -19,6 +19,7 @@
 #include "Runtime/Core/DenseHashMap.h"
 #include "Runtime/Core/ZeltaStr.h"
 #include "Runtime/Serialize/PersistentIDConversion.h"
+#include "Runtime/Serialize/SerializedFileFormat.h"
 #include "Runtime/Serialize/SerializedObjectIdentifier.h"
 #include "Runtime/Serialize/TransferFunctions/TransferFlags.h"
 #include "Runtime/Threads/Mutex.h"
@@ -57,12 +58,14 @@ public:
     using InOrderDeleteCallback = void (*)(int32_t instanceID);
 
     // Load results of a name space's last open attempt.
-    enum LoadResult
+    enum class LoadResult : int8_t
     {
-        kLoadResultNone = -1,
-        kLoadResultOk = 0,
-        kLoadResultTooNew = 1,
+        kNone = -1,
+        kOk = 0,
+        kTooNew = 1,
     };
+    // What a file's open result means for its name space: a failed open leaves none.
+    static LoadResult LoadResultFromReadResult(SerializedFileReadResult result);
 
     static constexpr size_t kCacheSize = 7168;
 
@@ -178,7 +181,7 @@ protected:
         SerializedFile* stream = nullptr;
         int64_t highestID = 0;
         std::vector<int64_t, stl_allocator<int64_t, kMemPersistentManagerId>> destroyedObjects;
-        int loadResult = kLoadResultNone;
+        LoadResult loadResult = LoadResult::kNone;
         bool isMemoryStream = false;
         // Given to every object produced from this file (built-in resources are hidden).
         int hideFlags = 0;
@@ -212,14 +215,14 @@ private:
     // Loading (PersistentManagerLoading.cpp).
     Object* ProduceObjectInternal(SerializedFile& file, int64_t localIdentifier, int32_t instanceID,
                                   ObjectCreationMode mode);
-    // The queue entry for the identity, producing its object when there is none. Marks the load
-    // started. Null when the object cannot be produced.
-    ThreadedAwakeData* CreateThreadActivationQueueEntry(SerializedFile& file, int64_t localIdentifier,
-                                                        int32_t instanceID, bool loadStarted);
+    // The object of the identity's queue entry, producing it and its entry when there is none; with
+    // loadStarted, marks its load started. Null when the object cannot be produced. Caller holds the
+    // manager mutex.
+    Object* CreateThreadActivationQueueEntry(SerializedFile& file, int64_t localIdentifier,
+                                             int32_t instanceID, bool loadStarted);
     Object* ReadAndActivateObjectThreaded(int32_t instanceID, const SerializedObjectIdentifier& identifier,
                                           SerializedFile& file, bool isPersistent, LoadProgress* progress);
     void PostReadActivationQueue(int32_t instanceID, const TypeTree* typeTree, bool safeLoaded);
-    bool IsAliveOrQueued(int32_t instanceID);
 
     // Integration (PersistentManagerIntegration.cpp).
     void MoveCompletedToQueue(AwakeFromLoadQueue& queue, bool onlyListed, const int32_t* instanceIDs,

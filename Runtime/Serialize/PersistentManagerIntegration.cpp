@@ -140,14 +140,12 @@ Object* PersistentManager::GetFromActivationQueue(int32_t instanceID)
 
 Object* PersistentManager::GetPartiallyLoadedObject(int32_t instanceID)
 {
-    {
-        Mutex::AutoLock integrationLock(m_IntegrationMutex);
-        ActivationQueue::iterator queued = m_ActivationQueue.find(instanceID);
-        if (queued != m_ActivationQueue.end())
-            return queued->second.object;
-    }
-    LockObjectCreation();
-    Object* object = Object::IDToPointer(instanceID);
-    UnlockObjectCreation();
-    return object;
+    // Both looked at under the integration mutex: integration moves an object from the queue into
+    // the map while holding it, so an object is always found in one or the other.
+    Mutex::AutoLock integrationLock(m_IntegrationMutex);
+    ActivationQueue::iterator queued = m_ActivationQueue.find(instanceID);
+    if (queued != m_ActivationQueue.end())
+        return queued->second.object;
+    Mutex::AutoLock creationLock(gCreateObjectMutex);
+    return Object::IDToPointer(instanceID);
 }

@@ -25,34 +25,27 @@ Object* PersistentManager::ReadObject(int32_t instanceID)
         return alive;
 
     // Integrating an object the loading thread already finished needs only the integration mutex:
-    // the main thread does not wait for the rest of the loading thread's batch.
+    // the main thread does not wait for the rest of the loading thread's batch. A dereference from
+    // inside a read still wakes the object as a normal wake-up (its AwakeFromLoad may call the engine).
     m_IntegrationMutex.Lock();
-    ActivationQueue::iterator queued = m_ActivationQueue.find(instanceID);
-    if (queued != m_ActivationQueue.end() && queued->second.completedThreadAwake)
-    {
-        Object* object = queued->second.object;
-        m_ActivationQueue.erase(queued);
-        Object::RegisterInstanceID(object);
-        m_IntegrationMutex.Unlock();
-        // A dereference from inside a read still wakes the object as a normal wake-up: its
-        // AwakeFromLoad may call the engine.
-        DisableSerializationSafetyCheckScope awakeAllowed;
-        object->AwakeFromLoad(static_cast<AwakeFromLoadMode>(kAwakeLoadedFromFile | kAwakeLoadedOnThread));
-        return object;
-    }
-    m_IntegrationMutex.Unlock();
+    if (Object* integrated = IntegrateObjectAndUnlockIntegrationMutex(instanceID))
+        return integrated;
 
-    m_Mutex.Lock();
-    if (m_ActiveNameSpace[0] != -1)
+    bool recursive = false;
+    Object* object = nullptr;
     {
+        Mutex::AutoLock lock(m_Mutex);
         // The manager mutex is recursive: holding a reading name space here means this thread is
         // inside a read.
-        m_Mutex.Unlock();
+        recursive = m_ActiveNameSpace[0] != -1;
+        if (!recursive)
+            object = ReadObjectThreaded(instanceID);
+    }
+    if (recursive)
+    {
         ErrorString(kRecursiveSerializationMessage);
         return nullptr;
     }
-    Object* object = ReadObjectThreaded(instanceID);
-    m_Mutex.Unlock();
     if (object != nullptr)
         LoadAndIntegrateAllPreallocatedObjects();
     return object;
@@ -100,17 +93,18 @@ Object* PersistentManager::ProduceObjectInternal(SerializedFile& file, int64_t l
     return object;
 }
 
-ThreadedAwakeData* PersistentManager::CreateThreadActivationQueueEntry(SerializedFile& file,
-                                                                       int64_t localIdentifier,
-                                                                       int32_t instanceID, bool loadStarted)
+Object* PersistentManager::CreateThreadActivationQueueEntry(SerializedFile& file, int64_t localIdentifier,
+                                                            int32_t instanceID, bool loadStarted)
 {
+    // Only the object leaves the integration mutex: the main thread erases entries meanwhile, and
+    // this thread's next insertion may move them all.
     {
         Mutex::AutoLock integrationLock(m_IntegrationMutex);
         ActivationQueue::iterator queued = m_ActivationQueue.find(instanceID);
         if (queued != m_ActivationQueue.end())
         {
             queued->second.loadStarted |= loadStarted;
-            return &queued->second;
+            return queued->second.object;
         }
     }
     Object* object = ProduceObjectInternal(file, localIdentifier, instanceID, kObjectCreateFromLoadingThread);
@@ -127,7 +121,7 @@ ThreadedAwakeData* PersistentManager::CreateThreadActivationQueueEntry(Serialize
     ThreadedAwakeData& data = m_ActivationQueue[instanceID];
     data.object = object;
     data.loadStarted = loadStarted;
-    return &data;
+    return object;
 }
 
 Object* PersistentManager::ReadAndActivateObjectThreaded(int32_t instanceID,
@@ -135,12 +129,10 @@ Object* PersistentManager::ReadAndActivateObjectThreaded(int32_t instanceID,
                                                          SerializedFile& file, bool isPersistent,
                                                          LoadProgress* progress)
 {
-    ThreadedAwakeData* data =
+    Object* object =
         CreateThreadActivationQueueEntry(file, identifier.localIdentifierInFile, instanceID, true);
-    if (data == nullptr)
+    if (object == nullptr)
         return nullptr;
-    // The entry may move when the queue grows; the object does not.
-    Object* object = data->object;
     const int32_t previous = m_ActiveNameSpace[0];
     m_ActiveNameSpace[0] = identifier.serializedFileIndex;
     bool didSafeRead = false;
@@ -174,19 +166,6 @@ void PersistentManager::PostReadActivationQueue(int32_t instanceID, const TypeTr
     queued->second.completedThreadAwake = true;
 }
 
-bool PersistentManager::IsAliveOrQueued(int32_t instanceID)
-{
-    {
-        Mutex::AutoLock integrationLock(m_IntegrationMutex);
-        if (m_ActivationQueue.find(instanceID) != m_ActivationQueue.end())
-            return true;
-    }
-    LockObjectCreation();
-    const bool alive = Object::IDToPointer(instanceID) != nullptr;
-    UnlockObjectCreation();
-    return alive;
-}
-
 Object* PersistentManager::PreallocateObject(int32_t instanceID, bool threaded)
 {
     if (!threaded)
@@ -200,15 +179,16 @@ Object* PersistentManager::PreallocateObject(int32_t instanceID, bool threaded)
 Object* PersistentManager::PreallocateObjectThreaded(int32_t instanceID)
 {
     Mutex::AutoLock lock(m_Mutex);
+    // A second object under a live or queued identifier would replace the first in the map.
+    if (Object* existing = GetPartiallyLoadedObject(instanceID))
+        return existing;
     SerializedObjectIdentifier identifier;
     if (!m_Remapper->InstanceIDToSerializedObjectIdentifier(instanceID, identifier))
         return nullptr;
     SerializedFile* file = GetFileHolding(identifier);
     if (file == nullptr)
         return nullptr;
-    ThreadedAwakeData* data =
-        CreateThreadActivationQueueEntry(*file, identifier.localIdentifierInFile, instanceID, false);
-    return data != nullptr ? data->object : nullptr;
+    return CreateThreadActivationQueueEntry(*file, identifier.localIdentifierInFile, instanceID, false);
 }
 
 void PersistentManager::CheckInstanceIDsLoaded(int32_t* instanceIDs, int count)

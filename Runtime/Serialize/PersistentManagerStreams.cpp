@@ -44,6 +44,20 @@ PersistentManager::StreamNameSpace* PersistentManager::GetStreamNameSpaceInterna
     return &nameSpace;
 }
 
+PersistentManager::LoadResult PersistentManager::LoadResultFromReadResult(SerializedFileReadResult result)
+{
+    switch (result)
+    {
+    case SerializedFileReadResult::kOk:
+        return LoadResult::kOk;
+    case SerializedFileReadResult::kTooNew:
+        return LoadResult::kTooNew;
+    case SerializedFileReadResult::kFailed:
+        break;
+    }
+    return LoadResult::kNone;
+}
+
 bool PersistentManager::OpenStream(int32_t fileIndex, StreamNameSpace& nameSpace)
 {
     const ZeltaStr path = PathIDToPathNameInternal(fileIndex);
@@ -57,11 +71,10 @@ bool PersistentManager::OpenStream(int32_t fileIndex, StreamNameSpace& nameSpace
     ResourceImageGroup images;
     SerializedFile::LoadResourceImages(absolute.c_str(), images);
     SerializedFile* file = ZELTA_NEW(SerializedFile, kMemSerializedFile)(kMemBaseObject);
-    const int result = file->InitializeRead(absolute.c_str(), images, kCacheSize, 2, flags);
-    nameSpace.loadResult = result == kLoadResultOk       ? kLoadResultOk
-                           : result == kLoadResultTooNew ? kLoadResultTooNew
-                                                         : kLoadResultNone;
-    if (result != kLoadResultOk)
+    const SerializedFileReadResult result =
+        file->InitializeRead(absolute.c_str(), images, kCacheSize, 2, flags);
+    nameSpace.loadResult = LoadResultFromReadResult(result);
+    if (result != SerializedFileReadResult::kOk)
     {
         file->Release();
         return false;
@@ -125,12 +138,10 @@ SerializedFile* PersistentManager::LoadFileStream(const char* path, const char* 
     ResourceImageGroup images;
     SerializedFile::LoadResourceImages(fileSystemPath, images);
     SerializedFile* file = ZELTA_NEW(SerializedFile, kMemSerializedFile)(kMemBaseObject);
-    const int result =
+    const SerializedFileReadResult result =
         file->InitializeRead(fileSystemPath, images, kCacheSize, 2, flags, readOffset, readEnd);
-    nameSpace.loadResult = result == kLoadResultOk       ? kLoadResultOk
-                           : result == kLoadResultTooNew ? kLoadResultTooNew
-                                                         : kLoadResultNone;
-    if (result != kLoadResultOk)
+    nameSpace.loadResult = LoadResultFromReadResult(result);
+    if (result != SerializedFileReadResult::kOk)
     {
         file->Release();
         return nullptr;
@@ -147,10 +158,10 @@ ZeltaStr PersistentManager::GetLoadErrorMessageFromPath(const char* path)
 {
     Mutex::AutoLock lock(m_Mutex);
     const int32_t fileIndex = InsertPathNameInternal(path, false);
-    const int result = fileIndex != -1 ? m_Streams[fileIndex].loadResult : kLoadResultNone;
-    if (result == kLoadResultOk)
+    const LoadResult result = fileIndex != -1 ? m_Streams[fileIndex].loadResult : LoadResult::kNone;
+    if (result == LoadResult::kOk)
         return ZeltaStr();
-    if (result == kLoadResultTooNew)
+    if (result == LoadResult::kTooNew)
         return FormatString(
             "Failed to load '%s' because its serialized file version is higher than what this "
             "version of Zelta supports.",

@@ -61,9 +61,9 @@ void SerializedFile::ReleaseResourceImages(ResourceImageGroup& group)
         ZELTA_DELETE(image, kMemResource);
 }
 
-int SerializedFile::InitializeRead(const char* path, const ResourceImageGroup& resourceImages,
-                                   size_t cacheSize, size_t, TransferInstructionFlags flags,
-                                   size_t readOffset, size_t readEnd)
+SerializedFileReadResult
+SerializedFile::InitializeRead(const char* path, const ResourceImageGroup& resourceImages, size_t cacheSize,
+                               size_t, TransferInstructionFlags flags, size_t readOffset, size_t readEnd)
 {
     FileCacherRead* source =
         ZELTA_NEW(FileCacherRead, kMemSerializedFile)(kMemSerializedFile, path, cacheSize);
@@ -78,8 +78,10 @@ int SerializedFile::InitializeRead(const char* path, const ResourceImageGroup& r
     return InitializeRead(source, resourceImages, flags, readOffset, readEnd);
 }
 
-int SerializedFile::InitializeRead(CacheReaderBase* source, const ResourceImageGroup& resourceImages,
-                                   TransferInstructionFlags flags, size_t readOffset, size_t readEnd)
+SerializedFileReadResult SerializedFile::InitializeRead(CacheReaderBase* source,
+                                                        const ResourceImageGroup& resourceImages,
+                                                        TransferInstructionFlags flags, size_t readOffset,
+                                                        size_t readEnd)
 {
     m_Source = source;
     m_ResourceImages = resourceImages;
@@ -91,14 +93,14 @@ int SerializedFile::InitializeRead(CacheReaderBase* source, const ResourceImageG
     return FinalizeInit(flags);
 }
 
-int SerializedFile::FinalizeInit(TransferInstructionFlags flags)
+SerializedFileReadResult SerializedFile::FinalizeInit(TransferInstructionFlags flags)
 {
     m_Flags = flags | kTransferFileLoad;
     m_Endianness = (flags & kTransferSwapEndian) != 0 ? 1 : 0;
     return ReadHeader();
 }
 
-int SerializedFile::ReadHeader()
+SerializedFileReadResult SerializedFile::ReadHeader()
 {
     auto fail = [this](const char* reason)
     {

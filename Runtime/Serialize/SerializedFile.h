@@ -87,14 +87,18 @@ public:
     // Opens `path` through a block reader of `cacheSize` bytes per block (cacheCount is carried for
     // callers that tune it; the reader keeps two blocks). The file takes over the images of
     // `resourceImages`. `readOffset` is where the serialized file starts in the stream (non-zero for
-    // files embedded in a larger one); `readEnd` its absolute end. Returns a SerializedFileReadResult.
-    int InitializeRead(const char* path, const ResourceImageGroup& resourceImages, size_t cacheSize,
-                       size_t cacheCount, TransferInstructionFlags flags, size_t readOffset = 0,
-                       size_t readEnd = kReadToFileEnd);
+    // files embedded in a larger one); `readEnd` its absolute end.
+    SerializedFileReadResult InitializeRead(const char* path, const ResourceImageGroup& resourceImages,
+                                            size_t cacheSize, size_t cacheCount,
+                                            TransferInstructionFlags flags, size_t readOffset = 0,
+                                            size_t readEnd = kReadToFileEnd);
     // The same over a source the file takes ownership of (memory streams, archive nodes, tests).
-    int InitializeRead(CacheReaderBase* source, const ResourceImageGroup& resourceImages,
-                       TransferInstructionFlags flags, size_t readOffset = 0,
-                       size_t readEnd = kReadToFileEnd);
+    SerializedFileReadResult InitializeRead(CacheReaderBase* source, const ResourceImageGroup& resourceImages,
+                                            TransferInstructionFlags flags, size_t readOffset = 0,
+                                            size_t readEnd = kReadToFileEnd);
+    // Tools that look into files read those made for other build targets too, with a warning; the
+    // player refuses them. Set before InitializeRead.
+    void SetAcceptsOtherBuildTargets(bool accept) { m_AcceptOtherBuildTargets = accept; }
     // Loads the companion images of `path` that exist ("resG" and "res") into `group`; the caller
     // hands them to InitializeRead (or frees them with ReleaseResourceImages).
     static void LoadResourceImages(const char* path, ResourceImageGroup& group);
@@ -134,6 +138,12 @@ public:
     // The object's stored bytes (for tools that read objects through their type trees).
     bool ReadObjectBytes(int64_t pathID, dynamic_array<uint8_t>& bytes);
 
+    // Names the managed class of a loaded script object ("Namespace.Class"), for the message about a
+    // script behaviour whose stored layout differs; false when it has no name for it. The scripting
+    // layer installs it once before anything loads; null removes it.
+    using ScriptClassNameFunction = bool (*)(Object& script, ZeltaStr& fullClassName);
+    static void SetScriptClassNameFunction(ScriptClassNameFunction function);
+
     // What the metadata said.
     int GetVersion() const { return m_Version; }
     bool IsBigEndian() const { return m_Endianness != 0; }
@@ -156,12 +166,14 @@ public:
 private:
     friend class SerializedFileMetadataParser;
 
-    int FinalizeInit(TransferInstructionFlags flags);
-    int ReadHeader();
+    SerializedFileReadResult FinalizeInit(TransferInstructionFlags flags);
+    SerializedFileReadResult ReadHeader();
     const ObjectInfo* FindObject(int64_t pathID) const;
     const Type* FindObjectType(int64_t pathID) const;
     void CompareTypeOnce(Type& type, Object& object);
-    void ReportSizeMismatch(Object& object, size_t bytesRead, uint32_t expected) const;
+    void ReportSizeMismatch(Object& object, const Type& type, size_t bytesRead, uint32_t expected) const;
+    // "probably Namespace.Class?" when the behaviour's script is loaded and named, else the fallback.
+    ZeltaStr DescribeScript(const Type& type) const;
 
     // Type reconciliation and retired classes (SerializedFileTypes.cpp).
     bool ReconcileOldObjectType(ObjectInfo& info, int32_t classKey, int16_t classID, int16_t scriptTypeIndex,
@@ -188,6 +200,7 @@ private:
     bool m_HasTypeTrees = true;
     ZeltaStr m_EngineVersion;
     int32_t m_TargetPlatform = -1;
+    bool m_AcceptOtherBuildTargets = false;
     TypeList m_Types{kMemSerializedFile};
     ObjectTable m_Objects{kMemSerializedFile};
     ScriptTypeList m_ScriptTypes{kMemSerializedFile};

@@ -16,12 +16,15 @@ constexpr size_t kSerializedFileHeaderSize = 20;
 constexpr int32_t kSerializedFileBuildTarget = 34;
 
 // The results of opening a file.
-enum SerializedFileReadResult
+enum class SerializedFileReadResult : int8_t
 {
-    kSerializedFileReadOk = 0,
-    kSerializedFileReadTooNew = 1,
-    kSerializedFileReadFailed = -1,
+    kOk = 0,
+    kTooNew = 1,
+    kFailed = -1,
 };
+inline constexpr SerializedFileReadResult kSerializedFileReadOk = SerializedFileReadResult::kOk;
+inline constexpr SerializedFileReadResult kSerializedFileReadTooNew = SerializedFileReadResult::kTooNew;
+inline constexpr SerializedFileReadResult kSerializedFileReadFailed = SerializedFileReadResult::kFailed;
 
 // A 16-byte hash as files store it: four 32-bit words in the file's byte order.
 struct SerializedHash128

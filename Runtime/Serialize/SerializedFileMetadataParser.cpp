@@ -24,6 +24,9 @@ bool SerializedFileMetadataParser::Fail(const char* reason)
 
 bool SerializedFileMetadataParser::ReadString(ZeltaStr* out)
 {
+    // An empty block may come with no buffer at all, and memchr must not be handed a null pointer.
+    if (m_Cursor == m_End)
+        return Fail("a string runs past the metadata");
     const void* terminator = std::memchr(m_Cursor, 0, size_t(m_End - m_Cursor));
     if (terminator == nullptr)
         return Fail("a string runs past the metadata");
@@ -63,7 +66,10 @@ bool SerializedFileMetadataParser::Parse()
     {
         if (!Read(file.m_TargetPlatform))
             return false;
-        if (file.m_TargetPlatform != kSerializedFileBuildTarget)
+        if (file.m_TargetPlatform != kSerializedFileBuildTarget && file.m_AcceptOtherBuildTargets)
+            WarningString(FormatString("The file was created for build target %d, not this platform's.",
+                                       file.m_TargetPlatform));
+        else if (file.m_TargetPlatform != kSerializedFileBuildTarget)
         {
             ErrorString(FormatString(
                 "The file can not be loaded because it was created for another build target that is not "

@@ -6,15 +6,18 @@
 #include "Runtime/Core/FormatString.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/GenerateTypeTreeTransfer.h"
+#include "Runtime/Serialize/PersistentIDConversion.h"
 #include "Runtime/Serialize/SafeBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/TypeTreeQueries.h"
+#include "Runtime/Threads/Mutex.h"
 
 namespace
 {
 constexpr int32_t kScriptClassID = 114;
 constexpr int kBuiltinResourceHideFlags = 63;
+SerializedFile::ScriptClassNameFunction gScriptClassName = nullptr;
 
 template <bool kSwap>
 size_t ReadStreamed(Object& object, CacheReaderBase& source, const ResourceImageGroup& images, size_t start,
@@ -42,17 +45,45 @@ void SerializedFile::CompareTypeOnce(Type& type, Object& object)
                              : kTypeNeedsSafeRead;
 }
 
-void SerializedFile::ReportSizeMismatch(Object& object, size_t bytesRead, uint32_t expected) const
+void SerializedFile::SetScriptClassNameFunction(ScriptClassNameFunction function)
+{
+    gScriptClassName = function;
+}
+
+ZeltaStr SerializedFile::DescribeScript(const Type& type) const
+{
+    const ZeltaStr unknown("script unknown or not yet loaded");
+    if (gScriptClassName == nullptr || type.scriptTypeIndex < 0 ||
+        size_t(type.scriptTypeIndex) >= m_ScriptTypes.size())
+        return unknown;
+    const int32_t scriptID =
+        LocalSerializedObjectIdentifierToInstanceID(m_ScriptTypes[size_t(type.scriptTypeIndex)]);
+    if (scriptID == 0)
+        return unknown;
+    // Only a script that is already loaded: a message is no reason to load one, least of all from
+    // inside a read.
+    Object* script = nullptr;
+    {
+        Mutex::AutoLock lock(gCreateObjectMutex);
+        script = Object::IDToPointer(scriptID);
+    }
+    ZeltaStr name;
+    if (script == nullptr || !gScriptClassName(*script, name) || name.empty())
+        return unknown;
+    return FormatString("probably %s?", name.c_str());
+}
+
+void SerializedFile::ReportSizeMismatch(Object& object, const Type& type, size_t bytesRead,
+                                        uint32_t expected) const
 {
     if (object.GetClassID() == kScriptClassID)
     {
-        // Script classes are resolved by the scripting layer; until it knows the script, say so.
         ErrorStringObjectID(
             FormatString("A script behaviour (%s) has a different serialization layout when "
                          "loading. (Read %d bytes but expected %d bytes)\nDid you #ifdef "
                          "ZELTA_EDITOR a section of your serialized properties in any of your "
                          "scripts?",
-                         "script unknown or not yet loaded", int(bytesRead), int(expected)),
+                         DescribeScript(type).c_str(), int(bytesRead), int(expected)),
             object.GetInstanceID());
     }
     else
@@ -105,7 +136,7 @@ const TypeTree* SerializedFile::ReadObject(int64_t pathID, ObjectCreationMode cr
         const bool damaged = reader.IsOutOfBounds();
         const size_t end = reader.End();
         if (damaged)
-            ReportSizeMismatch(object, end > start ? end - start : 0, info->byteSize);
+            ReportSizeMismatch(object, type, end > start ? end - start : 0, info->byteSize);
         if (didSafeRead != nullptr)
             *didSafeRead = true;
     }
@@ -116,7 +147,7 @@ const TypeTree* SerializedFile::ReadObject(int64_t pathID, ObjectCreationMode cr
                 ? ReadStreamed<true>(object, *m_Source, m_ResourceImages, start, info->byteSize, flags)
                 : ReadStreamed<false>(object, *m_Source, m_ResourceImages, start, info->byteSize, flags);
         if (read != info->byteSize)
-            ReportSizeMismatch(object, read, info->byteSize);
+            ReportSizeMismatch(object, type, read, info->byteSize);
     }
     if ((m_Flags & kTransferBuiltinResources) != 0)
         object.SetHideFlags(kBuiltinResourceHideFlags);

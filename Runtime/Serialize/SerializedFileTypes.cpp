@@ -209,7 +209,8 @@ void SerializedFile::PatchRemapDeprecatedClasses()
             }
         }
         if (newClassID >= 0)
-            entry.info.typeIndex = uint32_t(FindOrCreateType(newClassID, type.isStripped, -1, -1));
+            entry.info.typeIndex =
+                uint32_t(FindOrCreateType(newClassID, type.isStripped, -1, int(entry.info.typeIndex)));
     }
 }
 

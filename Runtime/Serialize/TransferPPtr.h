@@ -8,6 +8,7 @@
 
 #include "Runtime/BaseClasses/ImmediatePtr.h"
 #include "Runtime/BaseClasses/Object.h"
+#include "Runtime/BaseClasses/ObjectQueries.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/BaseClasses/RTTI.h"
 #include "Runtime/Serialize/PersistentIDConversion.h"
@@ -82,7 +83,7 @@ struct SerializeTraits<PPtr<T>> : SerializeTraitsForReference<PPtr<T>>
     }
 };
 
-// Read back as the object itself (loading it when needed): the owner uses it without lookups.
+// Read back as the object itself: the owner uses it without lookups.
 template <class T>
 struct SerializeTraits<ImmediatePtr<T>> : SerializeTraitsForReference<ImmediatePtr<T>>
 {
@@ -95,9 +96,24 @@ struct SerializeTraits<ImmediatePtr<T>> : SerializeTraitsForReference<ImmediateP
         int32_t instanceID = oldInstanceID;
         if (TransferPPtrInstanceID(instanceID, transfer) && instanceID != oldInstanceID)
         {
+            Object* object = nullptr;
+            if constexpr (TransferFunction::IsRemapPPtrTransfer())
+            {
+                object = InstanceIDToObject(instanceID);
+            }
+            else if (transfer.NeedsInstanceIDRemapping())
+            {
+                // A reference read from a file: loading its target now would be a read inside a read,
+                // which is refused. Its empty shell is made instead, and the load that is running fills
+                // it in before anything is woken.
+                object = PreallocateObjectFromPersistentManager(instanceID, transfer.IsOnLoadingThread());
+            }
+            else
+            {
+                object = InstanceIDToObject(instanceID);
+            }
             // The identifier comes from a file, which may name an object of any class: an object that is
             // not a T reads as a missing one rather than being used as a T.
-            Object* object = InstanceIDToObject(instanceID);
             if constexpr (!std::is_same_v<T, Object>)
             {
                 if (object != nullptr && !object->IsDerivedFrom<T>())

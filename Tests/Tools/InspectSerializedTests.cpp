@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
@@ -14,6 +19,7 @@
 #include "Tests/Runtime/Serialize/SerializedFileTestSupport.h"
 
 namespace fs = std::filesystem;
+extern char** environ;
 
 namespace
 {
@@ -24,11 +30,12 @@ std::string InspectPath()
         .string();
 }
 
-// Runs the tool; returns its exit status and what it printed on standard output.
-int RunInspect(const std::string& arguments, std::string& output)
+// Runs the tool; returns its exit status and what it printed on standard output (standard error
+// goes to `errors` when given).
+int RunInspect(const std::string& arguments, std::string& output, const std::string& errors = "/dev/null")
 {
     output.clear();
-    std::FILE* pipe = popen((InspectPath() + " " + arguments + " 2>/dev/null").c_str(), "r");
+    std::FILE* pipe = popen((InspectPath() + " " + arguments + " 2>" + errors).c_str(), "r");
     if (pipe == nullptr)
         return -1;
     char buffer[4096];
@@ -37,6 +44,12 @@ int RunInspect(const std::string& arguments, std::string& output)
         output.append(buffer, got);
     const int status = pclose(pipe);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 class InspectSerializedTest : public testing::Test
@@ -57,11 +70,12 @@ protected:
         out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         return path;
     }
-    dynamic_array<uint8_t> Player(const SerializedFileWriteOptions& options)
+    dynamic_array<uint8_t> Player(const SerializedFileWriteOptions& options,
+                                  const char* name = "Player \"one\"")
     {
         GameObject* go = static_cast<GameObject*>(
             Object::Produce(TypeOf<GameObject>(), 0, kMemBaseObject, kObjectCreateDefault));
-        go->SetName("Player \"one\"");
+        go->SetName(name);
         go->SetLayer(3);
         SerializedFileWriter writer(options);
         writer.AddExternal({"shared.assets", 2, ZeltaGUID(1, 2, 3, 4)});
@@ -139,4 +153,112 @@ TEST_F(InspectSerializedTest, DamagedFilesAndBadArgumentsExitNonZero)
     ASSERT_TRUE(writer.Write(damaged));
     EXPECT_EQ(RunInspect("serialized " + Save("damaged.assets", damaged) + " --object 42 --json", output), 1);
     EXPECT_EQ(output, "");
+}
+
+TEST_F(InspectSerializedTest, JsonStringsKeepTheirUtf8AndEscapeOtherBytesAsDocumented)
+{
+    struct Case
+    {
+        const char* name;
+        const char* json;
+    } const cases[] = {
+        {"h\xC3\xA9llo", "\"m_Name\": \"h\xC3\xA9llo\""},
+        {"\xE2\x82\xAC \xF0\x9F\x8E\xAE", "\"m_Name\": \"\xE2\x82\xAC \xF0\x9F\x8E\xAE\""},
+        // A lone continuation byte, a truncated sequence and an overlong form are no UTF-8.
+        {"a\x80"
+         "b\xC3"
+         "c\xC0\xAF",
+         "\"m_Name\": \"a\\udc80b\\udcc3c\\udcc0\\udcaf\""},
+        {"tab\tnew\nline", "\"m_Name\": \"tab\\u0009new\\u000aline\""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.json);
+        const std::string path = Save("names.assets", Player(SerializedFileWriteOptions(), c.name));
+        std::string output;
+        ASSERT_EQ(RunInspect("serialized " + path + " --object 42 --json", output), 0);
+        EXPECT_NE(output.find(c.json), std::string::npos) << output;
+    }
+    std::string help;
+    RunInspect("--help", help);
+    EXPECT_NE(help.find("\\udcXX"), std::string::npos) << help;
+}
+
+TEST_F(InspectSerializedTest, ShowsWhatItCanWithAWarning)
+{
+    std::string output;
+    // A file for another build target.
+    SerializedFileWriteOptions otherTarget;
+    otherTarget.targetPlatform = kSerializedFileBuildTarget + 1;
+    const std::string errors = (m_Directory / "errors.txt").string();
+    const std::string other = Save("other.assets", Player(otherTarget));
+    EXPECT_EQ(RunInspect("serialized " + other, output, errors), 0);
+    EXPECT_NE(output.find("path 42: type 0 (GameObject)"), std::string::npos) << output;
+    EXPECT_NE(ReadText(errors).find("warning: "), std::string::npos) << ReadText(errors);
+    EXPECT_EQ(RunInspect("serialized " + other + " --object 42 --json", output), 0);
+    EXPECT_NE(output.find("\"m_Layer\": 3"), std::string::npos) << output;
+
+    // A retired class the reader remaps keeps the tree it was stored with.
+    const dynamic_array<uint8_t> good = Player(SerializedFileWriteOptions());
+    OpenedFile file;
+    OpenSerializedBytes(file, good);
+    ASSERT_EQ(file.result, kSerializedFileReadOk);
+    dynamic_array<uint8_t> object;
+    ASSERT_TRUE(file->ReadObjectBytes(42, object));
+    SerializedFileWriter writer;
+    writer.AddObjectBytes(5, writer.AddType(241, file->GetTypeTree(42)), object.data(), object.size());
+    dynamic_array<uint8_t> remapped;
+    ASSERT_TRUE(writer.Write(remapped));
+    EXPECT_EQ(RunInspect("serialized " + Save("remapped.assets", remapped) + " --object 5 --json", output),
+              0);
+    EXPECT_NE(output.find("\"m_Layer\": 3"), std::string::npos) << output;
+
+    // A file embedded at an offset of a larger one.
+    dynamic_array<uint8_t> embedded(kMemTempAlloc);
+    embedded.resize_initialized(100, 0xAB);
+    for (const uint8_t byte : good)
+        embedded.push_back(byte);
+    const std::string outer = Save("outer.bin", embedded);
+    EXPECT_EQ(RunInspect("serialized " + outer, output), 1);
+    EXPECT_EQ(RunInspect("serialized " + outer + " --offset 100", output), 0);
+    EXPECT_NE(output.find("path 42: type 0 (GameObject)"), std::string::npos) << output;
+    EXPECT_EQ(RunInspect("serialized " + outer + " --offset 100 --object 42 --json", output), 0);
+    EXPECT_NE(output.find("\"m_Layer\": 3"), std::string::npos) << output;
+    EXPECT_EQ(RunInspect("serialized " + outer + " --offset 100000", output), 1);
+}
+
+TEST_F(InspectSerializedTest, ReadsOnlyWhatTheHeaderSaysAndBoundsTheJson)
+{
+    // A large file with a damaged header: refused after its header, not after reading it whole. The
+    // file is sparse, so it costs no disk; reading it whole would cost its size in memory.
+    const std::string big = (m_Directory / "big.assets").string();
+    {
+        std::ofstream out(big, std::ios::binary);
+        out.write("\xFF\xFF\xFF\xFF", 4);
+    }
+    fs::resize_file(big, uint64_t(1) << 30);
+    pid_t pid = 0;
+    const std::string inspect = InspectPath();
+    std::vector<char*> argv = {const_cast<char*>(inspect.c_str()), const_cast<char*>("serialized"),
+                               const_cast<char*>(big.c_str()), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    struct rusage usage = {};
+    ASSERT_EQ(wait4(pid, &status, 0, &usage), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_LT(usage.ru_maxrss, 400 * 1024) << "kilobytes resident";
+
+    // What one object may print is bounded; over the bound nothing is printed but the reason.
+    const std::string path = Save("good.assets", Player(SerializedFileWriteOptions()));
+    std::string output;
+    const std::string errors = (m_Directory / "errors.txt").string();
+    EXPECT_EQ(RunInspect("serialized " + path + " --object 42 --json --max-json 20", output, errors), 1);
+    EXPECT_EQ(output, "");
+    EXPECT_NE(ReadText(errors).find("more than 20 bytes of JSON"), std::string::npos) << ReadText(errors);
+    EXPECT_EQ(RunInspect("serialized " + path + " --object 42 --json --max-json 100000", output), 0);
 }

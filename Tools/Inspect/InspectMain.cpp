@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Runtime/VirtualFileSystem/FileSystem.h"
+#include "Tools/Common/ToolText.h"
 #include "Tools/Inspect/InspectCommands.h"
 
 namespace
@@ -37,6 +38,7 @@ void PrintInspectUsage()
 
 int main(int argc, char** argv)
 {
+    SendEngineMessagesToStandardError();
     if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)
     {
         PrintInspectUsage();
@@ -45,7 +47,8 @@ int main(int argc, char** argv)
     const InspectCommand* command = FindInspectCommand(argv[1]);
     if (command == nullptr)
     {
-        std::fprintf(stderr, "zelta-inspect: unknown command '%s' (try --help)\n", argv[1]);
+        std::fprintf(stderr, "zelta-inspect: unknown command '%s' (try --help)\n",
+                     EscapeName(argv[1]).c_str());
         return 2;
     }
     const int given = argc - 2;

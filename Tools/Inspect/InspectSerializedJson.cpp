@@ -6,14 +6,16 @@
 #include "Runtime/Serialize/SwapEndianBytes.h"
 #include "Runtime/Serialize/TransferFunctions/TransferFlags.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Tools/Common/ToolText.h"
 
 namespace
 {
 class JsonObjectPrinter
 {
 public:
-    JsonObjectPrinter(std::FILE* out, const uint8_t* bytes, size_t size, size_t base, bool swap)
-        : m_Out(out), m_Bytes(bytes), m_Size(size), m_Base(base), m_Swap(swap)
+    JsonObjectPrinter(std::FILE* out, const uint8_t* bytes, size_t size, size_t base, bool swap,
+                      uint64_t outputLimit)
+        : m_Out(out), m_Bytes(bytes), m_Size(size), m_Base(base), m_Swap(swap), m_OutputLeft(outputLimit)
     {
     }
 
@@ -54,25 +56,70 @@ private:
             SwapEndianBytes(value);
         return true;
     }
-    void Indent(int depth)
+    // Everything printed goes through here: output is streamed, and what one object may expand to
+    // is bounded (nested arrays of empty elements print far more than their bytes).
+    bool Put(const char* text, size_t length)
     {
-        for (int i = 0; i < depth; ++i)
-            std::fputs("  ", m_Out);
+        if (m_Exceeded)
+            return false;
+        if (length > m_OutputLeft)
+        {
+            m_Exceeded = true;
+            return Fail("the object expands to more JSON than the output limit");
+        }
+        m_OutputLeft -= length;
+        if (m_Out != nullptr)
+            std::fwrite(text, 1, length, m_Out);
+        return true;
     }
-    void PrintString(const char* text, size_t length)
+    bool Put(const char* text) { return Put(text, std::strlen(text)); }
+    template <class... Arguments>
+    bool PutFormatted(const char* format, Arguments... arguments)
     {
-        std::fputc('"', m_Out);
-        for (size_t i = 0; i < length; ++i)
+        char text[64];
+        const int length = std::snprintf(text, sizeof(text), format, arguments...);
+        return Put(text, length > 0 ? size_t(length) : 0);
+    }
+    bool Indent(int depth)
+    {
+        static const char kSpaces[] = "                                                                ";
+        for (size_t left = size_t(depth) * 2; left > 0;)
+        {
+            const size_t piece = left < sizeof(kSpaces) - 1 ? left : sizeof(kSpaces) - 1;
+            if (!Put(kSpaces, piece))
+                return false;
+            left -= piece;
+        }
+        return true;
+    }
+    // Strings are UTF-8: valid sequences are written as the same characters. A byte that is not part
+    // of valid UTF-8 is written as "\\udcXX" (XX its value), a lone surrogate that no valid text
+    // produces, so the bytes can be recovered.
+    bool PrintString(const char* text, size_t length)
+    {
+        if (!Put("\"", 1))
+            return false;
+        for (size_t i = 0; i < length;)
         {
             const unsigned char c = static_cast<unsigned char>(text[i]);
+            const size_t sequence = GetUtf8SequenceLength(std::string_view(text + i, length - i));
+            bool ok = true;
             if (c == '"' || c == '\\')
-                std::fprintf(m_Out, "\\%c", c);
-            else if (c < 0x20 || c >= 0x7F)
-                std::fprintf(m_Out, "\\u%04x", c);
+            {
+                const char escaped[2] = {'\\', char(c)};
+                ok = Put(escaped, 2);
+            }
+            else if (sequence == 0)
+                ok = PutFormatted("\\udc%02x", unsigned(c));
+            else if (c < 0x20)
+                ok = PutFormatted("\\u%04x", unsigned(c));
             else
-                std::fputc(c, m_Out);
+                ok = Put(text + i, sequence);
+            if (!ok)
+                return false;
+            i += sequence == 0 ? 1 : sequence;
         }
-        std::fputc('"', m_Out);
+        return Put("\"", 1);
     }
 
     bool PrintBasic(const TypeTreeString& type, bool& printed)
@@ -83,57 +130,57 @@ private:
         if (is("bool"))
         {
             uint8_t v;
-            return Take(v) && (std::fputs(v != 0 ? "true" : "false", m_Out), true);
+            return Take(v) && Put(v != 0 ? "true" : "false");
         }
         if (is("SInt8") || is("char"))
         {
             int8_t v;
-            return Take(v) && (std::fprintf(m_Out, "%d", v), true);
+            return Take(v) && PutFormatted("%d", int(v));
         }
         if (is("UInt8"))
         {
             uint8_t v;
-            return Take(v) && (std::fprintf(m_Out, "%u", v), true);
+            return Take(v) && PutFormatted("%u", unsigned(v));
         }
         if (is("SInt16") || is("short"))
         {
             int16_t v;
-            return Take(v) && (std::fprintf(m_Out, "%d", v), true);
+            return Take(v) && PutFormatted("%d", int(v));
         }
         if (is("UInt16") || is("unsigned short"))
         {
             uint16_t v;
-            return Take(v) && (std::fprintf(m_Out, "%u", v), true);
+            return Take(v) && PutFormatted("%u", unsigned(v));
         }
         if (is("int") || is("SInt32"))
         {
             int32_t v;
-            return Take(v) && (std::fprintf(m_Out, "%" PRId32, v), true);
+            return Take(v) && PutFormatted("%" PRId32, v);
         }
         if (is("unsigned int") || is("UInt32"))
         {
             uint32_t v;
-            return Take(v) && (std::fprintf(m_Out, "%" PRIu32, v), true);
+            return Take(v) && PutFormatted("%" PRIu32, v);
         }
         if (is("SInt64") || is("long long"))
         {
             int64_t v;
-            return Take(v) && (std::fprintf(m_Out, "%" PRId64, v), true);
+            return Take(v) && PutFormatted("%" PRId64, v);
         }
         if (is("UInt64") || is("unsigned long long"))
         {
             uint64_t v;
-            return Take(v) && (std::fprintf(m_Out, "%" PRIu64, v), true);
+            return Take(v) && PutFormatted("%" PRIu64, v);
         }
         if (is("float"))
         {
             float v;
-            return Take(v) && (std::fprintf(m_Out, "%.9g", double(v)), true);
+            return Take(v) && PutFormatted("%.9g", double(v));
         }
         if (is("double"))
         {
             double v;
-            return Take(v) && (std::fprintf(m_Out, "%.17g", v), true);
+            return Take(v) && PutFormatted("%.17g", v);
         }
         printed = false;
         return true;
@@ -156,25 +203,23 @@ private:
             return Fail("an element count does not fit the object");
         if (isString && elementSize == 1 && element.Children().IsNull())
         {
-            PrintString(reinterpret_cast<const char*>(m_Bytes + m_Position), size_t(count));
+            if (!PrintString(reinterpret_cast<const char*>(m_Bytes + m_Position), size_t(count)))
+                return false;
             m_Position += size_t(count);
         }
         else
         {
-            std::fputs("[", m_Out);
+            if (!Put("["))
+                return false;
             for (int32_t i = 0; i < count; ++i)
             {
-                std::fputs(i == 0 ? "\n" : ",\n", m_Out);
-                Indent(depth + 1);
-                if (!Print(element, depth + 1))
+                if (!Put(i == 0 ? "\n" : ",\n") || !Indent(depth + 1) || !Print(element, depth + 1))
                     return false;
             }
-            if (count != 0)
-            {
-                std::fputs("\n", m_Out);
-                Indent(depth);
-            }
-            std::fputs("]", m_Out);
+            if (count != 0 && (!Put("\n") || !Indent(depth)))
+                return false;
+            if (!Put("]"))
+                return false;
         }
         if ((array.GetNode()->m_MetaFlag & kMetaAlignAfter) != 0)
             return Align();
@@ -195,32 +240,31 @@ private:
                 const int32_t size = node.GetNode()->m_ByteSize;
                 if (size < 0 || size_t(size) > m_Size - m_Position)
                     return Fail("a field of unknown type has no size");
-                std::fprintf(m_Out, "\"<%d bytes>\"", size);
+                if (!PutFormatted("\"<%d bytes>\"", int(size)))
+                    return false;
                 m_Position += size_t(size);
             }
             return true;
         }
         if (first.GetNode()->m_IsArray != 0 && first.Next().IsNull())
             return PrintArray(first, node.Type() == "string", depth);
-        std::fputs("{", m_Out);
+        if (!Put("{"))
+            return false;
         bool firstField = true;
         for (TypeTreeIterator child = first; !child.IsNull(); child = child.Next())
         {
-            std::fputs(firstField ? "\n" : ",\n", m_Out);
-            firstField = false;
-            Indent(depth + 1);
             const char* name = child.Name().c_str();
-            PrintString(name != nullptr ? name : "", name != nullptr ? std::strlen(name) : 0);
-            std::fputs(": ", m_Out);
+            if (!Put(firstField ? "\n" : ",\n") || !Indent(depth + 1) ||
+                !PrintString(name != nullptr ? name : "", name != nullptr ? std::strlen(name) : 0) ||
+                !Put(": "))
+                return false;
+            firstField = false;
             const bool ok = child.GetNode()->m_IsArray != 0 ? PrintArray(child, false, depth + 1)
                                                             : Print(child, depth + 1);
             if (!ok)
                 return false;
         }
-        std::fputs("\n", m_Out);
-        Indent(depth);
-        std::fputs("}", m_Out);
-        return true;
+        return Put("\n") && Indent(depth) && Put("}");
     }
 
     std::FILE* m_Out;
@@ -229,21 +273,31 @@ private:
     size_t m_Base;
     size_t m_Position = 0;
     bool m_Swap;
+    uint64_t m_OutputLeft;
+    bool m_Exceeded = false;
     ZeltaStr m_Error;
 };
 } // namespace
 
 bool PrintObjectJson(std::FILE* out, const TypeTree& tree, const uint8_t* bytes, size_t size,
-                     size_t absoluteStart, bool swap, ZeltaStr& error)
+                     size_t absoluteStart, bool swap, uint64_t outputLimit, ZeltaStr& error)
 {
     if (tree.Root().IsNull())
     {
         error = "the type has no tree";
         return false;
     }
-    JsonObjectPrinter printer(out, bytes, size, absoluteStart, swap);
+    // A first pass prints nowhere: a damaged object or one over the limit prints nothing but the error,
+    // without the output being held in memory.
+    JsonObjectPrinter check(nullptr, bytes, size, absoluteStart, swap, outputLimit);
+    if (!check.Print(tree.Root(), 0))
+    {
+        error = check.GetError();
+        return false;
+    }
+    JsonObjectPrinter printer(out, bytes, size, absoluteStart, swap, outputLimit);
     const bool ok = printer.Print(tree.Root(), 0);
-    std::fputs("\n", out);
+    std::fputc('\n', out);
     if (!ok)
         error = printer.GetError();
     return ok;

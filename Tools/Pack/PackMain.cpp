@@ -1,46 +1,48 @@
-// zelta-pack OUTFILE [--compression lz4|lz4hc|lzma|none] [--block-size N] FILES...
+// zelta-pack OUTFILE [--compression lz4|lz4hc|lzma|none] [--block-size N] [--serialized PATH]... FILES...
 // Packs files (and the contents of folders) into an archive of chunk blocks. A file given by itself is
 // stored under its name; the files of a folder under their path below that folder.
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "Runtime/Allocator/MemoryMacros.h"
-#include "Runtime/Allocator/STLAllocator.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/VirtualFileSystem/ArchiveFileSystem/ArchiveStorageCreator.h"
-#include "Runtime/VirtualFileSystem/File.h"
 #include "Runtime/VirtualFileSystem/FileSystem.h"
-#include "Runtime/VirtualFileSystem/FileSystemEntry.h"
+#include "Tools/Common/ToolText.h"
+#include "Tools/Pack/PackInputs.h"
 
 namespace
 {
 // Inputs above this size get progress lines on stderr.
 constexpr uint64_t kProgressThreshold = 16ull * 1024 * 1024;
-constexpr uint64_t kReadPieceSize = 1024 * 1024;
+constexpr size_t kReadPieceSize = 1024 * 1024;
 
-struct Input
-{
-    ZeltaStr diskPath;
-    ZeltaStr nodePath;
-    uint64_t size;
-};
-using InputList = std::vector<Input, stl_allocator<Input, kMemToolsId>>;
+using PathList = std::vector<ZeltaStr, stl_allocator<ZeltaStr, kMemToolsId>>;
 
 void PrintUsage(FILE* out)
 {
-    std::fprintf(out,
-                 "Usage: zelta-pack OUTFILE [--compression lz4|lz4hc|lzma|none] [--block-size N] FILES...\n"
-                 "Packs FILES (files, or folders whose contents are packed under their relative paths)\n"
-                 "into the archive OUTFILE, cut into chunk blocks of N bytes (default 131072), each\n"
-                 "compressed with the chosen codec (default lz4).\n");
+    std::fprintf(
+        out, "Usage: zelta-pack OUTFILE [--compression lz4|lz4hc|lzma|none] [--block-size N]\n"
+             "                  [--serialized PATH]... FILES...\n"
+             "Packs FILES (regular files, or folders whose files are packed under their relative paths)\n"
+             "into the archive OUTFILE, cut into chunk blocks of N bytes (default 131072), each\n"
+             "compressed with the chosen codec (default lz4).\n"
+             "A file is marked as a serialized file (node flag 0x4, what the asset-bundle loader opens)\n"
+             "when its content starts with a serialized-file header whose sizes match it; --serialized PATH\n"
+             "marks the input PATH (as given, or its path in the archive) whatever it holds.\n"
+             "OUTFILE is written beside itself under a temporary name and renamed when complete; it may not\n"
+             "be one of the inputs.\n");
 }
 
-int Fail(const char* message, const char* detail)
+int Fail(const ZeltaStr& message)
 {
-    std::fprintf(stderr, "zelta-pack: %s%s\n", message, detail);
+    std::fprintf(stderr, "zelta-pack: %s\n", message.c_str());
     return 1;
 }
 
@@ -65,49 +67,139 @@ bool ParseCompression(const char* text, CompressionType* compression)
     return false;
 }
 
-bool AddInput(const char* argument, InputList& inputs)
+// The archive is written under a name of its own beside OUTFILE, created exclusively so that nothing
+// already there (a link planted under a guessable name) is written through.
+class TemporaryOutput
 {
-    ZeltaStr path(argument);
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    FileSystemEntry entry(path.c_str());
-    if (!entry.Exists())
-        return false;
-    if (!entry.IsDir())
+public:
+    explicit TemporaryOutput(const char* target) : m_Target(target) {}
+    ~TemporaryOutput()
     {
-        inputs.push_back({path, GetLastPathNameComponent(path), entry.Size()});
+        if (!m_Path.empty())
+            unlink(m_Path.c_str());
+    }
+    TemporaryOutput(const TemporaryOutput&) = delete;
+    TemporaryOutput& operator=(const TemporaryOutput&) = delete;
+
+    bool Create(ZeltaStr& error)
+    {
+        const ZeltaStr folder = DeleteLastPathNameComponent(m_Target);
+        ZeltaStr pattern =
+            (folder.empty() ? ZeltaStr(".") : folder) + "/." + GetLastPathNameComponent(m_Target) + ".XXXXXX";
+        const int descriptor = mkostemp(pattern.data(), O_CLOEXEC);
+        if (descriptor < 0)
+        {
+            error = "cannot create a temporary file beside '" + EscapeName(m_Target) +
+                    "': " + std::strerror(errno);
+            return false;
+        }
+        m_Path = pattern;
+        // The archive gets the permissions a newly created file gets, not mkstemp's private ones.
+        const mode_t mask = umask(0);
+        umask(mask);
+        fchmod(descriptor, 0666 & ~mask);
+        close(descriptor);
+        // The creator's own scratch file beside it, reserved the same way.
+        const ZeltaStr scratch = m_Path + ".tmp";
+        const int scratchDescriptor =
+            open(scratch.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (scratchDescriptor < 0)
+        {
+            error = "cannot create a temporary file beside '" + EscapeName(m_Target) +
+                    "': " + std::strerror(errno);
+            return false;
+        }
+        close(scratchDescriptor);
         return true;
     }
-    FileEntryInfoArray infos;
-    if (!GetFileSystem().Enumerate(path.c_str(), infos, true, kSkipDirectories))
-        return false;
-    for (const FileEntryInfo& info : infos)
+    const ZeltaStr& GetPath() const { return m_Path; }
+    bool Commit(ZeltaStr& error)
     {
-        if (info.isDirectory)
-            continue;
-        const ZeltaStr full(info.path);
-        inputs.push_back({full, full.substr(path.size() + 1), FileSystemEntry(info.path).Size()});
+        if (rename(m_Path.c_str(), m_Target.c_str()) != 0)
+        {
+            error = "cannot write '" + EscapeName(m_Target) + "': " + std::strerror(errno);
+            return false;
+        }
+        m_Path.clear();
+        return true;
+    }
+
+private:
+    ZeltaStr m_Target;
+    ZeltaStr m_Path;
+};
+
+bool AppendInput(ArchiveStorageCreator& creator, const PackInput& input, uint8_t* piece, uint64_t* done,
+                 uint64_t total, bool* serialized, ZeltaStr& error)
+{
+    PackInputReader reader;
+    if (!reader.Open(input, error))
+        return false;
+    uint8_t head[64];
+    size_t headSize = 0;
+    uint64_t size = 0;
+    for (;;)
+    {
+        size_t got = 0;
+        if (!reader.Read(piece, kReadPieceSize, &got, error))
+        {
+            error = "cannot read '" + EscapeName(input.diskPath) + "': " + error;
+            return false;
+        }
+        if (got == 0)
+            break;
+        if (!creator.AppendData(piece, got))
+        {
+            error = "cannot store '" + EscapeName(input.diskPath) + "'";
+            return false;
+        }
+        const size_t headTake = got < sizeof(head) - headSize ? got : sizeof(head) - headSize;
+        std::memcpy(head + headSize, piece, headTake);
+        headSize += headTake;
+        size += got;
+        const uint64_t before = *done * 10 / total;
+        *done += got;
+        if (total >= kProgressThreshold && *done * 10 / total != before && *done <= total)
+            std::fprintf(stderr, "zelta-pack: %" PRIu64 "%% (%" PRIu64 " of %" PRIu64 " bytes)\n",
+                         *done * 100 / total, *done, total);
+    }
+    *serialized = input.forceSerialized || LooksLikeSerializedFile(head, headSize, size);
+    return true;
+}
+
+// Packing into one of the inputs would replace it with the archive.
+bool CheckOutputIsNoInput(const char* outFile, const PackInputList& inputs, ZeltaStr& error)
+{
+    struct stat info;
+    if (stat(outFile, &info) != 0)
+        return true;
+    for (const PackInput& input : inputs)
+    {
+        if (input.device == info.st_dev && input.inode == info.st_ino)
+        {
+            error = "the output '" + EscapeName(outFile) + "' is also an input ('" +
+                    EscapeName(input.diskPath) + "')";
+            return false;
+        }
     }
     return true;
 }
 
-bool AppendFile(ArchiveStorageCreator& creator, const Input& input, void* piece, uint64_t* done,
-                uint64_t total)
+bool MarkSerialized(const PathList& wanted, PackInputList& inputs, ZeltaStr& error)
 {
-    File file;
-    if (!file.Open(input.diskPath.c_str(), kReadPermission))
-        return false;
-    for (uint64_t offset = 0; offset < input.size;)
+    for (const ZeltaStr& path : wanted)
     {
-        const uint64_t got = file.Read(offset, piece, kReadPieceSize);
-        if (got == 0 || !creator.AppendData(piece, got))
+        bool found = false;
+        for (PackInput& input : inputs)
+        {
+            if (input.diskPath == path || input.nodePath == path)
+                found = input.forceSerialized = true;
+        }
+        if (!found)
+        {
+            error = "--serialized names no input: '" + EscapeName(path) + "'";
             return false;
-        offset += got;
-        const uint64_t before = *done * 10 / total;
-        *done += got;
-        if (total >= kProgressThreshold && *done * 10 / total != before)
-            std::fprintf(stderr, "zelta-pack: %" PRIu64 "%% (%" PRIu64 " of %" PRIu64 " bytes)\n",
-                         *done * 100 / total, *done, total);
+        }
     }
     return true;
 }
@@ -127,64 +219,89 @@ int Pack(int argc, char** argv)
     const char* outFile = argv[1];
     CompressionType compression = kCompressionLz4;
     uint64_t blockSize = ArchiveStorageCreator::kDefaultChunkSize;
-    InputList inputs;
+    PackInputList inputs;
+    PathList serializedPaths;
+    ZeltaStr error;
     for (int i = 2; i < argc; ++i)
     {
         if (std::strcmp(argv[i], "--compression") == 0)
         {
             if (++i >= argc || !ParseCompression(argv[i], &compression))
-                return Fail("--compression takes lz4, lz4hc, lzma or none", "");
+                return Fail("--compression takes lz4, lz4hc, lzma or none");
         }
         else if (std::strcmp(argv[i], "--block-size") == 0)
         {
             char* end = nullptr;
             blockSize = ++i < argc ? std::strtoull(argv[i], &end, 10) : 0;
             if (blockSize == 0 || blockSize > kMaxChunkBlockSize || end == argv[i] || *end != '\0')
-                return Fail("--block-size takes a number of bytes between 1 and 67108864", "");
+                return Fail("--block-size takes a number of bytes between 1 and 67108864");
+        }
+        else if (std::strcmp(argv[i], "--serialized") == 0)
+        {
+            if (++i >= argc)
+                return Fail("--serialized takes the path of an input");
+            ZeltaStr path(argv[i]);
+            while (path.size() > 1 && path.back() == '/')
+                path.pop_back();
+            serializedPaths.push_back(path);
         }
         else if (std::strncmp(argv[i], "--", 2) == 0)
-            return Fail("unknown option ", argv[i]);
-        else if (!AddInput(argv[i], inputs))
-            return Fail("cannot read input ", argv[i]);
+            return Fail(ZeltaStr("unknown option ") + EscapeName(argv[i]));
+        else if (!AddPackInput(argv[i], inputs, error))
+            return Fail(error);
     }
     if (inputs.empty())
-        return Fail("no input files", "");
+        return Fail("no input files");
+    if (!MarkSerialized(serializedPaths, inputs, error) || !CheckOutputIsNoInput(outFile, inputs, error))
+        return Fail(error);
 
     uint64_t total = 0;
-    for (const Input& input : inputs)
-        total += input.size;
-    ArchiveStorageCreator creator(outFile);
-    if (!creator.BeginBlock(compression, 0, uint32_t(blockSize)))
-        return Fail("cannot start the archive ", outFile);
-    void* piece = ZELTA_MALLOC(kMemTools, kReadPieceSize);
-    uint64_t done = 0;
+    for (const PackInput& input : inputs)
+        total += input.sizeEstimate;
+    TemporaryOutput output(outFile);
+    if (!output.Create(error))
+        return Fail(error);
     int result = 0;
-    for (const Input& input : inputs)
-    {
-        ArchiveNode node;
-        node.offset = creator.GetUncompressedSize();
-        node.path = input.nodePath;
-        if (!AppendFile(creator, input, piece, &done, total ? total : 1))
-        {
-            result = Fail("cannot pack ", input.diskPath.c_str());
-            break;
-        }
-        node.size = creator.GetUncompressedSize() - node.offset;
-        creator.AddNode(node);
-    }
-    ZELTA_FREE(kMemTools, piece);
     uint64_t archiveSize = 0;
-    if (result == 0 && !creator.Finalize(&archiveSize))
-        result = Fail("cannot write ", outFile);
+    uint64_t packed = 0;
+    {
+        ArchiveStorageCreator creator(output.GetPath().c_str());
+        if (!creator.BeginBlock(compression, 0, uint32_t(blockSize)))
+            return Fail("cannot start the archive " + EscapeName(outFile));
+        uint8_t* piece = static_cast<uint8_t*>(ZELTA_MALLOC(kMemTools, kReadPieceSize));
+        uint64_t done = 0;
+        for (const PackInput& input : inputs)
+        {
+            ArchiveNode node;
+            node.offset = creator.GetUncompressedSize();
+            node.path = input.nodePath;
+            bool serialized = false;
+            if (!AppendInput(creator, input, piece, &done, total ? total : 1, &serialized, error))
+            {
+                result = Fail(error);
+                break;
+            }
+            node.size = creator.GetUncompressedSize() - node.offset;
+            node.flags = serialized ? kArchiveNodeSerializedFile : 0;
+            creator.AddNode(node);
+        }
+        ZELTA_FREE(kMemTools, piece);
+        packed = done;
+        if (result == 0 && !creator.Finalize(&archiveSize))
+            result = Fail("cannot write " + EscapeName(outFile));
+    }
+    if (result == 0 && !output.Commit(error))
+        result = Fail(error);
     if (result == 0)
-        std::printf("%s: %zu files, %" PRIu64 " bytes packed into %" PRIu64 " bytes\n", outFile,
-                    inputs.size(), total, archiveSize);
+        std::printf("%s: %zu files, %" PRIu64 " bytes packed into %" PRIu64 " bytes\n",
+                    EscapeName(outFile).c_str(), inputs.size(), packed, archiveSize);
     return result;
 }
 } // namespace
 
 int main(int argc, char** argv)
 {
+    SendEngineMessagesToStandardError();
     FileSystem::Start();
     const int result = Pack(argc, argv);
     FileSystem::Shutdown();

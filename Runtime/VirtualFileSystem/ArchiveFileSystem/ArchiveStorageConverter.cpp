@@ -185,15 +185,11 @@ int ArchiveStorageConverter::TryProcessHeader()
         return kArchiveConversionPending;
 
     ArchiveMemorySource complete(m_Head.data(), size_t(needed), m_OutputPath.c_str());
-    bool hasDirectory = false;
-    read = ArchiveStorageHeader::ReadHeaderAndBlocksInfo(complete, 0, m_Header, m_BlocksInfo, m_Directory,
-                                                         &hasDirectory);
+    read = ArchiveStorageHeader::ReadHeaderAndBlocksInfo(complete, 0, m_Header, m_BlocksInfo, m_Directory);
     if (read != kArchiveReadOk)
         return Fail(
             read == kArchiveReadUnsupported ? kArchiveConversionUnsupported : kArchiveConversionFailed,
             Format("Unable to read the blocks info of the downloaded archive: %s", m_OutputPath.c_str()));
-    // Otherwise the directory lies at the start of the data and is read from there while converting.
-    m_DirectoryInData = !hasDirectory;
 
     const uint64_t dataOffset = ArchiveStorageHeader::GetDataOffset(m_Header);
     uint64_t compressedTotal = 0;
@@ -241,7 +237,7 @@ int ArchiveStorageConverter::TryProcessLegacyHeader()
         return Fail(read == kArchiveReadUnsupported ? kArchiveConversionUnsupported
                                                     : kArchiveConversionFailed,
                     Format("Unable to read the header of the downloaded archive: %s", m_OutputPath.c_str()));
-    m_LegacyLayout = true;
+    // The directory lies at the start of the data and is read from there while converting.
     m_DirectoryInData = true;
     const uint64_t dataOffset = m_Header.headerSize;
     // The stream on disk holds the size field its block leaves out; the complete file size in the
@@ -276,9 +272,8 @@ int ArchiveStorageConverter::StartConversion(uint64_t dataOffset)
     m_Creator->SetDataHash(m_BlocksInfo.hash);
     for (const ArchiveNode& node : m_Directory.nodes)
         m_Creator->AddNode(node);
-    const ArchiveDirectoryPlacement placement = !m_DirectoryInData ? kArchiveDirectoryInBlocksInfo
-                                                : m_LegacyLayout   ? kArchiveLegacyDirectoryInData
-                                                                   : kArchiveDirectoryInData;
+    const ArchiveDirectoryPlacement placement =
+        m_DirectoryInData ? kArchiveLegacyDirectoryInData : kArchiveDirectoryInBlocksInfo;
     m_Stream = ZELTA_NEW(ArchiveConversionStream, kMemArchive)(m_BlocksInfo.blocks, *m_Creator, placement);
     m_DirectoryReady.store(!m_DirectoryInData);
 

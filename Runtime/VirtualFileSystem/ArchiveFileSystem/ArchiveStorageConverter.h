@@ -115,7 +115,6 @@ private:
     DirectoryInfo m_Directory;
     uint64_t m_DataOffset = 0;
     bool m_DirectoryInData = false;
-    bool m_LegacyLayout = false;
     // Bytes of the data area, counted from its start, that belong to no block: the size field a
     // "ZeltaWeb" stream carries after its properties. Empty for other layouts.
     uint64_t m_SkipBegin = 0;

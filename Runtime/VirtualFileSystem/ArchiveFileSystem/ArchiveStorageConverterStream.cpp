@@ -24,36 +24,11 @@ bool IsDecodedWhole(const StorageBlock& block)
 ArchiveConversionStream::ArchiveConversionStream(const StorageBlockList& blocks,
                                                  ArchiveStorageCreator& creator,
                                                  ArchiveDirectoryPlacement directory)
-    : m_Blocks(blocks), m_Creator(creator), m_DirectoryPending(directory != kArchiveDirectoryInBlocksInfo),
-      m_LegacyDirectory(directory == kArchiveLegacyDirectoryInData)
+    : m_Blocks(blocks), m_Creator(creator), m_DirectoryPending(directory == kArchiveLegacyDirectoryInData)
 {
     for (const StorageBlock& block : blocks)
         m_UncompressedTotal += block.uncompressedSize;
 }
-
-namespace
-{
-// Whether bytes hold a whole directory (node count, then per node 20 bytes and a terminated path),
-// found without the parser so that incomplete data is not reported as a fault.
-bool HoldsWholeDirectory(const ArchiveByteBuffer& bytes)
-{
-    if (bytes.size() < 4)
-        return false;
-    const uint32_t count =
-        uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | bytes[3];
-    size_t at = 4;
-    for (uint32_t i = 0; i < count; ++i)
-    {
-        at += 20;
-        while (at < bytes.size() && bytes[at] != 0)
-            ++at;
-        if (at >= bytes.size())
-            return false;
-        ++at;
-    }
-    return true;
-}
-} // namespace
 
 bool ArchiveConversionStream::GatherDirectory(const uint8_t* data, size_t size)
 {
@@ -69,24 +44,10 @@ bool ArchiveConversionStream::GatherDirectory(const uint8_t* data, size_t size)
         return true;
     m_NextDirectoryAttempt = m_DirectoryBytes.size() * 2 > 64 ? m_DirectoryBytes.size() * 2 : 64;
     ArchiveByteReader reader(m_DirectoryBytes.data(), m_DirectoryBytes.size());
-    if (m_LegacyDirectory)
-    {
-        // The legacy parser logs nothing and fails alike on too few bytes and on a forged count, so
-        // only the limit tells the two apart.
-        if (!ArchiveLegacyHeader::ReadDirectory(reader, m_UncompressedTotal, m_Directory))
-            return atLimit ? Fail(ZeltaStr("Archive directory does not fit in its data.")) : true;
-    }
-    else
-    {
-        if (!HoldsWholeDirectory(m_DirectoryBytes))
-        {
-            if (atLimit)
-                return Fail(ZeltaStr("Archive directory does not fit in its data."));
-            return true;
-        }
-        if (ArchiveStorageHeader::ReadDirectoryInfo(reader, m_Directory) != kArchiveReadOk)
-            return Fail(ZeltaStr("Unable to read the archive directory from its data."));
-    }
+    // The legacy parser logs nothing and fails alike on too few bytes and on a forged count, so only
+    // the limit tells the two apart.
+    if (!ArchiveLegacyHeader::ReadDirectory(reader, m_UncompressedTotal, m_Directory))
+        return atLimit ? Fail(ZeltaStr("Archive directory does not fit in its data.")) : true;
     for (const ArchiveNode& node : m_Directory.nodes)
     {
         if (node.offset > m_UncompressedTotal || node.size > m_UncompressedTotal - node.offset ||

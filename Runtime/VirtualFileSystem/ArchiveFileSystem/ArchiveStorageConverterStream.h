@@ -17,8 +17,6 @@ class ArchiveStorageCreator;
 enum ArchiveDirectoryPlacement
 {
     kArchiveDirectoryInBlocksInfo,
-    // At the start of the uncompressed data, in the current node layout.
-    kArchiveDirectoryInData,
     // At the start of the uncompressed data, in the layout of the older "ZeltaWeb" and "ZeltaRaw" files.
     kArchiveLegacyDirectoryInData,
 };
@@ -73,7 +71,6 @@ private:
     bool m_DecoderStarted = false;
     ArchiveLzmaDecoder m_Lzma;
     bool m_DirectoryPending = false;
-    bool m_LegacyDirectory = false;
     ArchiveByteBuffer m_DirectoryBytes;
     size_t m_NextDirectoryAttempt = 0;
     uint64_t m_UncompressedTotal = 0;

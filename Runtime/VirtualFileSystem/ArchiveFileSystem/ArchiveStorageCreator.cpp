@@ -164,6 +164,13 @@ bool ArchiveStorageCreator::WriteBlock(const uint8_t* data, size_t size, bool st
 
 bool ArchiveStorageCreator::FlushChunk()
 {
+    // A stream block is compressed as one piece when it is stored; cutting it here would split it.
+    if (m_Streamed)
+    {
+        ErrorString("Compression buffer must not be used for the streamed block!");
+        m_Failed = true;
+        return false;
+    }
     const bool ok = WriteBlock(m_Pending.data(), m_Pending.size(), false);
     m_Pending.clear();
     return ok;
@@ -193,8 +200,8 @@ ArchiveStorageHeader::Header ArchiveStorageCreator::MakeHeader(uint64_t totalSiz
     header.size = totalSize;
     header.compressedBlocksInfoSize = compressed;
     header.uncompressedBlocksInfoSize = uncompressed;
-    header.flags = uint32_t(infoCompression) | kArchiveBlocksAndDirectoryInfoCombined |
-                   (m_InfoAtTheEnd ? uint32_t(kArchiveBlocksInfoAtTheEnd) : 0u);
+    // The combined flag belongs to the older layouts: this one always holds the nodes in the blocks info.
+    header.flags = uint32_t(infoCompression) | (m_InfoAtTheEnd ? uint32_t(kArchiveBlocksInfoAtTheEnd) : 0u);
     return header;
 }
 

@@ -152,9 +152,8 @@ int ReadDirectoryInfo(ArchiveByteReader& reader, DirectoryInfo& directory)
 }
 
 int ReadHeaderAndBlocksInfo(ArchiveDataSource& source, uint64_t offset, Header& header,
-                            BlocksInfo& blocksInfo, DirectoryInfo& directory, bool* hasDirectory)
+                            BlocksInfo& blocksInfo, DirectoryInfo& directory)
 {
-    *hasDirectory = false;
     int result = ReadHeader(source, offset, header);
     if (result != kArchiveReadOk)
         return result;
@@ -203,12 +202,11 @@ int ReadHeaderAndBlocksInfo(ArchiveDataSource& source, uint64_t offset, Header& 
     else
     {
         ArchiveByteReader reader(uncompressed, uncompressedSize);
+        // The node list always follows the blocks in this layout. The combined flag is what the older
+        // layouts' readers set and says nothing here: writers leave it clear.
         result = ReadBlocksInfo(reader, blocksInfo);
-        if (result == kArchiveReadOk && (header.flags & kArchiveBlocksAndDirectoryInfoCombined))
-        {
+        if (result == kArchiveReadOk)
             result = ReadDirectoryInfo(reader, directory);
-            *hasDirectory = result == kArchiveReadOk;
-        }
     }
     if (memory != stackBuffer)
         ZELTA_FREE(kMemTempAlloc, memory);
@@ -298,7 +296,10 @@ uint64_t GetDataOffset(const Header& header)
 
 bool IsSafeNodePath(const ZeltaStr& path)
 {
-    return !path.empty() && path[0] != '/' && !HasParentPathNameComponent(path);
+    // Checked in the form the file-entry layer opens: it turns every '\' into '/', so "..\x" climbs.
+    ZeltaStr opened(path);
+    ConvertSeparatorsToZelta(opened);
+    return !opened.empty() && opened[0] != '/' && !HasParentPathNameComponent(opened);
 }
 
 int ValidateContents(const BlocksInfo& blocksInfo, const DirectoryInfo& directory, uint64_t dataOffset,

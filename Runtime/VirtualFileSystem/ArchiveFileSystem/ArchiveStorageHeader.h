@@ -28,10 +28,10 @@ int ReadHeaderSignature(ArchiveDataSource& source, uint64_t offset, ZeltaStr& si
 int ReadHeader(ArchiveDataSource& source, uint64_t offset, Header& header);
 int ReadBlocksInfo(ArchiveByteReader& reader, BlocksInfo& blocksInfo);
 int ReadDirectoryInfo(ArchiveByteReader& reader, DirectoryInfo& directory);
-// Header, then the blocks info (decompressed when the flags say so) and, when combined with it, the
-// directory; hasDirectory tells whether it was there.
+// Header, then the blocks info (decompressed when the flags say so) and the directory that follows the
+// blocks in it, whatever kArchiveBlocksAndDirectoryInfoCombined says.
 int ReadHeaderAndBlocksInfo(ArchiveDataSource& source, uint64_t offset, Header& header,
-                            BlocksInfo& blocksInfo, DirectoryInfo& directory, bool* hasDirectory);
+                            BlocksInfo& blocksInfo, DirectoryInfo& directory);
 
 void WriteHeader(ArchiveByteWriter& writer, const Header& header);
 void WriteBlocksInfo(ArchiveByteWriter& writer, const BlocksInfo& blocksInfo);
@@ -52,6 +52,6 @@ uint64_t GetDataOffset(const Header& header);
 // fault found.
 int ValidateContents(const BlocksInfo& blocksInfo, const DirectoryInfo& directory, uint64_t dataOffset,
                      uint64_t dataEnd, const char* name);
-// Relative, not empty, and no ".." component.
+// Relative, not empty, and no ".." component, with '\' taken as the separator it becomes when opened.
 bool IsSafeNodePath(const ZeltaStr& path);
 } // namespace ArchiveStorageHeader

@@ -95,9 +95,8 @@ bool ArchiveStorageReader::Initialize(ArchiveDataSource* source, uint64_t offset
 
 int ArchiveStorageReader::ReadCurrentLayout(uint64_t available)
 {
-    bool hasDirectory = false;
     int result = ArchiveStorageHeader::ReadHeaderAndBlocksInfo(*m_Source, m_Offset, m_Header, m_BlocksInfo,
-                                                               m_Directory, &hasDirectory);
+                                                               m_Directory);
     if (result != kArchiveReadOk)
         return result;
     if (m_Header.size > available)
@@ -110,13 +109,12 @@ int ArchiveStorageReader::ReadCurrentLayout(uint64_t available)
     uint64_t dataEnd = m_Header.size != 0 ? m_Header.size : available;
     if (m_Header.flags & kArchiveBlocksInfoAtTheEnd)
         ArchiveStorageHeader::GetBlocksInfoOffset(m_Header, &dataEnd);
-    const DirectoryInfo noNodes;
-    result = ArchiveStorageHeader::ValidateContents(m_BlocksInfo, hasDirectory ? m_Directory : noNodes,
-                                                    m_DataOffset, dataEnd, GetName());
+    result =
+        ArchiveStorageHeader::ValidateContents(m_BlocksInfo, m_Directory, m_DataOffset, dataEnd, GetName());
     if (result != kArchiveReadOk)
         return result;
     BuildBlockOffsets();
-    return hasDirectory ? kArchiveReadOk : TryToReadDirectoryFromBlockData(false);
+    return kArchiveReadOk;
 }
 
 int ArchiveStorageReader::ReadLegacyLayout(uint64_t available)
@@ -134,7 +132,7 @@ int ArchiveStorageReader::ReadLegacyLayout(uint64_t available)
     if (result != kArchiveReadOk)
         return result;
     BuildBlockOffsets();
-    return TryToReadDirectoryFromBlockData(true);
+    return ReadLegacyDirectoryFromBlockData();
 }
 
 void ArchiveStorageReader::BuildBlockOffsets()
@@ -149,7 +147,7 @@ void ArchiveStorageReader::BuildBlockOffsets()
     }
 }
 
-int ArchiveStorageReader::TryToReadDirectoryFromBlockData(bool legacy)
+int ArchiveStorageReader::ReadLegacyDirectoryFromBlockData()
 {
     const uint64_t total = GetUncompressedSize();
     const uint64_t limit = total < kMaxBlocksInfoSize ? total : kMaxBlocksInfoSize;
@@ -166,10 +164,7 @@ int ArchiveStorageReader::TryToReadDirectoryFromBlockData(bool legacy)
             return kArchiveReadFailed;
         }
         ArchiveByteReader reader(buffer.data(), buffer.size());
-        const bool parsed =
-            legacy ? ArchiveLegacyHeader::ReadDirectory(reader, total, m_Directory)
-                   : ArchiveStorageHeader::ReadDirectoryInfo(reader, m_Directory) == kArchiveReadOk;
-        if (parsed)
+        if (ArchiveLegacyHeader::ReadDirectory(reader, total, m_Directory))
             break;
         if (want == limit)
         {

@@ -68,7 +68,8 @@ public:
 private:
     int ReadCurrentLayout(uint64_t available);
     int ReadLegacyLayout(uint64_t available);
-    int TryToReadDirectoryFromBlockData(bool legacy);
+    // The older layouts keep their directory at the start of the data.
+    int ReadLegacyDirectoryFromBlockData();
     void BuildBlockOffsets();
 
     ArchiveReaderStatus ReadBlockRange(uint32_t blockIndex, uint64_t offset, size_t size, uint8_t* out);

@@ -133,6 +133,8 @@ TEST_F(HostProgramTest, ReportsBadOptionsAndMissingLibrariesOrSymbols)
          false,
          "does not export Game_Main"},
         {{"--input", "/nonexistent/keys.txt"}, true, "cannot open the input file"},
+        // A folder opens like a file; its read error is no empty script.
+        {{"--input", "/tmp"}, true, "cannot read the input file /tmp: Is a directory"},
     };
     for (const Case& c : cases)
     {
@@ -145,6 +147,24 @@ TEST_F(HostProgramTest, ReportsBadOptionsAndMissingLibrariesOrSymbols)
     for (const char* option : {"--frames", "--seconds", "--screenshot", "--at-frame", "--input", "--window",
                                "--headless", "--host-version", "--no-event-manager", "--host-kinds"})
         EXPECT_NE(help.output.find(option), std::string::npos) << option;
+}
+
+TEST_F(HostProgramTest, WindowWithoutADisplayFailsAtOnce)
+{
+    const char* saved = std::getenv("DISPLAY");
+    const std::string kept = saved != nullptr ? saved : "";
+    for (const char* display : {"", ":4321"})
+    {
+        setenv("DISPLAY", display, 1);
+        const RunResult result = Run({"--window"}, {"-run-until-quit"});
+        EXPECT_EQ(result.exitCode, 2) << result.output;
+        EXPECT_NE(result.output.find("--window needs an X display"), std::string::npos) << result.output;
+        EXPECT_LT(result.seconds, 5.0);
+    }
+    if (saved != nullptr)
+        setenv("DISPLAY", kept.c_str(), 1);
+    else
+        unsetenv("DISPLAY");
 }
 
 TEST_F(HostProgramTest, HostSettingsReachThePlayer)
@@ -213,6 +233,13 @@ TEST_F(HostProgramTest, ScreenshotIsCopiedOrTimesOut)
         Run({"--screenshot", target, "--at-frame", "0", "--seconds", "0.5"}, {"-run-until-quit"});
     EXPECT_EQ(served.exitCode, 0) << served.output;
     EXPECT_EQ(ReadFile(target).rfind("screenshot of frame ", 0), 0u);
+
+    // The player's own path: the host must leave the file it would otherwise truncate before copying.
+    const RunResult same =
+        Run({"--screenshot", m_Dir + "/screenshot.png", "--at-frame", "0", "--seconds", "0.5"},
+            {"-run-until-quit"});
+    EXPECT_EQ(same.exitCode, 0) << same.output;
+    EXPECT_EQ(ReadFile(m_Dir + "/screenshot.png").rfind("screenshot of frame ", 0), 0u);
 
     // A player that never answers: the host gives up on its own, ends the player and says why.
     const RunResult ignored =

@@ -9,10 +9,7 @@ namespace
 {
 bool Parse(const std::string& text, InputScript& events, std::string& error)
 {
-    ZeltaStr message;
-    const bool ok = ParseInputScript(text.data(), text.size(), events, message);
-    error = message.c_str();
-    return ok;
+    return ParseInputScript(text.data(), text.size(), events, error);
 }
 } // namespace
 

@@ -101,24 +101,26 @@ TEST_F(GameObjectTree, DestroyingFromInsideDestructionCallbacks)
     EXPECT_EQ(Object::IDToPointer(rootID), nullptr);
 }
 
-// Fault mended: a refusal found half-way through the walk left the objects before it marked as
-// being destroyed forever.
-TEST_F(GameObjectTree, RefusedDestructionLeavesTheTreeUntouched)
+// Hide flag 64 on one object of a hierarchy refuses that object alone: the rest is destroyed, and a
+// component that survives its game object is left without one instead of pointing at freed memory.
+TEST_F(GameObjectTree, ProtectedComponentSurvivesItsHierarchy)
 {
     TakeLog();
-    m_C->GetComponentPtrAtIndex(0)->SetHideFlags(kDontAllowDestruction);
+    Zelta::Component* kept = m_C->GetComponentPtrAtIndex(0);
+    const int32_t keptID = kept->GetInstanceID();
+    kept->SetHideFlags(kDontAllowDestruction);
+    const int32_t ids[] = {m_A->GetInstanceID(), m_B->GetInstanceID(), m_C->GetInstanceID()};
     LogCapture log;
-    EXPECT_FALSE(DestroyObjectHighLevel(m_A));
-    EXPECT_TRUE(log.Contains("Destroying object \"C\" is not allowed at this time."));
-    EXPECT_TRUE(TakeLog().empty());
-    for (GameObject* gameObject : {m_A, m_B, m_C})
-    {
-        EXPECT_FALSE(gameObject->IsDestroying());
-        EXPECT_TRUE(gameObject->IsActive());
-    }
-    m_C->GetComponentPtrAtIndex(0)->SetHideFlags(0);
-    EXPECT_TRUE(DestroyObjectHighLevel(m_B));
-    EXPECT_EQ(m_A->GetChildCount(), 0);
+    EXPECT_TRUE(DestroyObjectHighLevel(m_A));
+    EXPECT_EQ(log.Count("Destroying object \"C\" is not allowed at this time."), 1u);
+    for (int32_t id : ids)
+        EXPECT_EQ(Object::IDToPointer(id), nullptr);
+    ASSERT_EQ(Object::IDToPointer(keptID), kept);
+    EXPECT_EQ(kept->GetGameObjectPtr(), nullptr);
+    EXPECT_FALSE(kept->IsActive());
+    kept->SetHideFlags(0);
+    EXPECT_TRUE(DestroyObjectHighLevel(kept));
+    EXPECT_EQ(Object::IDToPointer(keptID), nullptr);
 }
 
 // Fault mended: "stop if the component was destroyed by that call" looked at the freed pointer.
@@ -167,6 +169,26 @@ TEST_F(GameObjectTree, CallbacksMayChangeTheComponentListWhileItIsWalked)
     const Log log = TakeLog();
     EXPECT_NE(std::find(log.begin(), log.end(), "Deactivate0:Alate"), log.end());
     EXPECT_EQ(m_A->GetComponentCount(), 2);
+}
+
+// Fault mended: a message handler that destroyed its own game object made the delivery loop read the
+// freed game object's component list (seen by AddressSanitizer).
+TEST_F(GameObjectTree, MessageHandlerDestroyingItsGameObject)
+{
+    ASSERT_NE(Record(*m_C, "2", kClassRecordingChild), nullptr);
+    const int32_t id = m_C->GetInstanceID();
+    RecordingComponent::s_Hook = [&](RecordingComponent& component, const std::string& event)
+    {
+        if (event == "Layers" && component.m_Tag.empty())
+            EXPECT_TRUE(DestroyObjectHighLevel(m_C));
+    };
+    TakeLog();
+    m_C->SetLayer(4);
+    RecordingComponent::s_Hook = nullptr;
+    EXPECT_EQ(Object::IDToPointer(id), nullptr);
+    const Log log = TakeLog();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "Layers:C"), 1);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "Layers:C2"), 0);
 }
 
 TEST_F(GameObjectTree, LayersAndTags)

@@ -34,7 +34,7 @@ TransformRootList& RootList(ZeltaScene& scene)
 std::vector<Transform*> Roots(const FakeScene& scene)
 {
     std::vector<Transform*> out;
-    for (Transform* t = scene.roots.head; t != nullptr; t = t->m_SceneRootLink.next)
+    for (Transform* t = scene.roots.head; t != nullptr; t = t->GetSceneRootLink().next)
         out.push_back(t);
     EXPECT_EQ(int(out.size()), scene.roots.count);
     EXPECT_EQ(out.empty() ? nullptr : out.back(), scene.roots.tail);
@@ -70,7 +70,7 @@ TEST_F(TransformSceneRoots, RootsFollowParentingWakingAndDestruction)
     Transform* child = Make("child", root);
     EXPECT_EQ(Roots(s_Loading), (std::vector<Transform*>{root}));
     EXPECT_EQ(root->GetScene(), AsScene(s_Loading));
-    EXPECT_EQ(child->m_SceneRootLink.scene, nullptr);
+    EXPECT_EQ(child->GetSceneRootLink().scene, nullptr);
     EXPECT_EQ(child->GetScene(), AsScene(s_Loading)) << "a child belongs to its root's scene";
 
     // Values re-applied to a live root wake it again; it must not be listed twice.

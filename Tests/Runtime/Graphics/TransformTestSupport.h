@@ -4,6 +4,7 @@
 // structural invariant of a store.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,8 @@ struct TransformMessageLog
         int data;
     };
     static inline std::vector<Entry> s_Entries;
+    // Called after each entry is recorded; tests use it to act from inside a handler.
+    static inline std::function<void(const Entry&)> s_Hook;
 
     template <const char* Name>
     static void Record(Object* receiver, int, MessageData& data)
@@ -32,6 +35,8 @@ struct TransformMessageLog
         auto* component = static_cast<Zelta::Component*>(receiver);
         s_Entries.push_back({static_cast<Transform*>(component->GetGameObject().QueryComponentTransform()),
                              Name, data.type == &ZeltaTypes::NonClassInt ? data.GetInt() : 0});
+        if (s_Hook)
+            s_Hook(s_Entries.back());
     }
 
     static void EnsureHandlers();
@@ -79,11 +84,13 @@ protected:
         Transform::CleanupClass();
         Transform::InitializeClass();
         TransformMessageLog::s_Entries.clear();
+        TransformMessageLog::s_Hook = nullptr;
         RecordingComponent::s_Hook = nullptr;
     }
     void TearDown() override
     {
         RecordingComponent::s_Hook = nullptr;
+        TransformMessageLog::s_Hook = nullptr;
         for (auto it = m_Created.rbegin(); it != m_Created.rend(); ++it)
         {
             if (Object* object = Object::IDToPointer(*it))
@@ -135,8 +142,8 @@ inline ::testing::AssertionResult CheckTransformInvariants(Transform& root)
     const TransformHierarchy& h = *access.hierarchy;
     std::vector<Transform*> preorder;
     TransformFixture::Collect(&root, preorder);
-    if (uint32_t(h.deepChildCount[0]) != preorder.size())
-        return AssertionFailure() << "count " << h.deepChildCount[0] << " vs " << preorder.size();
+    if (uint32_t(h.Slot(0).deepChildCount) != preorder.size())
+        return AssertionFailure() << "count " << h.Slot(0).deepChildCount << " vs " << preorder.size();
     std::vector<int> seen(h.capacity, 0);
     int32_t slot = 0, previous = -1;
     for (size_t k = 0; k < preorder.size(); ++k)
@@ -153,9 +160,9 @@ inline ::testing::AssertionResult CheckTransformInvariants(Transform& root)
         const int32_t expectedParent = t->GetParent() ? t->GetParent()->GetTransformHierarchyIndex() : -1;
         if (h.parentIndices[slot] != expectedParent)
             return AssertionFailure() << "parent index of slot " << slot;
-        if (h.deepChildCount[slot] != t->CountNodesDeep())
+        if (h.Slot(slot).deepChildCount != t->CountNodesDeep())
             return AssertionFailure() << "deep child count of slot " << slot;
-        if (h.transformType[slot] != TransformInternal::CalculateTransformType(h.localTransforms[slot].s))
+        if (h.Slot(slot).transformType != TransformInternal::CalculateTransformType(h.Slot(slot).trs.s))
             return AssertionFailure() << "transform type of slot " << slot;
         seen[slot]++;
         previous = slot;

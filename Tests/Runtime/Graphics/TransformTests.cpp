@@ -5,6 +5,7 @@
 #include "Runtime/Graphics/TransformPath.h"
 #include "Runtime/Graphics/TransformWorldValues.h"
 #include "Runtime/Math/EulerConversion.h"
+#include "Tests/Runtime/Graphics/TransformTestAccess.h"
 #include "Tests/Runtime/Graphics/TransformTestSupport.h"
 
 namespace
@@ -448,13 +449,13 @@ TEST_F(TransformTests, CheckConsistencyRepairsLoadedData)
     Transform& parent = *produce();
     Transform& child = *produce();
     Transform& stranger = *produce();
-    child.m_Father = &parent;
+    TransformTestAccess::SetFather(child, &parent);
     // The last link names an object of another class, as damaged data can.
     Object* notATransform = Object::Produce(&ZeltaTypes::GameObject, 0, kMemBaseObject, kObjectCreateDefault);
     m_Created.push_back(notATransform->GetInstanceID());
     for (Transform* t :
          {(Transform*)nullptr, &stranger, &child, &child, reinterpret_cast<Transform*>(notATransform)})
-        parent.m_Children.push_back(t);
+        TransformTestAccess::Children(parent).push_back(t);
     parent.m_LocalPosition = Vector3f(NAN, 1, INFINITY);
     parent.m_LocalRotation = Quaternionf(0, 0, 0, 0);
     parent.m_LocalScale = Vector3f(2, -INFINITY, 2);
@@ -463,15 +464,15 @@ TEST_F(TransformTests, CheckConsistencyRepairsLoadedData)
     EXPECT_TRUE(log.Contains("CheckConsistency: Transform child can't be loaded"));
     EXPECT_TRUE(log.Contains("CheckConsistency: Transform child has another parent"));
     EXPECT_TRUE(log.Contains("CheckConsistency: Transform child is linked multiple times to parent"));
-    ASSERT_EQ(parent.m_Children.size(), 1u);
-    EXPECT_EQ(parent.m_Children[0], &child);
+    ASSERT_EQ(parent.GetChildren().size(), 1u);
+    EXPECT_EQ(parent.GetChildren()[0], &child);
     EXPECT_EQ(parent.m_LocalPosition, Vector3f(0, 1, 0));
     EXPECT_EQ(parent.m_LocalRotation, Quaternionf::identity);
     EXPECT_EQ(parent.m_LocalScale, Vector3f(2, 0, 2));
 
     // A child that names a parent which does not list it is appended there, then the tree wakes.
     Transform& orphan = *produce();
-    orphan.m_Father = &parent;
+    TransformTestAccess::SetFather(orphan, &parent);
     orphan.m_LocalPosition = Vector3f(0, 5, 0);
     orphan.CheckConsistency();
     EXPECT_EQ(parent.Find(&orphan), 1);
@@ -501,8 +502,7 @@ TEST_F(TransformTests, ExtraTransformsHandTheirChildrenToTheKeptOne)
         t->SetGameObjectInternal(&loaded);
         loaded.GetComponentContainerInternal().push_back({t->GetRuntimeTypeIndex(), t});
     }
-    child->m_Father = extra;
-    extra->m_Children.push_back(child);
+    TransformTestAccess::Link(*extra, *child);
     LogCapture log;
     loaded.CheckConsistency();
     EXPECT_TRUE(log.Contains("GameObject has multiple Transform components! Merged into single one."));
@@ -539,8 +539,7 @@ TEST_F(TransformTests, DestroyingUnwokenTransformsLeavesNoDanglingLinks)
     Transform* second = produce();
     for (Transform* child : {first, second})
     {
-        child->m_Father = parent;
-        parent->m_Children.push_back(child);
+        TransformTestAccess::Link(*parent, *child);
     }
     DestroySingleObject(first);
     ASSERT_EQ(parent->GetChildrenCount(), 1);

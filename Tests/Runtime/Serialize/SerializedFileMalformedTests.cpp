@@ -17,6 +17,10 @@
 
 namespace
 {
+constexpr SerializedFileReadResult kOk = SerializedFileReadResult::kOk;
+constexpr SerializedFileReadResult kTooNew = SerializedFileReadResult::kTooNew;
+constexpr SerializedFileReadResult kFailed = SerializedFileReadResult::kFailed;
+
 // Offsets in the metadata of an empty little-endian format-17 file: version string, build target,
 // type-tree flag, then the four counts.
 constexpr size_t kEmptyTypeCount = 20 + sizeof(kZeltaEngineVersion) + 4 + 1;
@@ -49,8 +53,8 @@ protected:
         return bytes;
     }
     // Opens `bytes` and checks the result and that the log holds `message`.
-    static void ExpectOpen(const dynamic_array<uint8_t>& bytes, int result, const char* message,
-                           TransferInstructionFlags flags = kNoTransferInstructionFlags,
+    static void ExpectOpen(const dynamic_array<uint8_t>& bytes, SerializedFileReadResult result,
+                           const char* message, TransferInstructionFlags flags = kNoTransferInstructionFlags,
                            size_t readOffset = 0)
     {
         LogCapture log;
@@ -96,27 +100,32 @@ TEST_F(SerializedFileMalformedTest, HeaderChecks)
     {
         const char* name;
         std::function<void(dynamic_array<uint8_t>&)> damage;
-        int result;
+        SerializedFileReadResult result;
         const char* message;
     };
     const Case cases[] = {
-        {"shorter than a header", [](auto& b) { b.resize_uninitialized(19); }, -1, "shorter than a header"},
-        {"metadata size all ones", [](auto& b) { PutBigEndian32At(b, 0, 0xFFFFFFFFu); }, -1, "metadata size"},
-        {"version 1", [](auto& b) { PutBigEndian32At(b, 8, 1); }, -1, "unsupported format version"},
-        {"endianness 2", [](auto& b) { b[16] = 2; }, -1, "endianness"},
-        {"version 18", [](auto& b) { PutBigEndian32At(b, 8, 18); }, 1, ""},
+        {"shorter than a header", [](auto& b) { b.resize_uninitialized(19); }, kFailed,
+         "shorter than a header"},
+        {"metadata size all ones", [](auto& b) { PutBigEndian32At(b, 0, 0xFFFFFFFFu); }, kFailed,
+         "metadata size"},
+        {"version 1", [](auto& b) { PutBigEndian32At(b, 8, 1); }, kFailed, "unsupported format version"},
+        {"endianness 2", [](auto& b) { b[16] = 2; }, kFailed, "endianness"},
+        {"version 18", [](auto& b) { PutBigEndian32At(b, 8, 18); }, kTooNew, ""},
         {"metadata beyond the file", [](auto& b) { PutBigEndian32At(b, 0, ReadBigEndian32At(b, 4) - 19); },
-         -1, "does not fit the file"},
-        {"file size beyond the stream", [](auto& b) { PutBigEndian32At(b, 4, uint32_t(b.size() + 1)); }, -1,
-         "sizes"},
-        {"data offset beyond the file", [](auto& b) { PutBigEndian32At(b, 12, uint32_t(b.size() + 1)); }, -1,
-         "sizes"},
+         kFailed, "does not fit the file"},
+        {"file size beyond the stream", [](auto& b) { PutBigEndian32At(b, 4, uint32_t(b.size() + 1)); },
+         kFailed, "sizes"},
+        {"data offset beyond the file", [](auto& b) { PutBigEndian32At(b, 12, uint32_t(b.size() + 1)); },
+         kFailed, "sizes"},
         {"object beyond a shortened file",
-         [](auto& b) { PutBigEndian32At(b, 4, ReadBigEndian32At(b, 12) + 4); }, -1,
+         [](auto& b) { PutBigEndian32At(b, 4, ReadBigEndian32At(b, 12) + 4); }, kFailed,
          "outside the file's data"},
-        {"build target 33", [](auto& b) { PutLittleEndian32At(b, 20 + sizeof(kZeltaEngineVersion), 33); }, -1,
-         "File's Build target is: 33\n"},
-        {"truncated metadata", [](auto& b) { PutBigEndian32At(b, 0, 12); }, -1, "ends early"},
+        {"build target 33", [](auto& b) { PutLittleEndian32At(b, 20 + sizeof(kZeltaEngineVersion), 33); },
+         kFailed, "File's Build target is: 33\n"},
+        {"truncated metadata", [](auto& b) { PutBigEndian32At(b, 0, 12); }, kFailed, "ends early"},
+        // Nothing at all to read the version string from.
+        {"empty metadata", [](auto& b) { PutBigEndian32At(b, 0, 0); }, kFailed,
+         "a string runs past the metadata"},
     };
     for (const Case& c : cases)
     {
@@ -132,10 +141,10 @@ TEST_F(SerializedFileMalformedTest, HeaderChecks)
     const dynamic_array<uint8_t> oldGood = OneGameObject(old);
     dynamic_array<uint8_t> zeroMetadata = oldGood;
     PutBigEndian32At(zeroMetadata, 0, 0);
-    ExpectOpen(zeroMetadata, -1, "sizes");
+    ExpectOpen(zeroMetadata, kFailed, "sizes");
     dynamic_array<uint8_t> hugeMetadata = oldGood;
     PutBigEndian32At(hugeMetadata, 0, ReadBigEndian32At(oldGood, 4) + 1);
-    ExpectOpen(hugeMetadata, -1, "sizes");
+    ExpectOpen(hugeMetadata, kFailed, "sizes");
 }
 
 TEST_F(SerializedFileMalformedTest, CountsAreBoundedByTheBytesLeft)
@@ -168,18 +177,18 @@ TEST_F(SerializedFileMalformedTest, IndicesAndObjectOrder)
     {
         SerializedFileWriter writer;
         writer.AddObjectBytes(1, 3, "abcd", 4);
-        ExpectOpen(Written(writer), -1, "type index is out of range");
+        ExpectOpen(Written(writer), kFailed, "type index is out of range");
     }
     {
         SerializedFileWriter writer;
         writer.AddObjectBytes(1, writer.AddType(kClassGameObject, nullptr, 2), "abcd", 4);
-        ExpectOpen(Written(writer), -1, "script type index is out of range");
+        ExpectOpen(Written(writer), kFailed, "script type index is out of range");
     }
     {
         SerializedFileWriter writer;
         writer.AddScriptType(2, 11);
         writer.AddExternal({"other.assets", 0, {}});
-        ExpectOpen(Written(writer), -1, "file index is out of range");
+        ExpectOpen(Written(writer), kFailed, "file index is out of range");
     }
     for (int64_t second : {int64_t(5), int64_t(4)})
     {
@@ -188,7 +197,7 @@ TEST_F(SerializedFileMalformedTest, IndicesAndObjectOrder)
         const int type = writer.AddType(kClassGameObject, nullptr);
         writer.AddObjectBytes(5, type, "abcd", 4);
         writer.AddObjectBytes(second, type, "abcd", 4);
-        ExpectOpen(Written(writer, true), -1, "not in ascending path ID order");
+        ExpectOpen(Written(writer, true), kFailed, "not in ascending path ID order");
     }
     {
         // Formats before 16 name types by class key; a key with no entry fails.
@@ -196,7 +205,7 @@ TEST_F(SerializedFileMalformedTest, IndicesAndObjectOrder)
         options.version = 15;
         SerializedFileWriter writer(options);
         writer.AddObjectBytes(1, 7, "abcd", 4);
-        ExpectOpen(Written(writer), -1, "is not in the type table");
+        ExpectOpen(Written(writer), kFailed, "is not in the type table");
     }
     {
         // Objects of one entry that disagree on being stripped.
@@ -205,7 +214,7 @@ TEST_F(SerializedFileMalformedTest, IndicesAndObjectOrder)
         SerializedFileWriter writer(options);
         writer.AddObjectBytes(1, writer.AddType(kClassGameObject, nullptr, -1, false), "abcd", 4);
         writer.AddObjectBytes(2, writer.AddType(kClassGameObject, nullptr, -1, true), "abcd", 4);
-        ExpectOpen(Written(writer), -1, "Invalid serialized file. File: \"test.assets\"");
+        ExpectOpen(Written(writer), kFailed, "Invalid serialized file. File: \"test.assets\"");
     }
 }
 
@@ -215,16 +224,16 @@ TEST_F(SerializedFileMalformedTest, EngineVersionCheckWithoutTypeTrees)
     {
         const char* version;
         TransferInstructionFlags flags;
-        int result;
+        SerializedFileReadResult result;
     };
     const Case cases[] = {
-        {kZeltaEngineVersion, kNoTransferInstructionFlags, 0},
-        {"5.5.5f1", kNoTransferInstructionFlags, 0},
-        {"5.6.0z1", kNoTransferInstructionFlags, -1},
-        {"5.6.0f1", kNoTransferInstructionFlags, -1},
-        {"5.6.0f1", kTransferBuiltinResources, 0},
-        {"anything\n2", kNoTransferInstructionFlags, 0},
-        {"anything\n3", kNoTransferInstructionFlags, -1},
+        {kZeltaEngineVersion, kNoTransferInstructionFlags, kOk},
+        {"5.5.5f1", kNoTransferInstructionFlags, kOk},
+        {"5.6.0z1", kNoTransferInstructionFlags, kFailed},
+        {"5.6.0f1", kNoTransferInstructionFlags, kFailed},
+        {"5.6.0f1", kTransferBuiltinResources, kOk},
+        {"anything\n2", kNoTransferInstructionFlags, kOk},
+        {"anything\n3", kNoTransferInstructionFlags, kFailed},
     };
     for (const Case& c : cases)
     {
@@ -233,7 +242,7 @@ TEST_F(SerializedFileMalformedTest, EngineVersionCheckWithoutTypeTrees)
         options.typeTrees = false;
         options.engineVersion = c.version;
         ExpectOpen(OneGameObject(options), c.result,
-                   c.result == 0
+                   c.result == kOk
                        ? ""
                        : "Invalid serialized file version. File: \"test.assets\". Expected version: "
                          "5.5.5f1. Actual version: ",
@@ -306,7 +315,7 @@ TEST_F(SerializedFileMalformedTest, ScriptReferencesOfOldFormatsComeFromTheObjec
             const int shortType = shortWriter.AddType(114, &tree);
             shortWriter.AddObjectBytes(1, shortType, data, 20);
             shortWriter.AddObjectBytes(2, shortType, data, sizeof(data));
-            ExpectOpen(Written(shortWriter), -1, "Script extraction failure");
+            ExpectOpen(Written(shortWriter), kFailed, "Script extraction failure");
         }
     }
 }
@@ -342,4 +351,85 @@ TEST_F(SerializedFileMalformedTest, SizeMismatchIsReportedAndTheObjectKeepsWhatW
     EXPECT_TRUE(log.Contains(expected)) << log.Text();
     EXPECT_STREQ(go->GetName(), "Padded");
     DestroySingleObject(go);
+}
+
+// A script behaviour's message names its script's class when the script is loaded and the
+// scripting layer knows it, and says so otherwise.
+TEST_F(SerializedFileMalformedTest, ScriptSizeMismatchNamesTheLoadedScript)
+{
+    Object* behaviour = Object::Produce(&ZeltaTypes::VudoRuvoviroz, 0, kMemBaseObject, kObjectCreateDefault);
+    ASSERT_NE(behaviour, nullptr);
+    ASSERT_EQ(behaviour->GetClassID(), 114);
+    SerializedFileWriteOptions options;
+    options.typeTrees = false;
+    SerializedFileWriter probe(options);
+    ASSERT_TRUE(probe.AddObject(1, *behaviour));
+    OpenedFile probeFile;
+    OpenSerializedBytes(probeFile, Written(probe));
+    ASSERT_EQ(probeFile.result, kSerializedFileReadOk);
+    dynamic_array<uint8_t> objectBytes;
+    ASSERT_TRUE(probeFile->ReadObjectBytes(1, objectBytes));
+    const size_t stored = objectBytes.size();
+    objectBytes.resize_initialized(stored + 4, 0);
+
+    // The behaviour's script is the file's own object 5.
+    SerializedFileWriter writer(options);
+    const int script = writer.AddScriptType(0, 5);
+    writer.AddObjectBytes(1, writer.AddType(114, nullptr, int16_t(script)), objectBytes.data(),
+                          objectBytes.size());
+    const dynamic_array<uint8_t> bytes = Written(writer);
+    const std::string sizes =
+        "(Read " + std::to_string(stored) + " bytes but expected " + std::to_string(stored + 4) + " bytes)";
+    const std::string unknown = "A script behaviour (script unknown or not yet loaded) has a different "
+                                "serialization layout when loading. " +
+                                sizes + "\nDid you #ifdef ZELTA_EDITOR";
+
+    static Object* s_Named = nullptr;
+    s_Named = Object::Produce(&TestObject::s_Type, 0, kMemBaseObject, kObjectCreateDefault);
+    SerializedFile::SetScriptClassNameFunction(
+        [](Object& candidate, ZeltaStr& name)
+        {
+            if (&candidate != s_Named)
+                return false;
+            name = "Game.Enemy";
+            return true;
+        });
+    PathIDConverter converter;
+    const struct
+    {
+        const char* name;
+        bool mapScript;
+        std::string expected;
+    } kCases[] = {
+        {"script not loaded", false, unknown},
+        {"script loaded", true,
+         "A script behaviour (probably Game.Enemy?) has a different serialization layout when loading. " +
+             sizes},
+    };
+    for (const auto& testCase : kCases)
+    {
+        SCOPED_TRACE(testCase.name);
+        converter.Clear();
+        if (testCase.mapScript)
+            converter.Map(s_Named->GetInstanceID(), 5);
+        OpenedFile file;
+        OpenSerializedBytes(file, bytes);
+        ASSERT_EQ(file.result, kSerializedFileReadOk);
+        LogCapture log;
+        file->ReadObject(1, kObjectCreateDefault, true, nullptr, *behaviour);
+        EXPECT_TRUE(log.Contains(testCase.expected)) << log.Text();
+    }
+    // Without the scripting layer there is no name to give.
+    SerializedFile::SetScriptClassNameFunction(nullptr);
+    {
+        converter.Map(s_Named->GetInstanceID(), 5);
+        OpenedFile file;
+        OpenSerializedBytes(file, bytes);
+        LogCapture log;
+        file->ReadObject(1, kObjectCreateDefault, true, nullptr, *behaviour);
+        EXPECT_TRUE(log.Contains(unknown)) << log.Text();
+    }
+    DestroySingleObject(s_Named);
+    s_Named = nullptr;
+    DestroySingleObject(behaviour);
 }

@@ -54,7 +54,7 @@ private:
 struct OpenedFile
 {
     SerializedFile* file = nullptr;
-    int result = kSerializedFileReadFailed;
+    SerializedFileReadResult result = kSerializedFileReadFailed;
 
     OpenedFile() = default;
     OpenedFile(const OpenedFile&) = delete;

@@ -22,6 +22,7 @@
 #include "Runtime/VirtualFileSystem/FileSystem.h"
 #include "Tests/Runtime/BaseClasses/LogCapture.h"
 #include "Tests/Runtime/BaseClasses/ObjectTestSupport.h"
+#include "Tests/Runtime/Graphics/TransformTestAccess.h"
 #include "Tests/Runtime/Serialize/SerializedFileTestSupport.h"
 
 namespace
@@ -174,8 +175,7 @@ TEST_F(SerializedFileTest, EngineObjectsRoundTripInEveryFormat)
         parent->SetGameObjectInternal(go);
         parent->m_LocalPosition = Vector3f(1, 2, 3);
         parent->m_LocalScale = Vector3f(4, 5, 6);
-        parent->m_Children.push_back(child);
-        child->m_Father = parent;
+        TransformTestAccess::Link(*parent, *child);
         child->m_LocalPosition = Vector3f(-7, 0.5f, 8);
         tags->RegisterTag(TagManager::kFirstUserTag, "Enemy");
         tags->RegisterLayer(8, "Water");
@@ -237,9 +237,9 @@ TEST_F(SerializedFileTest, EngineObjectsRoundTripInEveryFormat)
         EXPECT_EQ(parentIn->GetGameObjectPtr(), goIn);
         EXPECT_EQ(parentIn->m_LocalPosition, Vector3f(1, 2, 3));
         EXPECT_EQ(parentIn->m_LocalScale, Vector3f(4, 5, 6));
-        ASSERT_EQ(parentIn->m_Children.size(), 1u);
-        EXPECT_EQ(parentIn->m_Children[0], childIn);
-        EXPECT_EQ(childIn->m_Father, parentIn);
+        ASSERT_EQ(parentIn->GetChildren().size(), 1u);
+        EXPECT_EQ(parentIn->GetChildren()[0], childIn);
+        EXPECT_EQ(childIn->GetParent(), parentIn);
         EXPECT_EQ(childIn->m_LocalPosition, Vector3f(-7, 0.5f, 8));
         EXPECT_EQ(tagsIn->TagToString(TagManager::kFirstUserTag), "Enemy");
         EXPECT_EQ(tagsIn->LayerToString(8), "Water");
@@ -247,8 +247,8 @@ TEST_F(SerializedFileTest, EngineObjectsRoundTripInEveryFormat)
         // The links are cleared so that destruction does not walk a hierarchy that was never built.
         for (Transform* transform : {parent, child, parentIn, childIn})
         {
-            transform->m_Children.clear();
-            transform->m_Father = nullptr;
+            TransformTestAccess::Children(*transform).clear();
+            TransformTestAccess::SetFather(*transform, nullptr);
         }
     }
 }

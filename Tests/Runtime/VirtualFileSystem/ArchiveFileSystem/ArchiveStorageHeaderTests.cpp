@@ -23,13 +23,13 @@ struct TestNode
     std::string path;
 };
 
-// The parts of a hand-made archive with plain blocks and a plain, combined blocks info; each test
-// breaks one of them.
+// The parts of a hand-made archive with plain blocks and a plain blocks info holding the nodes; each
+// test breaks one of them.
 struct PlainArchive
 {
     std::string signature = "ZeltaFS";
     uint32_t version = 6;
-    uint32_t flags = kArchiveBlocksAndDirectoryInfoCombined;
+    uint32_t flags = 0;
     std::vector<uint8_t> data = std::vector<uint8_t>(300, 0);
     std::vector<TestBlock> blocks = {{200, 200, 0}, {100, 100, 0}};
     std::vector<TestNode> nodes = {{0, 250, "a.bin"}, {250, 50, "dir/b.bin"}};
@@ -162,6 +162,13 @@ TEST_F(ArchiveStorageHeaderTest, MalformedArchivesAreRefusedWithAMessage)
         {"node path with ..", [](PlainArchive& a) { a.nodes[1].path = "dir/../../etc/passwd"; },
          "not a plain relative path"},
         {"absolute node path", [](PlainArchive& a) { a.nodes[1].path = "/etc/passwd"; },
+         "not a plain relative path"},
+        // The file-entry layer opens '\' as '/': these climb as surely as their '/' forms.
+        {"node path with ..\\", [](PlainArchive& a) { a.nodes[1].path = "..\\..\\escaped.txt"; },
+         "not a plain relative path"},
+        {"node path with mixed separators", [](PlainArchive& a) { a.nodes[1].path = "sub/..\\..\\x"; },
+         "not a plain relative path"},
+        {"node path starting with \\", [](PlainArchive& a) { a.nodes[1].path = "\\etc\\passwd"; },
          "not a plain relative path"},
         {"empty node path", [](PlainArchive& a) { a.nodes[1].path = ""; }, "not a plain relative path"},
         {"LZ4 chunk above the block limit",

@@ -101,7 +101,7 @@ TEST(ArchiveStorageReader, ReportsLayoutFlagsOfFixtures)
     } const table[] = {
         {"fs_lzma_stream_end_infolz4_combined",
          kArchiveBlocksInfoAtTheEnd | kArchiveBlocksAndDirectoryInfoCombined | kCompressionLz4, true},
-        {"fs_lz4_chunk_head_infonone_separate", 0, false},
+        {"fs_lz4_chunk_head_infonone_flagclear", 0, false},
         {"web6_lz4_chunk", kArchiveOldWebPluginCompatibility, false},
         {"legacy_web_v3", kArchiveBlocksAndDirectoryInfoCombined, true},
     };

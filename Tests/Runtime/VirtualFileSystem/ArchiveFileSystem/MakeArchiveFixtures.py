@@ -73,18 +73,14 @@ def make_files(seed):
 
 
 def current_archive(kind, chunk, streamed, at_end, info_kind, combined, seed, signature="ZeltaFS"):
+    # `combined` only sets flag 0x40: this layout always holds the node list after the blocks in the
+    # blocks info, and writers other than the older layouts' readers leave the flag clear.
     files = make_files(seed)
     nodes, data, offset = [], b"", 0
     for path, content in files:
         nodes.append((offset, len(content), 4 if path.endswith("0.bin") else 0, path))
         data += content
         offset += len(content)
-    if not combined:
-        # The directory lies at the start of the data; node offsets count it.
-        head = directory_bytes(nodes)
-        nodes = [(o + len(head), s, f, p) for o, s, f, p in nodes]
-        head = directory_bytes(nodes)
-        data = head + data
     pieces = [data] if streamed else [data[i:i + chunk] for i in range(0, len(data), chunk)]
     blocks, stored = [], b""
     for piece in pieces:
@@ -94,8 +90,7 @@ def current_archive(kind, chunk, streamed, at_end, info_kind, combined, seed, si
     info = bytes(range(16)) + struct.pack(">I", len(blocks))
     for usize, csize, flags in blocks:
         info += struct.pack(">IIH", usize, csize, flags)
-    if combined:
-        info += directory_bytes(nodes)
+    info += directory_bytes(nodes)
     packed_info = compress(info_kind, info)
     if len(packed_info) > len(info):
         # The header requires the stored blocks info to be no larger than the plain one.
@@ -154,7 +149,7 @@ def main():
                     for combined in (True, False):
                         name = "fs_%s_%s_%s_info%s_%s" % (names[kind], "stream" if streamed else "chunk",
                                                           "end" if at_end else "head", names[info_kind],
-                                                          "combined" if combined else "separate")
+                                                          "combined" if combined else "flagclear")
                         cases.append((name, current_archive(kind, 65536, streamed, at_end, info_kind, combined,
                                                             seed)))
                         seed += 1
