@@ -29,6 +29,15 @@ BuildSettings::BuildSettings(MemLabelId label, ObjectCreationMode mode)
 void BuildSettings::Reset()
 {
     GlobalGameManager::Reset();
+    // A stored layout without some fields leaves them at these values.
+    m_Scenes.clear();
+    m_PreloadedPlugins.clear();
+    m_EnabledVRDevices.clear();
+    std::fill(std::begin(m_ReservedFlags), std::end(m_ReservedFlags), false);
+    m_RuntimeClassHashes.clear();
+    m_ScriptHashes.clear();
+    m_GraphicsAPIs.clear();
+    m_LevelFileNames.clear();
     m_HasShadows = m_HasSoftShadows = m_HasLocalLightShadows = true;
     m_EnableDynamicBatching = m_IsDebugBuild = m_UsesOnMouseEvents = true;
     m_HasClusterRendering = false;
