@@ -301,6 +301,11 @@ bool XmlOptions::Load(const char* path)
 
 bool XmlOptions::LoadFromText(std::string_view text)
 {
+    // Other programs can write the file. Debian's TinyXML reads past the end of its buffer on a
+    // multi-byte sequence cut short, so only text an XML document may hold reaches it (the writer
+    // never produces anything else, and a conforming parser refuses the rest anyway).
+    if (!IsXmlCharacterText(text))
+        return false;
     const ZeltaStr terminated(text);
     TiXmlDocument document;
     document.Parse(terminated.c_str(), nullptr, TIXML_ENCODING_UTF8);

@@ -175,6 +175,13 @@ TEST(XmlOptions, ReadingRules)
     EXPECT_EQ(options.GetInt("kept", 0), 5);
 
     EXPECT_FALSE(options.LoadFromText("<unclosed>"));
+    // Bytes that are not UTF-8, or characters no XML document holds, refuse the whole file (the
+    // parser underneath used to read past its buffer on the first).
+    EXPECT_FALSE(options.LoadFromText("<p version_major=\"1\" version_minor=\"1\"><pref name=\"\xFF\xFF"));
+    EXPECT_FALSE(options.LoadFromText("<p><pref name=\"x\" type=\"int\">1</pref>\x01</p>"));
+    const std::string withNul = std::string("<p><pref name=\"n\" type=\"int\">1</pref></p>") + '\0' + "x";
+    EXPECT_FALSE(options.LoadFromText(withNul));
+    EXPECT_FALSE(options.HasValue("x"));
     EXPECT_FALSE(options.LoadFromText(""));
     EXPECT_EQ(options.GetInt("kept", 0), 5);
     EXPECT_EQ(std::string(Base64Decode("aGk=junk").c_str()), "hi");
