@@ -16,7 +16,13 @@
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Graphics/Transform.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/GraphicsSettings.h"
+#include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Misc/RuntimeInitializeOnLoadManager.h"
 
 namespace
 {
@@ -39,6 +45,12 @@ ZELTA_CLASS_WITH_CODE(Component, Zelta::Component)
 ZELTA_CLASS_WITH_CODE(Behaviour, Behaviour)
 ZELTA_CLASS_WITH_CODE(Transform, Transform)
 ZELTA_CLASS_WITH_CODE(ResourceManager, ResourceManager)
+ZELTA_CLASS_WITH_CODE(TimeManager, TimeManager)
+ZELTA_CLASS_WITH_CODE(PlayerSettings, PlayerSettings)
+ZELTA_CLASS_WITH_CODE(BuildSettings, BuildSettings)
+ZELTA_CLASS_WITH_CODE(QualitySettings, QualitySettings)
+ZELTA_CLASS_WITH_CODE(GraphicsSettings, GraphicsSettings)
+ZELTA_CLASS_WITH_CODE(RuntimeInitializeOnLoadManager, RuntimeInitializeOnLoadManager)
 } // namespace
 
 void RegisterAllClasses()

@@ -1,5 +1,7 @@
 #include "Runtime/Serialize/SafeBinaryReadRenames.h"
 
+#include <iterator>
+
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/BaseClasses/RTTI.h"
 #include "Runtime/Containers/dynamic_array.h"
@@ -48,6 +50,14 @@ bool AllowNameConversions::IsAllowed(const char* typeName, const char* newName, 
     return false;
 }
 
+void AllowNameConversions::RemoveType(const char* typeName)
+{
+    if (typeName == nullptr)
+        return;
+    for (auto it = m_Renames.begin(); it != m_Renames.end();)
+        it = it->first.first == typeName ? m_Renames.erase(it) : std::next(it);
+}
+
 AllowNameConversions* CreateAllowNameConversions()
 {
     return ZELTA_NEW(AllowNameConversions, kMemSerialization)();
@@ -91,6 +101,14 @@ bool IsGlobalNameConversionAllowed(const char* typeName, const char* newName, co
     const bool allowed = renames.table.IsAllowed(typeName, newName, storedName);
     renames.lock.ReadUnlock();
     return allowed;
+}
+
+void RemoveAllowNameConversions(const char* typeName)
+{
+    GlobalRenames& renames = GetGlobalRenames();
+    renames.lock.WriteLock();
+    renames.table.RemoveType(typeName);
+    renames.lock.WriteUnlock();
 }
 
 void CleanupAllowNameConversions()

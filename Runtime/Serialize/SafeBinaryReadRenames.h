@@ -20,6 +20,7 @@ public:
     bool IsAllowed(const char* typeName, const char* newName, const char* storedName) const;
     bool IsEmpty() const { return m_Renames.empty(); }
     void Clear() { m_Renames.clear(); }
+    void RemoveType(const char* typeName);
 
 private:
     using Key = std::pair<ZeltaStr, ZeltaStr>; // (type name, new name)
@@ -36,4 +37,6 @@ void RegisterAllowNameConversion(const char* typeName, const char* oldName, cons
 void RegisterAllowNameConversionInDerivedTypes(const char* className, const char* oldName,
                                                const char* newName);
 bool IsGlobalNameConversionAllowed(const char* typeName, const char* newName, const char* storedName);
+// Forgets the renames of one type (a class going away), leaving every other class's in place.
+void RemoveAllowNameConversions(const char* typeName);
 void CleanupAllowNameConversions();

@@ -152,7 +152,8 @@ private:
             uint16_t v;
             return Take(v) && PutFormatted("%u", unsigned(v));
         }
-        if (is("int") || is("SInt32"))
+        // "Type*" is a persistent class identifier (the build settings' class hash keys).
+        if (is("int") || is("SInt32") || is("Type*"))
         {
             int32_t v;
             return Take(v) && PutFormatted("%" PRId32, v);

@@ -269,7 +269,9 @@ protected:
     void TearDown() override
     {
         CleanupStdConverters();
-        CleanupAllowNameConversions();
+        // Only the renames these tests register: the engine's classes keep theirs.
+        RemoveAllowNameConversions("NewLayout");
+        RemoveAllowNameConversions("NotARegisteredClass");
     }
 };
 } // namespace
@@ -325,7 +327,7 @@ TEST_F(SafeBinaryReadTest, SchemaEvolution)
 
     // Without renames or converters, renamed and retyped fields keep their values.
     CleanupStdConverters();
-    CleanupAllowNameConversions();
+    RemoveAllowNameConversions("NewLayout");
     OldLayout old;
     const Stored stored = Store(old, "OldLayout", false);
     NewLayout read;
