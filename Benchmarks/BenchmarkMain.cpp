@@ -30,12 +30,15 @@ Key SplitName(const std::string& name)
     const size_t slash = name.find('/');
     const std::string head = name.substr(0, slash);
     key.arguments = slash == std::string::npos ? "" : name.substr(slash);
-    // Repetitions set at registration show in the name; they say nothing about what is measured.
-    const size_t repeats = key.arguments.find("/repeats:");
-    if (repeats != std::string::npos)
+    // Repetitions set at registration and the timing mode show in the name; they say nothing about
+    // what is measured, and a variant timed in real time still compares with its baseline.
+    for (const char* tag : {"/repeats:", "/real_time"})
     {
-        const size_t end = key.arguments.find('/', repeats + 1);
-        key.arguments.erase(repeats, end == std::string::npos ? std::string::npos : end - repeats);
+        const size_t at = key.arguments.find(tag);
+        if (at == std::string::npos)
+            continue;
+        const size_t end = key.arguments.find('/', at + 1);
+        key.arguments.erase(at, end == std::string::npos ? std::string::npos : end - at);
     }
     const size_t dot = head.rfind('.');
     key.group = dot == std::string::npos ? head : head.substr(0, dot);
