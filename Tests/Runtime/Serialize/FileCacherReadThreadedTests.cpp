@@ -81,9 +81,20 @@ class FileCacherReadQueue : public testing::Test
 protected:
     static void SetUpTestSuite()
     {
+        s_StartedFileSystem = !FileSystemIsMounted();
         FileSystem::Start();
         InitializeAsyncReadManager();
     }
+    // The read queue keeps closed file slots that name the handlers which served them: it must not
+    // outlive this suite into others that replace the file system.
+    static void TearDownTestSuite()
+    {
+        CleanupAsyncReadManager();
+        if (s_StartedFileSystem)
+            FileSystem::Shutdown();
+    }
+
+    static inline bool s_StartedFileSystem = false;
 };
 
 // Locks every block in order, checks its bytes, and returns false at the first difference.
