@@ -11,7 +11,9 @@
 // Allocations may be freed in any order: one that is not the top is only marked, and its space
 // returns when everything above it has been freed too. Padding in front of an over-aligned
 // allocation, or behind one shrunk in place, is marked by a skip record where it starts, so the
-// headers can always be walked from the block start.
+// headers can always be walked from the block start. While such marked blocks or skip records lie
+// below the top, frees take the out-of-line path, which walks the headers from the block start:
+// out-of-order use costs in proportion to the live allocations until the stack pops below it.
 //
 // The live figures follow from the stack itself: the owning thread walks the headers when it asks.
 // Other threads must not walk a stack that is changing under them, so the owner publishes its
