@@ -93,10 +93,14 @@ void MissBaseline(benchmark::State& state)
 {
     const Fixture& fixture = GetFixture();
     const Session session(fixture);
+    // As many entries as the engine's identifier map holds now (other benchmarks of the same run
+    // leave objects behind), so that both lookups search a table of the same size.
     InstanceIdToObjectPtrHashMap map(0x20000);
     map.set_empty_key(-1);
     map.set_deleted_key(-2);
     for (int32_t id : session.fileIDs)
+        map.insert(std::make_pair(id, nullptr));
+    for (int32_t id = 1; map.size() < Object::GetLoadedObjectCount(); id += 2)
         map.insert(std::make_pair(id, nullptr));
     size_t i = 0;
     for (auto _ : state)
