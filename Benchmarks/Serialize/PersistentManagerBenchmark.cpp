@@ -5,6 +5,7 @@
 
 #include <stdlib.h>
 
+#include "Benchmarks/Serialize/BenchAsset.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
@@ -21,24 +22,6 @@
 #include "Runtime/VirtualFileSystem/AsyncReadManager.h"
 #include "Runtime/VirtualFileSystem/FileSystem.h"
 
-// A small asset with a value, standing in for a class that has no code of its own here.
-class BenchAsset : public NamedObject
-{
-public:
-    BenchAsset(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode) {}
-    const RTTI* GetTypeInfoVirtualInternal() const override { return &ZeltaTypes::PhysicsMaterial2D; }
-
-    DECLARE_OBJECT_SERIALIZE()
-public:
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        NamedObject::Transfer(transfer);
-        transfer.Transfer(m_Value, "m_Value");
-    }
-
-    int32_t m_Value = 0;
-};
 IMPLEMENT_OBJECT_SERIALIZE(BenchAsset)
 
 namespace
@@ -46,23 +29,16 @@ namespace
 constexpr int kObjects = 100000;
 const char kFileName[] = "level0";
 
-Object* ProduceBenchAsset(MemLabelId label, ObjectCreationMode mode)
-{
-    return ZELTA_NEW(BenchAsset, label)(label, mode);
-}
-
 struct Fixture
 {
     ZeltaStr folder;
-    dynamic_array<uint8_t> bytes{kMemTempAlloc};
-    dynamic_array<SerializedFile::ObjectEntry> objects{kMemTempAlloc};
+    dynamic_array<uint8_t> bytes{kMemBenchmark};
+    dynamic_array<SerializedFile::ObjectEntry> objects{kMemBenchmark};
     BenchAsset* target = nullptr;
 
     Fixture()
     {
-        RegisterAllClasses();
-        TypeManager::Get().InitializeAllTypes();
-        ZeltaTypes::PhysicsMaterial2D.factory = &ProduceBenchAsset;
+        RegisterBenchAsset();
         FileSystem::Start();
         InitializeAsyncReadManager();
         char pattern[] = "/tmp/zelta-bench-persistent-XXXXXX";

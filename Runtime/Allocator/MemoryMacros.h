@@ -32,7 +32,7 @@ ZELTA_ENTRY_POINT void* malloc_internal(size_t size, size_t align, MemLabelRef l
 {
     if (label.identifier == kMemTempAllocId && align <= kDefaultMemoryAlignment)
     {
-        void* p = t_ThreadTempStack->Allocate(size == 0 ? 1 : size, kDefaultMemoryAlignment);
+        void* p = t_ThreadTempStack.Allocate(size == 0 ? 1 : size, kDefaultMemoryAlignment);
         if (p != nullptr)
             return p;
     }
@@ -41,7 +41,7 @@ ZELTA_ENTRY_POINT void* malloc_internal(size_t size, size_t align, MemLabelRef l
 
 ZELTA_ENTRY_POINT void free_alloc_internal(void* p, MemLabelRef label)
 {
-    if (label.identifier == kMemTempAllocId && t_ThreadTempStack->Deallocate(p))
+    if (label.identifier == kMemTempAllocId && t_ThreadTempStack.Deallocate(p))
         return;
     FreeThroughManager(p, label);
 }

@@ -21,22 +21,39 @@ size_t StackAllocator::ClampBlockSize(size_t size)
 
 StackAllocator::~StackAllocator()
 {
-    GetMemoryManager().Deallocate(m_Stack.block, kMemManager);
+    if (m_State != &m_OwnState)
+        UnbindFromThread();
+    GetMemoryManager().Deallocate(m_OwnState.block, kMemManager);
+}
+
+void StackAllocator::BindToThread()
+{
+    if (m_State != &m_OwnState || t_ThreadTempStack.block != nullptr)
+        return;
+    t_ThreadTempStack.MoveFrom(m_OwnState);
+    m_State = &t_ThreadTempStack;
+}
+
+void StackAllocator::UnbindFromThread()
+{
+    if (m_State == &m_OwnState)
+        return;
+    m_OwnState.MoveFrom(*m_State);
+    m_State = &m_OwnState;
 }
 
 void StackAllocator::ResizeBlock(size_t size)
 {
-    GetMemoryManager().Deallocate(m_Stack.block, kMemManager);
-    m_Stack.block = static_cast<char*>(GetMemoryManager().Allocate(
+    GetMemoryManager().Deallocate(m_State->block, kMemManager);
+    char* block = static_cast<char*>(GetMemoryManager().Allocate(
         size, 16, kMemManager, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
-    m_Stack.blockSize = m_Stack.block != nullptr ? size : 0;
-    m_Stack.top = nullptr;
-    SetReservedMemorySize(m_Stack.blockSize);
+    m_State->SetBlock(block, block != nullptr ? size : 0);
+    SetReservedMemorySize(m_State->GetBlockSize());
 }
 
 void* StackAllocator::Allocate(size_t size, size_t align)
 {
-    void* p = m_Stack.Allocate(size, align);
+    void* p = m_State->Allocate(size, align);
     if (p != nullptr)
         return p;
     return GetMemoryManager().Allocate(size, align, m_OverflowLabel, kAllocateOptionReturnNullIfOutOfMemory,
@@ -45,13 +62,13 @@ void* StackAllocator::Allocate(size_t size, size_t align)
 
 void StackAllocator::Deallocate(void* p)
 {
-    if (p != nullptr && !m_Stack.Deallocate(p))
+    if (p != nullptr && !m_State->Deallocate(p))
         GetMemoryManager().Deallocate(p, m_OverflowLabel);
 }
 
 bool StackAllocator::TryDeallocate(void* p)
 {
-    if (p == nullptr || !m_Stack.InBlock(p))
+    if (p == nullptr || !m_State->InBlock(p))
         return false;
     Deallocate(p);
     return true;
@@ -61,21 +78,21 @@ void* StackAllocator::Reallocate(void* p, size_t size, size_t align)
 {
     if (p == nullptr)
         return Allocate(size, align);
-    if (!m_Stack.InBlock(p))
+    ThreadTempStack& stack = *m_State;
+    if (!stack.InBlock(p))
     {
         return GetMemoryManager().Reallocate(p, size, align, m_OverflowLabel,
                                              kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
     }
-    ThreadTempStack::Header* header = ThreadTempStack::GetHeader(p);
-    const size_t oldSize = header->sizeAndFreed >> 1;
+    const size_t oldSize = ThreadTempStack::GetHeader(p)->Size();
     const bool aligned = (reinterpret_cast<size_t>(p) & (align - 1)) == 0;
-    const bool isTop = p == m_Stack.top;
+    const bool isTop = stack.IsTop(p);
     if (aligned && (isTop || size <= oldSize))
     {
-        const size_t room = size_t(m_Stack.block + m_Stack.blockSize - static_cast<char*>(p));
+        const size_t room = size_t(stack.blockEnd - static_cast<char*>(p));
         if (size <= room)
         {
-            m_Stack.Resize(p, size);
+            stack.Resize(p, size);
             return p;
         }
     }
@@ -89,52 +106,62 @@ void* StackAllocator::Reallocate(void* p, size_t size, size_t align)
 
 bool StackAllocator::Contains(const void* p) const
 {
-    return p != nullptr && m_Stack.InBlock(p);
+    return p != nullptr && m_State->InBlock(p);
 }
 
 size_t StackAllocator::GetPtrSize(const void* p) const
 {
-    if (!m_Stack.InBlock(p))
+    if (!m_State->InBlock(p))
     {
         BaseAllocator* overflow = GetMemoryManager().GetAllocatorContainingPtr(p);
         return overflow != nullptr ? overflow->GetPtrSize(p) : 0;
     }
-    return ThreadTempStack::GetHeader(p)->sizeAndFreed >> 1;
+    return ThreadTempStack::GetHeader(p)->Size();
 }
 
 size_t StackAllocator::GetAllocatedMemorySize() const
 {
-    return m_Stack.GetAllocatedBytes();
+    if (!ReadByOwner())
+        return m_State->publishedBytes.load(std::memory_order_relaxed);
+    m_State->Publish();
+    return m_State->publishedBytes.load(std::memory_order_relaxed);
 }
 
 size_t StackAllocator::GetPeakAllocatedMemorySize() const
 {
-    return m_Stack.GetPeakAllocatedBytes();
+    if (ReadByOwner())
+        m_State->Publish();
+    return m_State->peakBytes.load(std::memory_order_relaxed);
 }
 
 size_t StackAllocator::GetBookKeepingMemorySize() const
 {
-    // Every live allocation costs one header; counting it apart would cost the bump path a store.
+    // Every live allocation costs one header.
     return GetNumberOfAllocations() * kHeaderSize;
 }
 
 size_t StackAllocator::GetNumberOfAllocations() const
 {
-    return m_Stack.GetNumberOfAllocations();
+    if (ReadByOwner())
+        m_State->Publish();
+    return m_State->publishedCount.load(std::memory_order_relaxed);
 }
 
 void StackAllocator::FrameMaintenance(bool)
 {
-    if (m_RequestedSize != m_Stack.blockSize && m_Stack.top == nullptr)
+    m_State->Publish();
+    if (m_RequestedSize != m_State->GetBlockSize() && m_State->IsEmpty())
         ResizeBlock(m_RequestedSize);
 }
 
 void StackAllocator::WalkAllocations(WalkAllocationsCallback callback, void* userData) const
 {
-    for (char* p = m_Stack.top; p != nullptr; p = ThreadTempStack::GetHeader(p)->previous)
-    {
-        const size_t sizeAndFreed = ThreadTempStack::GetHeader(p)->sizeAndFreed;
-        if ((sizeAndFreed & 1) == 0)
-            callback(p, sizeAndFreed >> 1, nullptr, userData);
-    }
+    if (!ReadByOwner())
+        return; // another thread's stack changes under a walk
+    m_State->Walk(
+        [&](char* p, size_t size, bool freed)
+        {
+            if (!freed)
+                callback(p, size, nullptr, userData);
+        });
 }

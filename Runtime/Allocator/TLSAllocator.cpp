@@ -1,5 +1,7 @@
 #include "Runtime/Allocator/TLSAllocator.h"
 
+#include <pthread.h>
+
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Allocator/StackAllocator.h"
@@ -8,9 +10,31 @@
 std::atomic<int> TLSAllocator::s_Instances{0};
 thread_local StackAllocator* TLSAllocator::t_Stack = nullptr;
 thread_local const TLSAllocator* TLSAllocator::t_Owner = nullptr;
-constinit ThreadTempStack gNoThreadTempStack;
-constinit thread_local ThreadTempStack* t_ThreadTempStack __attribute__((tls_model("initial-exec"))) =
-    &gNoThreadTempStack;
+
+namespace
+{
+// A registered stack's state lives in its thread's t_ThreadTempStack, and other threads read its
+// figures through the table: a thread that ends without ThreadCleanup would leave them reading
+// memory that is gone. This key's destructor unregisters such a thread on its way out.
+pthread_key_t gThreadExitKey;
+
+void UnregisterEndingThread(void* allocator)
+{
+    static_cast<TLSAllocator*>(allocator)->ThreadCleanup();
+}
+
+bool ThreadExitKeyCreated()
+{
+    static const bool s_Created = pthread_key_create(&gThreadExitKey, &UnregisterEndingThread) == 0;
+    return s_Created;
+}
+
+void WatchThreadExit(TLSAllocator* allocator)
+{
+    if (ThreadExitKeyCreated())
+        pthread_setspecific(gThreadExitKey, allocator);
+}
+} // namespace
 
 TLSAllocator::TLSAllocator(const char* name) : BaseAllocator(name), m_Table(), m_Count(0)
 {
@@ -49,15 +73,21 @@ bool TLSAllocator::RegisterThreadAllocator(StackAllocator* allocator)
     // The inline entry points serve the process-wide manager only; another manager's temporary
     // stacks are reached through that manager.
     if (GetMemoryManager().GetTLSAllocator() == this)
-        t_ThreadTempStack = &allocator->GetThreadTempStack();
+    {
+        allocator->BindToThread();
+        WatchThreadExit(this);
+    }
     return true;
 }
 
 void TLSAllocator::Forget()
 {
+    if (t_Stack != nullptr)
+        t_Stack->UnbindFromThread();
     t_Stack = nullptr;
     t_Owner = nullptr;
-    t_ThreadTempStack = &gNoThreadTempStack;
+    if (ThreadExitKeyCreated())
+        pthread_setspecific(gThreadExitKey, nullptr);
 }
 
 int TLSAllocator::GetRegisteredThreadCount() const
@@ -76,8 +106,8 @@ void TLSAllocator::ThreadCleanup()
     StackAllocator* allocator = GetThreadAllocator();
     if (allocator == nullptr)
         return;
-    Forget();
     Mutex::AutoLock lock(m_TableLock);
+    Forget();
     for (int i = 0; i < m_Count; ++i)
     {
         if (m_Table[i] == allocator)

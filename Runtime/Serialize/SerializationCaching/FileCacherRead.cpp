@@ -120,6 +120,7 @@ void FileCacherRead::Issue(Buffer& buffer, size_t index)
     buffer.command.size = BlockBytes(index);
     buffer.command.operation = kAsyncReadOperationRead;
     buffer.requested = true;
+    ++m_QueuedReads;
     AsyncReadRequest(&buffer.command);
 }
 
@@ -219,6 +220,7 @@ bool FileCacherRead::DirectRead(uint8_t* dst, size_t position, size_t size)
     command.buffer = dst;
     command.size = size;
     command.operation = kAsyncReadOperationRead;
+    ++m_QueuedReads;
     AsyncReadRequest(&command);
     AsyncReadWaitDone(&command);
     return command.GetStatus() == kAsyncReadDone;

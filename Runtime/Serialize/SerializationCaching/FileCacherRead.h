@@ -36,6 +36,9 @@ public:
     size_t GetCacheSize() const override { return m_CacheSize; }
     const char* GetPathName() const override { return m_Path.c_str(); }
     size_t GetFileLength() const override { return m_FileSize; }
+    // Reads handed to the read queue so far (prefetches included); the copies of resident blocks are
+    // not among them. Lets tests see which path served a file.
+    size_t GetQueuedReadCount() const { return m_QueuedReads; }
 
 private:
     static constexpr size_t kNoBlock = ~size_t(0);
@@ -70,5 +73,6 @@ private:
     // Set when the last block was not resident: the file is being read from the device, and
     // prefetching the next block overlaps that with decoding.
     bool m_ReadingFromDevice = false;
+    size_t m_QueuedReads = 0;
     Buffer m_Buffers[2];
 };

@@ -220,3 +220,86 @@ TEST(MemoryManager, LabelFiguresStayExactAcrossEndedThreadsAndCrossThreadFrees)
     EXPECT_EQ(manager.GetAllocatedMemory(kMemPhysics), bytes);
     EXPECT_EQ(manager.GetAllocCount(kMemPhysics), count);
 }
+
+// A thread's temporary stack lives in its own thread-local state, which other threads must not walk:
+// they see the figures the owner published at its last frame maintenance.
+TEST(TLSAllocator, OtherThreadsReadTheFiguresAThreadPublishedAtFrameMaintenance)
+{
+    MemoryManager& manager = GetMemoryManager();
+    manager.ThreadInitialize(MemoryManager::kMainThreadTempAllocatorSize);
+    TLSAllocator* tls = manager.GetTLSAllocator();
+    ASSERT_NE(tls, nullptr);
+    const size_t bytesBefore = tls->GetAllocatedMemorySize();
+    const size_t countBefore = tls->GetNumberOfAllocations();
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    int step = 0; // 1: allocated and published, 2: main has read, 3: freed and published, 4: main done
+    auto waitFor = [&](int wanted)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return step >= wanted; });
+    };
+    auto advance = [&](int to)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        step = to;
+        changed.notify_all();
+    };
+    bool ownFiguresExact = false;
+    std::thread worker(
+        [&]
+        {
+            manager.ThreadInitialize(64 * 1024);
+            void* blocks[3] = {ZELTA_MALLOC(kMemTempAlloc, 100), ZELTA_MALLOC(kMemTempAlloc, 200),
+                               ZELTA_MALLOC(kMemTempAlloc, 300)};
+            StackAllocator* own = tls->GetThreadAllocator();
+            ownFiguresExact =
+                own != nullptr && own->GetAllocatedMemorySize() == 600 && own->GetNumberOfAllocations() == 3;
+            manager.ThreadTempAllocFrameMaintenance();
+            advance(1);
+            waitFor(2);
+            for (void* p : blocks)
+                ZELTA_FREE(kMemTempAlloc, p);
+            manager.ThreadTempAllocFrameMaintenance();
+            advance(3);
+            waitFor(4);
+            manager.ThreadCleanup();
+        });
+    waitFor(1);
+    EXPECT_EQ(tls->GetAllocatedMemorySize(), bytesBefore + 600);
+    EXPECT_EQ(tls->GetNumberOfAllocations(), countBefore + 3);
+    EXPECT_GE(tls->GetPeakAllocatedMemorySize(), size_t(600));
+    advance(2);
+    waitFor(3);
+    EXPECT_EQ(tls->GetAllocatedMemorySize(), bytesBefore);
+    EXPECT_EQ(tls->GetNumberOfAllocations(), countBefore);
+    advance(4);
+    worker.join();
+    EXPECT_TRUE(ownFiguresExact);
+}
+
+// The table would otherwise keep pointing at the thread-local state of a thread that is gone.
+TEST(TLSAllocator, AThreadThatEndsWithoutCleanupIsUnregistered)
+{
+    MemoryManager& manager = GetMemoryManager();
+    manager.ThreadInitialize(MemoryManager::kMainThreadTempAllocatorSize);
+    TLSAllocator* tls = manager.GetTLSAllocator();
+    ASSERT_NE(tls, nullptr);
+    const int registered = tls->GetRegisteredThreadCount();
+    const size_t reserved = tls->GetReservedMemorySize();
+    bool hadStack = false;
+    std::thread worker(
+        [&]
+        {
+            manager.ThreadInitialize(16 * 1024);
+            hadStack = tls->GetThreadAllocator() != nullptr;
+            void* p = ZELTA_MALLOC(kMemTempAlloc, 64);
+            ZELTA_FREE(kMemTempAlloc, p);
+        });
+    worker.join();
+    EXPECT_TRUE(hadStack);
+    EXPECT_EQ(tls->GetRegisteredThreadCount(), registered);
+    // Summing the figures reads every registered stack: none of them may be the ended thread's.
+    EXPECT_EQ(tls->GetReservedMemorySize(), reserved);
+}

@@ -159,3 +159,81 @@ TEST(TemporaryAllocation, MainThreadTempAllocUsesTheStackAndOverflowsToJobMemory
     ZELTA_FREE(kMemTempAlloc, small);
     EXPECT_EQ(manager.GetAllocator(kMemTempJobAlloc)->GetNumberOfAllocations(), 0u);
 }
+
+// Padding in front of over-aligned blocks, and behind a block shrunk in place below the top, is
+// skipped when the stack is walked; freeing in any order must still empty it, with exact figures all
+// along and the space given back (no creep from repeated over-aligned pairs).
+TEST_F(StackAllocatorTest, OverAlignedAndShrunkBlocksKeepFiguresExactAndTheStackEmpties)
+{
+    char* first = static_cast<char*>(m_Stack.Allocate(24, 16));
+    for (int round = 0; round < 50; ++round)
+    {
+        void* aligned = m_Stack.Allocate(100, 256);
+        ASSERT_TRUE(m_Stack.Contains(aligned));
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(aligned) % 256, 0u);
+        m_Stack.Deallocate(aligned);
+    }
+    char* a = static_cast<char*>(m_Stack.Allocate(40, 128));
+    char* b = static_cast<char*>(m_Stack.Allocate(300, 16));
+    char* c = static_cast<char*>(m_Stack.Allocate(8, 64));
+    ASSERT_TRUE(a && b && c);
+    EXPECT_EQ(m_Stack.Reallocate(b, 20, 16), b); // not the top: shrunk in place
+    EXPECT_EQ(m_Stack.GetNumberOfAllocations(), 4u);
+    EXPECT_EQ(m_Stack.GetAllocatedMemorySize(), 24u + 40 + 20 + 8);
+    EXPECT_EQ(m_Stack.GetPtrSize(b), 20u);
+    size_t walked = 0;
+    m_Stack.WalkAllocations([](const void*, size_t size, AllocationRootReference*, void* total)
+                            { *static_cast<size_t*>(total) += size; },
+                            &walked);
+    EXPECT_EQ(walked, 24u + 40 + 20 + 8);
+
+    const struct
+    {
+        char* first;
+        char* second;
+        char* third;
+    } orders[] = {{a, b, c}, {c, b, a}, {b, a, c}, {b, c, a}};
+    for (const auto& order : orders)
+    {
+        SCOPED_TRACE(testing::Message() << "order " << (&order - orders));
+        // Rebuild the same three blocks each time; they land where they did before.
+        if (order.first != a || order.second != b)
+        {
+            EXPECT_EQ(m_Stack.Allocate(40, 128), a);
+            EXPECT_EQ(m_Stack.Allocate(300, 16), b);
+            EXPECT_EQ(m_Stack.Allocate(8, 64), c);
+        }
+        m_Stack.Deallocate(order.first);
+        m_Stack.Deallocate(order.second);
+        EXPECT_EQ(m_Stack.GetNumberOfAllocations(), 2u);
+        m_Stack.Deallocate(order.third);
+        EXPECT_EQ(m_Stack.GetNumberOfAllocations(), 1u);
+        EXPECT_EQ(m_Stack.GetAllocatedMemorySize(), 24u);
+        // Only `first` is left: the next block goes right above it again.
+        char* next = static_cast<char*>(m_Stack.Allocate(16, 16));
+        EXPECT_EQ(next, first + 32 + StackAllocator::kHeaderSize);
+        m_Stack.Deallocate(next);
+    }
+    m_Stack.Deallocate(first);
+    EXPECT_TRUE(m_Stack.IsEmpty());
+    EXPECT_EQ(m_Stack.GetAllocatedMemorySize(), 0u);
+}
+
+// A second free of a block that is only marked must not count twice: the stack would later pop
+// blocks that are still live.
+TEST_F(StackAllocatorTest, FreeingAMarkedBlockAgainChangesNothing)
+{
+    void* a = m_Stack.Allocate(10, 16);
+    void* b = m_Stack.Allocate(10, 16);
+    void* c = m_Stack.Allocate(10, 16);
+    m_Stack.Deallocate(a);
+    m_Stack.Deallocate(a);
+    m_Stack.Deallocate(c);
+    EXPECT_EQ(m_Stack.GetNumberOfAllocations(), 1u);
+    EXPECT_TRUE(m_Stack.Contains(b));
+    void* d = m_Stack.Allocate(10, 16);
+    EXPECT_GT(d, b); // b is still live, so d goes above it
+    m_Stack.Deallocate(d);
+    m_Stack.Deallocate(b);
+    EXPECT_TRUE(m_Stack.IsEmpty());
+}
