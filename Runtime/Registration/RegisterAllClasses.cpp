@@ -16,6 +16,7 @@
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Graphics/Transform.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/ResourceManager.h"
 
 namespace
@@ -39,6 +40,7 @@ ZELTA_CLASS_WITH_CODE(Component, Zelta::Component)
 ZELTA_CLASS_WITH_CODE(Behaviour, Behaviour)
 ZELTA_CLASS_WITH_CODE(Transform, Transform)
 ZELTA_CLASS_WITH_CODE(ResourceManager, ResourceManager)
+ZELTA_CLASS_WITH_CODE(InputManager, InputManager)
 } // namespace
 
 void RegisterAllClasses()
