@@ -12,7 +12,8 @@ namespace
 class STVGamepadThreaded : public STVInputTest
 {
 protected:
-    // Runs input passes until the condition holds (the reader threads deliver asynchronously).
+    // Runs input passes until the condition holds (the reader threads deliver asynchronously); the
+    // frame's key edges are cleared after each check.
     template <class Condition>
     bool PassUntil(Condition condition, double seconds = 5.0)
     {
@@ -20,7 +21,9 @@ protected:
         while (std::chrono::steady_clock::now() < deadline)
         {
             InputProcess();
-            if (condition())
+            const bool met = condition();
+            m_Input->InputEndFrame();
+            if (met)
                 return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
@@ -115,8 +118,8 @@ TEST_F(STVGamepadThreaded, UnplugReleasesWhatThePadHeld)
     ASSERT_TRUE(PassUntil([&] { return m_Input->GetKey(350) && m_Input->GetJoystickPosition(1, 0) > 0.99f; }));
     ASSERT_TRUE(GamepadControl_Unplug(0));
     ASSERT_TRUE(PassUntil([&] { return !gamepad->IsSlotRunning(0); }));
-    EXPECT_FALSE(m_Input->GetKey(350) && !m_Input->GetKeyUp(350));
-    EXPECT_FALSE(m_Input->GetKey(330) && !m_Input->GetKeyUp(330));
+    EXPECT_FALSE(m_Input->GetKey(350));
+    EXPECT_FALSE(m_Input->GetKey(330));
     EXPECT_EQ(m_Input->GetJoystickPosition(1, 0), 0.0f);
     EXPECT_EQ(GamepadControl_GetOpenHandleCount(), 0);
 }
@@ -124,6 +127,8 @@ TEST_F(STVGamepadThreaded, UnplugReleasesWhatThePadHeld)
 TEST_F(STVGamepadThreaded, HandAndGamepadShareJoystickTwoInTouchPadModeOne)
 {
     ASSERT_TRUE(STVInput::SetTouchPadMode(STVInput::kTouchPadJoystick));
+    for (int i = 0; i < 10; ++i)
+        InputProcess(); // the frames discarded after a mode change
     PlugWithRanges(0, "pad-a", "Pad A", -32768, 32767);
     STVGamepad* gamepad = GetSTVGamepad();
     ASSERT_TRUE(PassUntil([&] { return gamepad->IsSlotRunning(0); }));

@@ -118,6 +118,7 @@ protected:
     void RunFrame(double seconds = 0.1)
     {
         STVTestClock::Now() += seconds;
+        TestDeltaTime() = static_cast<float>(seconds);
         InputProcess();
         m_Input->ProcessInput();
     }

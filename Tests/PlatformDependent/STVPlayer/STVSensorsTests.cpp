@@ -58,12 +58,17 @@ TEST_F(STVSensorsTest, FirstSampleAfterAPauseDoesNotRotate)
 
 TEST_F(STVSensorsTest, GravityConvergesAndAccelerationIsTheRest)
 {
+    // The readings rest without gyroscope samples, so the remote sends both (here a still one).
     const double start = STVTestClock::Now();
     for (int i = 0; i < 60; ++i)
+    {
+        ASSERT_EQ(TVHostControl_InjectSensor(3, 0.0f, 0.0f, 0.0f), kTVHostInjectDelivered);
         Sample(2, 0.0f, 0.0f, 9.8f, start + i * 0.01);
+    }
     // Reading (-x, z, -y) / 9.8 = (0, 1, 0); each sample moves gravity a fifth of the way.
     EXPECT_NEAR(STVSensors::GetGravity(0).y, 1.0f, 1e-4f);
     EXPECT_NEAR(STVSensors::GetAcceleration().y, 0.0f, 1e-4f);
+    ASSERT_EQ(TVHostControl_InjectSensor(3, 0.0f, 0.0f, 0.0f), kTVHostInjectDelivered);
     Sample(2, -9.8f, 0.0f, 9.8f, start + 0.6);
     EXPECT_NEAR(STVSensors::GetGravity(0).x, 0.2f, 1e-4f);
     EXPECT_NEAR(STVSensors::GetUserAcceleration(0).x, 0.8f, 1e-4f);
@@ -110,8 +115,8 @@ TEST_F(STVSensorsTest, EventsWithoutBuffersAndOfOtherKinds)
     ASSERT_EQ(SDL_PushEvent(&event), 0);
     LogCapture log;
     InputProcess();
-    EXPECT_TRUE(log.Contains("sensor event without a value buffer"));
     Sample(5, 1.0f, 2.0f, 3.0f, STVTestClock::Now() + 0.01);
+    EXPECT_TRUE(log.Contains("sensor event without a value buffer"));
     EXPECT_TRUE(log.Contains("STVSensors: Unhandled Event 5"));
     TVHostBufferStats stats;
     TVHostControl_GetBufferStats(&stats);

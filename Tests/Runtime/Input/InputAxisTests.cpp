@@ -81,6 +81,7 @@ TEST_F(InputAxisUpdate, ButtonAxesMoveSnapAndFallBack)
         axis.m_Snap = c.snap;
         axis.m_Invert = c.invert;
         axis.SetValue(c.invert ? -c.start : c.start);
+        m_Input->InputEndFrame();
         m_Input->SetKeyState(StringToKey("right"), c.positive);
         m_Input->SetKeyState(StringToKey("left"), c.negative);
         axis.Update(0.1f, *m_Input);
