@@ -21,13 +21,14 @@ void* Resolve(void* library, const char* name)
 
 int STVGamepad::MapButton(int code)
 {
-    static const int kButtons[kButtonCount] = {0, 1, 2, 3, 4, 5, 10, 11, 12, 13, 8, 9, 6, 7, 14, 15, 16, 17, 18, 19};
+    static const int kButtons[kButtonCount] = {0, 1, 2, 3, 4,  5,  10, 11, 12, 13,
+                                               8, 9, 6, 7, 14, 15, 16, 17, 18, 19};
     return code >= 0 && code < kButtonCount ? kButtons[code] : -1;
 }
 
 int STVGamepad::MapAxis(int code)
 {
-    static const int kAxes[kAxisCount] = {0, 1, 2, 5,  4,  3,  16, 17, 8, 9, 10, 11, 12, 13,
+    static const int kAxes[kAxisCount] = {0,  1,  2, 5, 4,  3,  16, 17, 8, 9, 10, 11, 12, 13,
                                           14, 15, 6, 7, 18, 19, 0,  0,  0, 0, 0,  0,  0,  0};
     return code >= 0 && code < kAxisCount ? kAxes[code] : -1;
 }
@@ -193,7 +194,8 @@ void* STVGamepad::ReaderMain(void* userData)
             const int index = MapAxis(event.m_Code);
             if (index < 0)
                 continue;
-            slot.m_Axes[index] = slot.m_Offset[event.m_Code] + static_cast<float>(event.m_Value) * slot.m_Scale[event.m_Code];
+            slot.m_Axes[index] =
+                slot.m_Offset[event.m_Code] + static_cast<float>(event.m_Value) * slot.m_Scale[event.m_Code];
             slot.m_AxisChanged |= 1u << index;
         }
     }
@@ -262,7 +264,8 @@ void STVGamepad::Update(InputManager& input, int offset)
         Mutex::AutoLock lock(slot.m_Mutex);
         for (int b = 0; b < kButtonCount; ++b)
             if (slot.m_ButtonChanged & (1u << b))
-                SetSourceKeyState(input, JoystickButtonKey(joystick, b), slot.m_Buttons[b], kKeySourceGamepad);
+                SetSourceKeyState(input, JoystickButtonKey(joystick, b), slot.m_Buttons[b],
+                                  kKeySourceGamepad);
         for (int a = 0; a < kAxisCount; ++a)
             if (slot.m_AxisChanged & (1u << a))
             {

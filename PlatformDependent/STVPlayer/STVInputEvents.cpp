@@ -1,8 +1,8 @@
 // The pointer, touch-pad and two-hand events of one input pass, and the mouse state they produce.
+#include "Platform/SDL/SDLEvents.h"
 #include "PlatformDependent/STVPlayer/STVInput.h"
 #include "PlatformDependent/STVPlayer/STVInputHooks.h"
 #include "PlatformDependent/STVPlayer/STVInputState.h"
-#include "Platform/SDL/SDLEvents.h"
 #include "Runtime/Input/InputManager.h"
 
 namespace

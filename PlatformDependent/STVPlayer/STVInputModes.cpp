@@ -1,9 +1,9 @@
 // The touch-pad, gesture and gamepad modes and what the host can deliver for them.
+#include "Platform/TVHost/GPEventManager.h"
+#include "Platform/TVHost/GPGestureRecognition.h"
 #include "PlatformDependent/STVPlayer/STVInput.h"
 #include "PlatformDependent/STVPlayer/STVInputState.h"
 #include "PlatformDependent/STVPlayer/STVSensors.h"
-#include "Platform/TVHost/GPEventManager.h"
-#include "Platform/TVHost/GPGestureRecognition.h"
 #include "Runtime/Input/InputManager.h"
 
 using namespace GPlayerEventManager;

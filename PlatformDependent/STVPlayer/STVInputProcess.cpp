@@ -1,10 +1,10 @@
 // InputProcess: one pass over the platform's events, then the pointer, gamepad and sensor steps.
+#include "Platform/SDL/SDLEvents.h"
 #include "PlatformDependent/STVPlayer/STVGamepad.h"
 #include "PlatformDependent/STVPlayer/STVInput.h"
 #include "PlatformDependent/STVPlayer/STVInputHooks.h"
 #include "PlatformDependent/STVPlayer/STVInputState.h"
 #include "PlatformDependent/STVPlayer/STVSensors.h"
-#include "Platform/SDL/SDLEvents.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Math/Vector2.h"
@@ -123,8 +123,8 @@ void ProcessKey(const SDL_Event& event, bool down)
         break;
     case SDLK_TV_OK_ALT:
     case SDLK_TV_OK:
-        input->SetKeyState(GetSTVInputState().touchPadMode == STVInput::kTouchPadPointer ? kKeyMouse0 : kKeyReturn,
-                           down);
+        input->SetKeyState(
+            GetSTVInputState().touchPadMode == STVInput::kTouchPadPointer ? kKeyMouse0 : kKeyReturn, down);
         break;
     case SDLK_TV_RETURN:
         input->SetKeyState(kKeyEscape, event.type == SDL_KEYDOWN);
@@ -183,9 +183,7 @@ void ResetInput()
         input->ResetInputAxes();
 }
 
-void ResetInputAfterPause()
-{
-}
+void ResetInputAfterPause() {}
 
 void GetJoystickNames(JoystickNameList& names)
 {

@@ -1,10 +1,10 @@
 #include "PlatformDependent/STVPlayer/STVSensors.h"
 
+#include "Platform/SDL/SDLEvents.h"
+#include "Platform/TVHost/GPEventManager.h"
 #include "PlatformDependent/STVPlayer/STVInput.h"
 #include "PlatformDependent/STVPlayer/STVInputHooks.h"
 #include "PlatformDependent/STVPlayer/STVInputState.h"
-#include "Platform/SDL/SDLEvents.h"
-#include "Platform/TVHost/GPEventManager.h"
 #include "Runtime/Logging/LogAssert.h"
 
 using GPlayerEventManager::IGPEventManager;

@@ -42,16 +42,16 @@ void InputAxis::ValidateLoadedData()
     const float loaded = m_Dead;
     SetDeadZone(loaded);
     if (!(loaded == m_Dead))
-        ErrorString(Format("Input axis '%s': dead zone %g is outside [0, 1) and was clamped to %g", m_Name.c_str(),
-                           loaded, m_Dead));
+        ErrorString(Format("Input axis '%s': dead zone %g is outside [0, 1) and was clamped to %g",
+                           m_Name.c_str(), loaded, m_Dead));
     if (m_Type != kAxisJoystick)
         return;
     if (m_JoyNum < 0 || m_JoyNum >= kJoystickCount)
-        ErrorString(Format("Input axis '%s': joystick number %d is outside 0..%d; the axis reads 0", m_Name.c_str(),
-                           m_JoyNum, kJoystickCount - 1));
+        ErrorString(Format("Input axis '%s': joystick number %d is outside 0..%d; the axis reads 0",
+                           m_Name.c_str(), m_JoyNum, kJoystickCount - 1));
     if (m_Axis < 0 || m_Axis >= kJoystickAxisCount)
-        ErrorString(Format("Input axis '%s': joystick axis %d is outside 0..%d; the axis reads 0", m_Name.c_str(),
-                           m_Axis, kJoystickAxisCount - 1));
+        ErrorString(Format("Input axis '%s': joystick axis %d is outside 0..%d; the axis reads 0",
+                           m_Name.c_str(), m_Axis, kJoystickAxisCount - 1));
 }
 
 void InputAxis::Update(float deltaTime, const InputManager& input)

@@ -43,14 +43,15 @@ void InputManager::Reset()
 void InputManager::MakeDefault()
 {
     m_Axes.clear();
-    auto add = [this](const char* name, InputAxis axis) {
+    auto add = [this](const char* name, InputAxis axis)
+    {
         axis.SetName(name);
         m_Axes.push_back(axis);
     };
     add("Horizontal", InputAxis::MakeAnalogKey(StringToKey("right"), StringToKey("left"), StringToKey("d"),
                                                StringToKey("a")));
-    add("Vertical", InputAxis::MakeAnalogKey(StringToKey("up"), StringToKey("down"), StringToKey("w"),
-                                             StringToKey("s")));
+    add("Vertical",
+        InputAxis::MakeAnalogKey(StringToKey("up"), StringToKey("down"), StringToKey("w"), StringToKey("s")));
     add("Fire1", InputAxis::MakeButton(StringToKey("left ctrl"), StringToKey("mouse 0")));
     add("Fire2", InputAxis::MakeButton(StringToKey("left alt"), StringToKey("mouse 1")));
     add("Fire3", InputAxis::MakeButton(StringToKey("left shift"), StringToKey("mouse 2")));
@@ -150,8 +151,8 @@ bool InputManager::GetButton(const ZeltaStr& name) const
     const uint32_t hash = HashInputAxisName(name);
     for (const InputAxis& axis : m_Axes)
         if (axis.HasName(name, hash) &&
-            (GetKey(axis.m_PositiveButton) || GetKey(axis.m_NegativeButton) || GetKey(axis.m_AltPositiveButton) ||
-             GetKey(axis.m_AltNegativeButton)))
+            (GetKey(axis.m_PositiveButton) || GetKey(axis.m_NegativeButton) ||
+             GetKey(axis.m_AltPositiveButton) || GetKey(axis.m_AltNegativeButton)))
             return true;
     return false;
 }

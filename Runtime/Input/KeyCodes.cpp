@@ -27,7 +27,7 @@ struct KeyNameTable
 };
 
 const char* const kFixedNames[][2] = {
-    {"8", "backspace"}, {"9", "tab"},    {"12", "clear"},  {"13", "return"},
+    {"8", "backspace"}, {"9", "tab"},     {"12", "clear"}, {"13", "return"},
     {"19", "pause"},    {"27", "escape"}, {"32", "space"}, {"127", "delete"},
 };
 
@@ -35,11 +35,11 @@ const char* const kKeypadNames[] = {"[0]", "[1]", "[2]", "[3]", "[4]", "[5]", "[
                                     "[8]", "[9]", "[.]", "[/]", "[*]", "[-]", "[+]"};
 const char* const kNavigationNames[] = {"enter",  "equals", "up",  "down",    "right",    "left",
                                         "insert", "home",   "end", "page up", "page down"};
-const char* const kModifierNames[] = {"numlock",      "caps lock", "scroll lock", "right shift", "left shift",
-                                      "right ctrl",   "left ctrl", "right alt",   "left alt",    "right cmd",
-                                      "left cmd",     "left super", "right super", "alt gr",     "compose",
-                                      "help",         "print screen", "sys req",   "break",       "menu",
-                                      "power",        "euro",      "undo"};
+const char* const kModifierNames[] = {
+    "numlock",     "caps lock", "scroll lock", "right shift", "left shift",   "right ctrl",
+    "left ctrl",   "right alt", "left alt",    "right cmd",   "left cmd",     "left super",
+    "right super", "alt gr",    "compose",     "help",        "print screen", "sys req",
+    "break",       "menu",      "power",       "euro",        "undo"};
 const char* const kPunctuationNames[] = {"[", "\\", "]", "^", "_", "`"};
 
 // Built once; lookups from any thread after that only read it.

@@ -9,7 +9,8 @@ TEST(STVGamepadMapping, DeviceCodesToEngineIndices)
     const int buttons[] = {0, 1, 2, 3, 4, 5, 10, 11, 12, 13, 8, 9, 6, 7, 14, 15, 16, 17, 18, 19};
     for (int code = 0; code < 20; ++code)
         EXPECT_EQ(STVGamepad::MapButton(code), buttons[code]) << code;
-    const int axes[] = {0, 1, 2, 5, 4, 3, 16, 17, 8, 9, 10, 11, 12, 13, 14, 15, 6, 7, 18, 19, 0, 0, 0, 0, 0, 0, 0, 0};
+    const int axes[] = {0,  1,  2, 5, 4,  3,  16, 17, 8, 9, 10, 11, 12, 13,
+                        14, 15, 6, 7, 18, 19, 0,  0,  0, 0, 0,  0,  0,  0};
     for (int code = 0; code < 28; ++code)
         EXPECT_EQ(STVGamepad::MapAxis(code), axes[code]) << code;
     // Fault mended: axis codes up to 30 were accepted though a slot has 28 axes.
@@ -29,9 +30,15 @@ TEST(STVGamepadMapping, AxisRangesMapOntoMinusOneToOne)
         float expected;
     };
     const Case cases[] = {
-        {-32768, 32767, -32768, -1.0f}, {-32768, 32767, 32767, 1.0f}, {-32768, 32767, 0, 0.0000153f},
-        {0, 255, 0, -1.0f},             {0, 255, 255, 1.0f},          {0, 255, 51, -0.6f},
-        {-100, 100, 50, 0.5f},          {255, 0, 0, 1.0f},            {INT32_MIN, INT32_MAX, INT32_MAX, 1.0f},
+        {-32768, 32767, -32768, -1.0f},
+        {-32768, 32767, 32767, 1.0f},
+        {-32768, 32767, 0, 0.0000153f},
+        {0, 255, 0, -1.0f},
+        {0, 255, 255, 1.0f},
+        {0, 255, 51, -0.6f},
+        {-100, 100, 50, 0.5f},
+        {255, 0, 0, 1.0f},
+        {INT32_MIN, INT32_MAX, INT32_MAX, 1.0f},
     };
     for (const Case& c : cases)
     {

@@ -115,7 +115,8 @@ TEST_F(STVGamepadThreaded, UnplugReleasesWhatThePadHeld)
     ASSERT_TRUE(PassUntil([&] { return gamepad->IsSlotRunning(0); }));
     ASSERT_TRUE(GamepadControl_InjectButton(0, 0, 1));
     ASSERT_TRUE(GamepadControl_InjectAxis(0, 0, 32767));
-    ASSERT_TRUE(PassUntil([&] { return m_Input->GetKey(350) && m_Input->GetJoystickPosition(1, 0) > 0.99f; }));
+    ASSERT_TRUE(
+        PassUntil([&] { return m_Input->GetKey(350) && m_Input->GetJoystickPosition(1, 0) > 0.99f; }));
     ASSERT_TRUE(GamepadControl_Unplug(0));
     ASSERT_TRUE(PassUntil([&] { return !gamepad->IsSlotRunning(0); }));
     EXPECT_FALSE(m_Input->GetKey(350));

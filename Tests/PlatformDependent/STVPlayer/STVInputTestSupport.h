@@ -98,8 +98,8 @@ protected:
         ASSERT_EQ(SDL_PushEvent(&event), 0);
     }
 
-    static void PushTwoHand(bool firstValid, uint16_t firstState, uint16_t x, uint16_t y, bool secondValid = false,
-                            uint16_t secondState = 0)
+    static void PushTwoHand(bool firstValid, uint16_t firstState, uint16_t x, uint16_t y,
+                            bool secondValid = false, uint16_t secondState = 0)
     {
         SDL_Event event = {};
         event.twoHand.type = SDL_HOSTTWOHANDEVENT;

@@ -15,9 +15,12 @@ TEST_F(STVInputEvents, PlatformKeyCodesMapToEngineKeys)
         int key; // 0: nothing is pressed
     };
     const Case cases[] = {
-        {SDLK_TV_UP, 0, 273},   {SDLK_TV_DOWN, 0, 274}, {SDLK_TV_RIGHT, 0, 275}, {SDLK_TV_LEFT, 0, 276},
-        {SDLK_TV_OK, 0, 13},    {SDLK_TV_OK_ALT, 0, 13}, {SDLK_TV_OK, 2, 323},   {SDLK_TV_OK_ALT, 2, 323},
-        {SDLK_TV_RETURN, 0, 27}, {'a', 0, 0},            {SDLK_ESCAPE, 0, 0},
+        {SDLK_TV_UP, 0, 273},    {SDLK_TV_DOWN, 0, 274},
+        {SDLK_TV_RIGHT, 0, 275}, {SDLK_TV_LEFT, 0, 276},
+        {SDLK_TV_OK, 0, 13},     {SDLK_TV_OK_ALT, 0, 13},
+        {SDLK_TV_OK, 2, 323},    {SDLK_TV_OK_ALT, 2, 323},
+        {SDLK_TV_RETURN, 0, 27}, {'a', 0, 0},
+        {SDLK_ESCAPE, 0, 0},
     };
     for (const Case& c : cases)
     {
@@ -313,8 +316,8 @@ TEST_F(STVInputModes, TouchPadModesFollowTheHostsKinds)
         int remoteType;
     };
     const Case cases[] = {
-        {{}, 1, false, 0},      {{}, 2, false, 0},    {{7}, 1, true, 1},     {{3}, 2, true, 0},
-        {{7}, 2, true, 1},      {{8, 9}, 1, false, 2}, {{3, 7, 8, 9}, 2, true, 2}, {{3, 7}, 5, false, 1},
+        {{}, 1, false, 0}, {{}, 2, false, 0},     {{7}, 1, true, 1},          {{3}, 2, true, 0},
+        {{7}, 2, true, 1}, {{8, 9}, 1, false, 2}, {{3, 7, 8, 9}, 2, true, 2}, {{3, 7}, 5, false, 1},
     };
     for (const Case& c : cases)
     {

@@ -11,13 +11,12 @@ namespace
 // The expected names, written out range by range independently of the code's own table.
 std::map<int, std::string> ExpectedNames()
 {
-    std::map<int, std::string> names = {{8, "backspace"}, {9, "tab"},    {12, "clear"},  {13, "return"},
-                                        {19, "pause"},    {27, "escape"}, {32, "space"},  {127, "delete"},
-                                        {91, "["},        {92, "\\"},     {93, "]"},      {94, "^"},
-                                        {95, "_"},        {96, "`"},      {271, "enter"}, {272, "equals"},
-                                        {273, "up"},      {274, "down"},  {275, "right"}, {276, "left"},
-                                        {277, "insert"},  {278, "home"},  {279, "end"},   {280, "page up"},
-                                        {281, "page down"}};
+    std::map<int, std::string> names = {
+        {8, "backspace"}, {9, "tab"},    {12, "clear"},   {13, "return"},   {19, "pause"},
+        {27, "escape"},   {32, "space"}, {127, "delete"}, {91, "["},        {92, "\\"},
+        {93, "]"},        {94, "^"},     {95, "_"},       {96, "`"},        {271, "enter"},
+        {272, "equals"},  {273, "up"},   {274, "down"},   {275, "right"},   {276, "left"},
+        {277, "insert"},  {278, "home"}, {279, "end"},    {280, "page up"}, {281, "page down"}};
     for (int c = 33; c <= 64; ++c)
         if (c != 37)
             names[c] = std::string(1, static_cast<char>(c));
@@ -31,10 +30,11 @@ std::map<int, std::string> ExpectedNames()
         names[256 + i] = keypad[i];
     for (int i = 1; i <= 15; ++i)
         names[281 + i] = "f" + std::to_string(i);
-    const char* modifiers[] = {"numlock",   "caps lock", "scroll lock", "right shift", "left shift", "right ctrl",
-                               "left ctrl", "right alt", "left alt",    "right cmd",   "left cmd",   "left super",
-                               "right super", "alt gr",  "compose",     "help",        "print screen", "sys req",
-                               "break",     "menu",      "power",       "euro",        "undo"};
+    const char* modifiers[] = {"numlock",    "caps lock",    "scroll lock", "right shift", "left shift",
+                               "right ctrl", "left ctrl",    "right alt",   "left alt",    "right cmd",
+                               "left cmd",   "left super",   "right super", "alt gr",      "compose",
+                               "help",       "print screen", "sys req",     "break",       "menu",
+                               "power",      "euro",         "undo"};
     for (int i = 0; i < 23; ++i)
         names[300 + i] = modifiers[i];
     for (int i = 0; i <= 6; ++i)
@@ -87,9 +87,9 @@ TEST(KeyCodes, JoystickButtonNamesAndCodes)
         int code;
     };
     const Case cases[] = {
-        {0, 0, "joystick button 0", 330},      {0, 19, "joystick button 19", 349},
-        {1, 0, "joystick 1 button 0", 350},    {2, 0, "joystick 2 button 0", 370},
-        {2, 1, "joystick 2 button 1", 371},    {5, 7, "joystick 5 button 7", 437},
+        {0, 0, "joystick button 0", 330},       {0, 19, "joystick button 19", 349},
+        {1, 0, "joystick 1 button 0", 350},     {2, 0, "joystick 2 button 0", 370},
+        {2, 1, "joystick 2 button 1", 371},     {5, 7, "joystick 5 button 7", 437},
         {11, 19, "joystick 11 button 19", 569},
     };
     for (const Case& c : cases)
