@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Serialize/GenerateTypeTreeTransfer.h"
 #include "Runtime/Serialize/ObjectSerializeRedirect.h"
+#include "Runtime/Serialize/TypeTree.h"
 #include "Tests/Runtime/BaseClasses/LogCapture.h"
 #include "Tests/Runtime/Input/InputTestSupport.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
@@ -297,5 +299,48 @@ TEST_F(InputManagerSerialization, BadDeadZonesAndJoysticksFromDataAreCheckedOnLo
     EXPECT_EQ(m_Input->GetAxis("Bad"), 0.0f);
     EXPECT_TRUE(std::isfinite(m_Input->GetAxis("DeadOne")));
     EXPECT_EQ(m_Input->GetAxis("DeadOne"), 1.0f);
+}
+} // namespace
+
+namespace
+{
+TEST_F(InputManagerSerialization, TypeTreeNamesTypesAndVersions)
+{
+    TypeTree tree;
+    GenerateTypeTree(*m_Input, tree, kNoTransferInstructionFlags);
+    ASSERT_GT(tree.GetNodeCount(), 5u);
+    EXPECT_STREQ(tree.GetString(tree.GetNode(0).m_TypeStrOffset), "InputManager");
+    EXPECT_EQ(tree.GetNode(0).m_Version, 2);
+    // The fields of one InputAxis (level 4: Base / m_Axes / Array / data / field), in order.
+    std::vector<std::pair<std::string, std::string>> fields;
+    int axisVersion = 0;
+    for (size_t i = 0; i < tree.GetNodeCount(); ++i)
+    {
+        const TypeTreeNode& node = tree.GetNode(i);
+        const std::string type = tree.GetString(node.m_TypeStrOffset);
+        if (node.m_Level == 3 && type == "InputAxis")
+            axisVersion = node.m_Version;
+        if (node.m_Level == 4)
+            fields.emplace_back(tree.GetString(node.m_NameStrOffset), type);
+    }
+    EXPECT_EQ(axisVersion, 3);
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"m_Name", "string"},
+        {"descriptiveName", "string"},
+        {"descriptiveNegativeName", "string"},
+        {"negativeButton", "string"},
+        {"positiveButton", "string"},
+        {"altNegativeButton", "string"},
+        {"altPositiveButton", "string"},
+        {"gravity", "float"},
+        {"dead", "float"},
+        {"sensitivity", "float"},
+        {"snap", "bool"},
+        {"invert", "bool"},
+        {"type", "int"},
+        {"axis", "int"},
+        {"joyNum", "int"},
+    };
+    EXPECT_EQ(fields, expected);
 }
 } // namespace
