@@ -3,6 +3,7 @@
 
 #include <atomic>
 
+#include "Platform/Gamepad/GamepadJoystickDevices.h"
 #include "Platform/Gamepad/GamepadManager.h"
 
 namespace
@@ -14,6 +15,7 @@ extern "C" bool Gamepad_Create(void)
 {
     GetGamepadManager();
     s_Created.store(true);
+    StartJoystickDevices();
     return true;
 }
 
@@ -26,6 +28,7 @@ extern "C" void Gamepad_Destroy(void)
 {
     if (!s_Created.exchange(false))
         return;
+    StopJoystickDevices();
     GamepadManager& manager = GetGamepadManager();
     manager.SetConnectionCallback(nullptr, nullptr);
     manager.CloseAllDevices();

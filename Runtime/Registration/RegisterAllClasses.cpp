@@ -16,6 +16,7 @@
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Graphics/Transform.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/GraphicsSettings.h"
@@ -51,6 +52,7 @@ ZELTA_CLASS_WITH_CODE(BuildSettings, BuildSettings)
 ZELTA_CLASS_WITH_CODE(QualitySettings, QualitySettings)
 ZELTA_CLASS_WITH_CODE(GraphicsSettings, GraphicsSettings)
 ZELTA_CLASS_WITH_CODE(RuntimeInitializeOnLoadManager, RuntimeInitializeOnLoadManager)
+ZELTA_CLASS_WITH_CODE(InputManager, InputManager)
 } // namespace
 
 void RegisterAllClasses()
