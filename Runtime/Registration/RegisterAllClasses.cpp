@@ -17,6 +17,9 @@
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Scripting/TextAsset.h"
 
 namespace
 {
@@ -39,6 +42,9 @@ ZELTA_CLASS_WITH_CODE(Component, Zelta::Component)
 ZELTA_CLASS_WITH_CODE(Behaviour, Behaviour)
 ZELTA_CLASS_WITH_CODE(Transform, Transform)
 ZELTA_CLASS_WITH_CODE(ResourceManager, ResourceManager)
+ZELTA_CLASS_WITH_CODE(TextAsset, TextAsset)
+ZELTA_CLASS_WITH_CODE(MonoScript, MonoScript)
+ZELTA_CLASS_WITH_CODE(MonoManager, MonoManager)
 } // namespace
 
 void RegisterAllClasses()

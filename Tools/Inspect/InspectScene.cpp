@@ -20,6 +20,7 @@
 #include "Runtime/BaseClasses/TypeInfoManager.h"
 #include "Runtime/BaseClasses/TypeRecords.h"
 #include "Runtime/Logging/ConsoleOutput.h"
+#include "Runtime/Registration/RegisterAllClasses.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Tools/Inspect/InspectCommands.h"
 

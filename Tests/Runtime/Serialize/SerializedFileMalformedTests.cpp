@@ -232,10 +232,8 @@ TEST_F(SerializedFileMalformedTest, EngineVersionCheckWithoutTypeTrees)
         {"5.6.0z1", kNoTransferInstructionFlags, kFailed},
         {"5.6.0f1", kNoTransferInstructionFlags, kFailed},
         {"5.6.0f1", kTransferBuiltinResources, kOk},
-        {"anything
-2", kNoTransferInstructionFlags, kOk},
-        {"anything
-3", kNoTransferInstructionFlags, kFailed},
+        {"anything\n2", kNoTransferInstructionFlags, kOk},
+        {"anything\n3", kNoTransferInstructionFlags, kFailed},
     };
     for (const Case& c : cases)
     {
