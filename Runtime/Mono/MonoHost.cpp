@@ -68,8 +68,9 @@ ZeltaStr ChooseRuntimeOptions(bool enableDebugger)
 ZeltaStr BuildDebuggerAgentOptions(unsigned port)
 {
     // Loopback only: the agent has no authentication, so anyone who can reach it controls the game.
-    return FormatString("--debugger-agent=transport=dt_socket,embedding=1,defer=y,address=127.0.0.1:%u",
-                        port);
+    // Debian's Mono knows neither "embedding" nor "defer": a listening agent that does not suspend
+    // the game is "server=y,suspend=n".
+    return FormatString("--debugger-agent=transport=dt_socket,server=y,suspend=n,address=127.0.0.1:%u", port);
 }
 
 unsigned GetDebuggerAgentPort(unsigned playerConnectionGuid)

@@ -57,10 +57,14 @@ MonoManager::~MonoManager() = default;
 
 void MonoManager::MainThreadCleanup()
 {
-    RemoveScriptingLogPreprocessor();
-    SerializedFile::SetScriptClassNameFunction(nullptr);
-    ClearCommonScriptingClasses(GetWritableCommonScriptingClasses());
-    ClearCoreScriptingClasses();
+    // The class tables and hooks are the process's: only the manager of the table owns them.
+    if (GetMonoManagerPtr() == this)
+    {
+        RemoveScriptingLogPreprocessor();
+        SerializedFile::SetScriptClassNameFunction(nullptr);
+        ClearCommonScriptingClasses(GetWritableCommonScriptingClasses());
+        ClearCoreScriptingClasses();
+    }
     ScriptingManager::MainThreadCleanup();
 }
 
