@@ -42,7 +42,8 @@ TEST(MonoHostChild, StartAndStop)
     // A folder whose name would split the search path is refused before anything starts.
     EXPECT_FALSE(InitializeMonoFromMain({"/tmp/a:b"}, nullptr, 0, nullptr, false));
     EXPECT_FALSE(InitializeMonoFromMain({}, nullptr, 0, nullptr, false));
-    ASSERT_TRUE(InitializeMonoFromMain({kTestManagedDir}, nullptr, 0, nullptr, true));
+    // Without the debugger agent: a listening agent keeps the runtime from shutting down.
+    ASSERT_TRUE(InitializeMonoFromMain({kTestManagedDir}, nullptr, 0, nullptr, false));
     EXPECT_TRUE(IsMonoInitialized());
     EXPECT_EQ(GetMonoPaths().size(), 1u);
     CleanupMono();

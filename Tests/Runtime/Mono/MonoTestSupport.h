@@ -76,8 +76,8 @@ inline ScriptingMethodMono FixtureMethod(const char* className, const char* meth
 // status; the child test runs only in that process.
 inline int RunInChildProcess(const char* test)
 {
-    const std::string command = std::string("ZELTA_MONO_CHILD=1 /proc/") + std::to_string(getpid()) +
-                                "/exe --gtest_filter=" + test + " >/dev/null 2>&1";
+    const std::string command = std::string("ZELTA_MONO_CHILD=1 timeout 120 /proc/") +
+                                std::to_string(getpid()) + "/exe --gtest_filter=" + test + " >/dev/null 2>&1";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
