@@ -122,3 +122,45 @@ public class QuietConstructor
         value = 7;
     }
 }
+
+public struct Pair
+{
+    public int a;
+    public int b;
+}
+
+public class Payload
+{
+    public string tag = "payload";
+}
+
+public class DerivedPayload : Payload
+{
+}
+
+// Receives messages sent by name; each method records what it received.
+public class MessageTarget
+{
+    public static string last = "";
+
+    void NoArgs() { last = "NoArgs"; }
+    void TakesInt(int value) { last = "TakesInt " + value; }
+    void TakesFloat(float value) { last = "TakesFloat " + value.ToString(System.Globalization.CultureInfo.InvariantCulture); }
+    void TakesDouble(double value) { last = "TakesDouble " + value.ToString(System.Globalization.CultureInfo.InvariantCulture); }
+    void TakesBool(bool value) { last = "TakesBool " + value; }
+    void TakesLong(long value) { last = "TakesLong " + value; }
+    void TakesString(string value) { last = "TakesString " + value; }
+    void TakesObject(object value) { last = "TakesObject " + value; }
+    void TakesPayload(Payload value) { last = "TakesPayload " + value.tag; }
+    void TakesPair(Pair value) { last = "TakesPair " + (value.a + value.b); }
+    void TwoArgs(int a, int b) { last = "TwoArgs"; }
+    int Returns(int value) { last = "Returns"; return value * 2; }
+    void Throws(int value) { throw new InvalidOperationException("message handler failed"); }
+
+    public static string TakeLast()
+    {
+        string result = last;
+        last = "";
+        return result;
+    }
+}
