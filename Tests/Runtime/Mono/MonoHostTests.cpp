@@ -46,6 +46,27 @@ TEST(MonoHostChild, StartAndStop)
     ASSERT_TRUE(InitializeMonoFromMain({kTestManagedDir}, nullptr, 0, nullptr, false));
     EXPECT_TRUE(IsMonoInitialized());
     EXPECT_EQ(GetMonoPaths().size(), 1u);
+    ManagerContextInitializeClasses();
+    {
+        // Without the core assembly the reload fails as a whole and leaves no scripts.
+        LogCapture log;
+        MonoManager* broken = CreateTestMonoManager({"Missing.dll", "", kFixtureAssembly});
+        EXPECT_EQ(broken->GetAssembly(0), nullptr);
+        EXPECT_EQ(broken->GetAssembly(2), nullptr);
+        EXPECT_TRUE(log.Contains("Loading script assembly \"")) << log.Text();
+        EXPECT_EQ(broken->ReloadAssembly(), MonoManager::kReloadFailed);
+        EXPECT_EQ(GetCoreScriptingClasses().object, nullptr);
+        DestroySingleObject(broken);
+    }
+    {
+        // The core and the game's assemblies in one reload; a second reload is reported.
+        MonoManager* manager = CreateTestMonoManager(TestAssemblyNames());
+        EXPECT_NE(GetCoreScriptingClasses().object, nullptr);
+        LogCapture log;
+        EXPECT_EQ(manager->ReloadAssembly(), MonoManager::kReloadSucceeded);
+        EXPECT_TRUE(log.Contains("Reload Assembly may not be called multiple times in the player"));
+        DestroySingleObject(manager);
+    }
     CleanupMono();
     EXPECT_FALSE(IsMonoInitialized());
     EXPECT_TRUE(IsMonoShutDown());
