@@ -10,8 +10,8 @@
 #include "Runtime/Allocator/STLAllocator.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Core/ZeltaStr.h"
-#include "Runtime/Misc/Hash128.h"
 #include "Runtime/Serialize/SerializeTraits.h"
+#include "Runtime/Utilities/Hash128.h"
 
 // A persistent class identifier as the class hash table stores it: an int32 whose type-tree type is
 // "Type*" (the identifier stands for the class record).

@@ -24,6 +24,9 @@
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Misc/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Scripting/TextAsset.h"
 
 namespace
 {
@@ -53,6 +56,9 @@ ZELTA_CLASS_WITH_CODE(QualitySettings, QualitySettings)
 ZELTA_CLASS_WITH_CODE(GraphicsSettings, GraphicsSettings)
 ZELTA_CLASS_WITH_CODE(RuntimeInitializeOnLoadManager, RuntimeInitializeOnLoadManager)
 ZELTA_CLASS_WITH_CODE(InputManager, InputManager)
+ZELTA_CLASS_WITH_CODE(TextAsset, TextAsset)
+ZELTA_CLASS_WITH_CODE(MonoScript, MonoScript)
+ZELTA_CLASS_WITH_CODE(MonoManager, MonoManager)
 } // namespace
 
 void RegisterAllClasses()
