@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <spawn.h>
+#include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -227,6 +229,24 @@ TEST_F(InspectSerializedTest, ShowsWhatItCanWithAWarning)
     EXPECT_EQ(RunInspect("serialized " + outer + " --offset 100000", output), 1);
 }
 
+// This process's peak resident size in kilobytes. A child started from it reports at least this much
+// as its own peak (the spawn shares this process's memory until the child's exec), so a bound on the
+// child's peak is stated above it.
+namespace
+{
+long PeakResidentKilobytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+    {
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::strtol(line.c_str() + 6, nullptr, 10);
+    }
+    return 0;
+}
+} // namespace
+
 TEST_F(InspectSerializedTest, ReadsOnlyWhatTheHeaderSaysAndBoundsTheJson)
 {
     // A large file with a damaged header: refused after its header, not after reading it whole. The
@@ -236,7 +256,8 @@ TEST_F(InspectSerializedTest, ReadsOnlyWhatTheHeaderSaysAndBoundsTheJson)
         std::ofstream out(big, std::ios::binary);
         out.write("\xFF\xFF\xFF\xFF", 4);
     }
-    fs::resize_file(big, uint64_t(1) << 30);
+    // 4 GiB: reading it whole would show as gigabytes whatever this process already holds.
+    fs::resize_file(big, uint64_t(4) << 30);
     pid_t pid = 0;
     const std::string inspect = InspectPath();
     std::vector<char*> argv = {const_cast<char*>(inspect.c_str()), const_cast<char*>("serialized"),
@@ -251,7 +272,7 @@ TEST_F(InspectSerializedTest, ReadsOnlyWhatTheHeaderSaysAndBoundsTheJson)
     struct rusage usage = {};
     ASSERT_EQ(wait4(pid, &status, 0, &usage), pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
-    EXPECT_LT(usage.ru_maxrss, 400 * 1024) << "kilobytes resident";
+    EXPECT_LT(usage.ru_maxrss, PeakResidentKilobytes() + 400 * 1024) << "kilobytes resident";
 
     // What one object may print is bounded; over the bound nothing is printed but the reason.
     const std::string path = Save("good.assets", Player(SerializedFileWriteOptions()));
