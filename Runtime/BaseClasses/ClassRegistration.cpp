@@ -17,6 +17,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/ResourceManager.h"
 #define ZELTA_CLASSES_WITH_CODE(ZELTA_CLASS_CODE)                                                            \
@@ -32,6 +33,7 @@
     ZELTA_CLASS_CODE(Component, Zelta::Component)                                                            \
     ZELTA_CLASS_CODE(Behaviour, Behaviour)                                                                   \
     ZELTA_CLASS_CODE(Transform, Transform)                                                                   \
+    ZELTA_CLASS_CODE(Mesh, Mesh)                                                                             \
     ZELTA_CLASS_CODE(ResourceManager, ResourceManager)
 
 namespace
