@@ -49,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const VertexData& vd = mesh->GetVertexData();
     for (int st = 0; st < kMaxVertexStreams; ++st)
         if (vd.GetStream(st).channelMask &&
-            uint64_t(vd.GetStream(st).offset) + uint64_t(vd.GetStream(st).stride) * vertexCount > vd.GetDataSize())
+            uint64_t(vd.GetStream(st).offset) + uint64_t(vd.GetStream(st).stride) * vertexCount >
+                vd.GetDataSize())
             std::abort();
     std::vector<Vector3f> positions;
     mesh->ExtractVertexArray(positions);

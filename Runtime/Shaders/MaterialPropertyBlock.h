@@ -11,7 +11,10 @@ public:
     {
         m_Sheet.SetVector(Tessark::FastPropertyName(name), Vector4f(c.r, c.g, c.b, c.a));
     }
-    void SetVector(const char* name, const Vector4f& v) { m_Sheet.SetVector(Tessark::FastPropertyName(name), v); }
+    void SetVector(const char* name, const Vector4f& v)
+    {
+        m_Sheet.SetVector(Tessark::FastPropertyName(name), v);
+    }
     void SetTexture(const char* name, TextureID t) { m_Sheet.SetTexture(Tessark::FastPropertyName(name), t); }
     void Clear() { m_Sheet = ShaderPropertySheet(); }
     const ShaderPropertySheet& GetSheet() const { return m_Sheet; }

@@ -28,7 +28,8 @@ bool Shader::CreateFromBlob(const ShaderPlatformBlobs& blobs, const std::vector<
     std::string error;
     const auto unsupported = [this](const std::string& why)
     {
-        ErrorString(("WARNING: Shader Unsupported: '" + m_Name + "' - Setting to default shader.\n" + why).c_str());
+        ErrorString(
+            ("WARNING: Shader Unsupported: '" + m_Name + "' - Setting to default shader.\n" + why).c_str());
         m_Program = Tessark::Program();
         return false;
     };
@@ -39,7 +40,8 @@ bool Shader::CreateFromBlob(const ShaderPlatformBlobs& blobs, const std::vector<
         const uint8_t* data = nullptr;
         size_t size = 0;
         if (!GetBlobData(block, variant.blobIndex, &data, &size))
-            return unsupported("Shader blob index " + std::to_string(variant.blobIndex) + " lies outside the blob");
+            return unsupported("Shader blob index " + std::to_string(variant.blobIndex) +
+                               " lies outside the blob");
         ShaderGpuProgramType type;
         GpuProgramDesc desc;
         if (!ReadGlesProgramData(data, size, type, desc))

@@ -10,20 +10,43 @@
 
 namespace
 {
-const char* const kBuiltinKeywords[] = {
-    "SPOT", "DIRECTIONAL", "DIRECTIONAL_COOKIE", "POINT", "POINT_COOKIE", "SHADOWS_DEPTH", "SHADOWS_SCREEN",
-    "SHADOWS_CUBE", "SHADOWS_SOFT", "SHADOWS_SPLIT_SPHERES", "SHADOWS_SINGLE_CASCADE", "LIGHTMAP_ON",
-    "DIRLIGHTMAP_COMBINED", "DIRLIGHTMAP_SEPARATE", "DYNAMICLIGHTMAP_ON", "FOG_LINEAR", "FOG_EXP", "FOG_EXP2",
-    "_EMISSION", "VERTEXLIGHT_ON", "SOFTPARTICLES_ON", "ZELTA_HDR_ON", "LOD_FADE_PERCENTAGE",
-    "LOD_FADE_CROSSFADE", "INSTANCING_ON", "ZELTA_SINGLE_PASS_STEREO", "ETC1_EXTERNAL_ALPHA",
-    "STEREO_INSTANCING_ON"};
+const char* const kBuiltinKeywords[] = {"SPOT",
+                                        "DIRECTIONAL",
+                                        "DIRECTIONAL_COOKIE",
+                                        "POINT",
+                                        "POINT_COOKIE",
+                                        "SHADOWS_DEPTH",
+                                        "SHADOWS_SCREEN",
+                                        "SHADOWS_CUBE",
+                                        "SHADOWS_SOFT",
+                                        "SHADOWS_SPLIT_SPHERES",
+                                        "SHADOWS_SINGLE_CASCADE",
+                                        "LIGHTMAP_ON",
+                                        "DIRLIGHTMAP_COMBINED",
+                                        "DIRLIGHTMAP_SEPARATE",
+                                        "DYNAMICLIGHTMAP_ON",
+                                        "FOG_LINEAR",
+                                        "FOG_EXP",
+                                        "FOG_EXP2",
+                                        "_EMISSION",
+                                        "VERTEXLIGHT_ON",
+                                        "SOFTPARTICLES_ON",
+                                        "ZELTA_HDR_ON",
+                                        "LOD_FADE_PERCENTAGE",
+                                        "LOD_FADE_CROSSFADE",
+                                        "INSTANCING_ON",
+                                        "ZELTA_SINGLE_PASS_STEREO",
+                                        "ETC1_EXTERNAL_ALPHA",
+                                        "STEREO_INSTANCING_ON"};
 
-struct Registry
+} // namespace
+
+struct ShaderKeywordRegistry::Impl
 {
     std::shared_mutex lock;
     std::map<std::string, int> indices;
     std::vector<std::string> names;
-    Registry()
+    Impl()
     {
         for (const char* name : kBuiltinKeywords)
         {
@@ -33,18 +56,16 @@ struct Registry
     }
 };
 
-Registry& GetRegistry()
-{
-    static Registry s_Registry;
-    return s_Registry;
-}
-} // namespace
+ShaderKeywordRegistry::ShaderKeywordRegistry() : m_Impl(new Impl) {}
 
-namespace keywords
+ShaderKeywordRegistry::~ShaderKeywordRegistry()
 {
-int Create(const std::string& name)
+    delete m_Impl;
+}
+
+int ShaderKeywordRegistry::Create(const std::string& name)
 {
-    Registry& r = GetRegistry();
+    Impl& r = *m_Impl;
     {
         std::shared_lock<std::shared_mutex> read(r.lock);
         auto it = r.indices.find(name);
@@ -57,8 +78,11 @@ int Create(const std::string& name)
         return it->second;
     if (r.names.size() >= size_t(kMaxShaderKeywords))
     {
-        std::string message = "Maximum number (" + std::to_string(kMaxShaderKeywords) + ") of shader keywords "
-                              "exceeded, keyword " + name + " will be ignored.\nYou will have to delete some "
+        std::string message = "Maximum number (" + std::to_string(kMaxShaderKeywords) +
+                              ") of shader keywords "
+                              "exceeded, keyword " +
+                              name +
+                              " will be ignored.\nYou will have to delete some "
                               "shaders or make them use less keywords.\nKeywords used in project now:";
         for (const std::string& n : r.names)
             message += " " + n;
@@ -72,18 +96,44 @@ int Create(const std::string& name)
     return index;
 }
 
-std::string GetKeywordName(int index)
+std::string ShaderKeywordRegistry::GetName(int index)
 {
-    Registry& r = GetRegistry();
+    Impl& r = *m_Impl;
     std::shared_lock<std::shared_mutex> read(r.lock);
     return index >= 0 && size_t(index) < r.names.size() ? r.names[size_t(index)] : std::string();
 }
 
-int GetKeywordCount()
+int ShaderKeywordRegistry::GetCount()
 {
-    Registry& r = GetRegistry();
+    Impl& r = *m_Impl;
     std::shared_lock<std::shared_mutex> read(r.lock);
     return int(r.names.size());
+}
+
+namespace
+{
+ShaderKeywordRegistry& GetRegistry()
+{
+    static ShaderKeywordRegistry s_Registry;
+    return s_Registry;
+}
+} // namespace
+
+namespace keywords
+{
+int Create(const std::string& name)
+{
+    return GetRegistry().Create(name);
+}
+
+std::string GetKeywordName(int index)
+{
+    return GetRegistry().GetName(index);
+}
+
+int GetKeywordCount()
+{
+    return GetRegistry().GetCount();
 }
 
 void StringToKeywordSet(const std::string& text, ShaderKeywordSet& set)

@@ -9,6 +9,23 @@ constexpr int kInvalidShaderKeyword = -1;
 
 using ShaderKeywordSet = std::bitset<kMaxShaderKeywords>;
 
+// The table behind the process-wide functions below; tests make their own to reach the limit.
+class ShaderKeywordRegistry
+{
+public:
+    ShaderKeywordRegistry();
+    ~ShaderKeywordRegistry();
+    ShaderKeywordRegistry(const ShaderKeywordRegistry&) = delete;
+    ShaderKeywordRegistry& operator=(const ShaderKeywordRegistry&) = delete;
+    int Create(const std::string& name);
+    std::string GetName(int index);
+    int GetCount();
+
+private:
+    struct Impl;
+    Impl* m_Impl;
+};
+
 namespace keywords
 {
 // The index of `name`, registering it on first use; kInvalidShaderKeyword (logged) past the limit.

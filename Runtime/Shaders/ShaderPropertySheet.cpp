@@ -49,7 +49,8 @@ bool ShaderPropertySheet::SetVector(Tessark::FastPropertyName name, const Vector
     return Set(name, kShaderPropVector, &value, sizeof(value), 1);
 }
 
-bool ShaderPropertySheet::SetVectorArray(Tessark::FastPropertyName name, const Vector4f* values, uint32_t count)
+bool ShaderPropertySheet::SetVectorArray(Tessark::FastPropertyName name, const Vector4f* values,
+                                         uint32_t count)
 {
     if (count == 0 || count > kMaxPropertyArraySize)
         return false;
@@ -100,7 +101,8 @@ void ShaderPropertySheet::Merge(const ShaderPropertySheet& other)
     {
         const uint32_t arraySize = other.m_Descs[i] >> 20;
         static const uint32_t kSizes[kShaderPropTypeCount] = {4, 16, 64, 4};
-        Set(other.m_Names[i], other.m_Types[i], other.Data(int(i)), kSizes[other.m_Types[i]] * arraySize, arraySize);
+        Set(other.m_Names[i], other.m_Types[i], other.Data(int(i)), kSizes[other.m_Types[i]] * arraySize,
+            arraySize);
     }
 }
 

@@ -46,7 +46,10 @@ public:
 private:
     static uint32_t MakeDescriptor(uint32_t offset, uint32_t arraySize) { return offset | (arraySize << 20); }
     int Find(Tessark::FastPropertyName name, ShaderPropertyType type) const;
-    const uint8_t* Data(int property) const { return m_Buffer.data() + (m_Descs[size_t(property)] & kMaxPropertyDataOffset); }
+    const uint8_t* Data(int property) const
+    {
+        return m_Buffer.data() + (m_Descs[size_t(property)] & kMaxPropertyDataOffset);
+    }
     bool Set(Tessark::FastPropertyName name, ShaderPropertyType type, const void* data, uint32_t size,
              uint32_t arraySize);
 

@@ -69,7 +69,8 @@ bool CompressedMesh::Decompress(SharedMeshData& out) const
 {
     out = SharedMeshData();
     const PackedFloatVector* floats[] = {&m_Vertices, &m_UV, &m_Normals, &m_Tangents, &m_FloatColors};
-    const PackedIntVector* ints[] = {&m_Weights, &m_NormalSigns, &m_TangentSigns, &m_BoneIndices, &m_Triangles};
+    const PackedIntVector* ints[] = {&m_Weights, &m_NormalSigns, &m_TangentSigns, &m_BoneIndices,
+                                     &m_Triangles};
     for (const PackedFloatVector* v : floats)
         if (!v->IsValid())
             return Fail(out);
@@ -82,9 +83,11 @@ bool CompressedMesh::Decompress(SharedMeshData& out) const
     const uint64_t vc = vertexCount;
     const UVLayout uv = GetUVLayout(*this, vertexCount);
     if ((m_Normals.m_NumItems != 0 && (m_Normals.m_NumItems != vc * 2 || m_NormalSigns.m_NumItems < vc)) ||
-        (m_Tangents.m_NumItems != 0 && (m_Tangents.m_NumItems != vc * 2 || m_TangentSigns.m_NumItems < vc * 2)) ||
+        (m_Tangents.m_NumItems != 0 &&
+         (m_Tangents.m_NumItems != vc * 2 || m_TangentSigns.m_NumItems < vc * 2)) ||
         (m_FloatColors.m_NumItems != 0 && m_FloatColors.m_NumItems != vc * 4) ||
-        uint64_t(m_UV.m_NumItems) != vc * uv.floatsPerVertex || (m_Weights.m_NumItems != 0 && vertexCount == 0))
+        uint64_t(m_UV.m_NumItems) != vc * uv.floatsPerVertex ||
+        (m_Weights.m_NumItems != 0 && vertexCount == 0))
         return Fail(out);
 
     // Indices.
@@ -101,7 +104,8 @@ bool CompressedMesh::Decompress(SharedMeshData& out) const
 
     // Channels.
     const bool floatColors =
-        m_FloatColors.m_NumItems != 0 && (m_FloatColors.m_Start < 0.0f || m_FloatColors.m_Start + m_FloatColors.m_Range > 1.0f);
+        m_FloatColors.m_NumItems != 0 &&
+        (m_FloatColors.m_Start < 0.0f || m_FloatColors.m_Start + m_FloatColors.m_Range > 1.0f);
     MeshChannelInfo formats[kShaderChannelCount];
     uint32_t mask = 0;
     if (vertexCount)
@@ -136,7 +140,10 @@ bool CompressedMesh::Decompress(SharedMeshData& out) const
     vd.Resize(vertexCount, mask, formats);
 
     auto channelAt = [&](int channel, uint32_t v) -> float*
-    { return reinterpret_cast<float*>(vd.GetChannelPointer(channel) + size_t(v) * vd.GetChannelStride(channel)); };
+    {
+        return reinterpret_cast<float*>(vd.GetChannelPointer(channel) +
+                                        size_t(v) * vd.GetChannelStride(channel));
+    };
 
     std::vector<float> f(8);
     for (uint32_t v = 0; v < vertexCount; ++v)

@@ -128,9 +128,10 @@ bool Mesh::SetVertices(const Vector3f* data, size_t count)
     for (uint16_t index : m_Data->m_IndexBuffer)
         if (index >= count)
         {
-            ErrorStringObjectID("Mesh.vertices is too small. The supplied vertex array has less vertices than are "
-                                "referenced by the triangles array.",
-                                GetInstanceID());
+            ErrorStringObjectID(
+                "Mesh.vertices is too small. The supplied vertex array has less vertices than are "
+                "referenced by the triangles array.",
+                GetInstanceID());
             return false;
         }
     Unshare();
@@ -204,9 +205,10 @@ bool Mesh::SetBoneWeights(const BoneInfluence* data, size_t count)
 {
     if (count != 0 && count != GetVertexCount())
     {
-        ErrorStringObjectID("Mesh.boneWeights is out of bounds. The supplied array needs to be the same size as "
-                            "the Mesh.vertices array.",
-                            GetInstanceID());
+        ErrorStringObjectID(
+            "Mesh.boneWeights is out of bounds. The supplied array needs to be the same size as "
+            "the Mesh.vertices array.",
+            GetInstanceID());
         return false;
     }
     Unshare();
@@ -263,8 +265,9 @@ bool Mesh::SetIndices(const uint32_t* indices, size_t count, int subMesh, GfxPri
     {
         if (indices[i] > 0xFFFF)
         {
-            ErrorStringObjectID("Failed setting triangles. An index is above 65535, the largest 16-bit index.",
-                                GetInstanceID());
+            ErrorStringObjectID(
+                "Failed setting triangles. An index is above 65535, the largest 16-bit index.",
+                GetInstanceID());
             return false;
         }
         narrow[i] = uint16_t(indices[i]);
@@ -286,9 +289,10 @@ bool Mesh::SetIndicesImpl(const uint16_t* indices, size_t count, int subMesh, Gf
     }
     if (topology == kPrimitiveTriangles && count % 3 != 0)
     {
-        ErrorStringObjectID("Failed setting triangles. The number of supplied triangle indices must be a multiple "
-                            "of 3.",
-                            GetInstanceID());
+        ErrorStringObjectID(
+            "Failed setting triangles. The number of supplied triangle indices must be a multiple "
+            "of 3.",
+            GetInstanceID());
         return false;
     }
     if (topology < 0 || topology >= kPrimitiveTypeCount)
@@ -297,8 +301,9 @@ bool Mesh::SetIndicesImpl(const uint16_t* indices, size_t count, int subMesh, Gf
     for (size_t i = 0; i < count; ++i)
         if (indices[i] >= vertexCount)
         {
-            ErrorStringObjectID("Failed setting triangles. Some indices are referencing out of bounds vertices.",
-                                GetInstanceID());
+            ErrorStringObjectID(
+                "Failed setting triangles. Some indices are referencing out of bounds vertices.",
+                GetInstanceID());
             return false;
         }
     Unshare();
@@ -344,7 +349,8 @@ bool Mesh::GetTriangles(std::vector<uint32_t>& out, int subMesh) const
     const SubMesh& s = m_Data->m_SubMeshes[size_t(subMesh)];
     if (s.topology == kPrimitiveLines || s.topology == kPrimitiveLineStrip || s.topology == kPrimitivePoints)
     {
-        ErrorStringObjectID("Failed getting triangles. Submesh topology is lines or points.", GetInstanceID());
+        ErrorStringObjectID("Failed getting triangles. Submesh topology is lines or points.",
+                            GetInstanceID());
         return false;
     }
     return GetIndices(out, subMesh);

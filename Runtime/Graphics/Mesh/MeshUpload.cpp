@@ -76,8 +76,8 @@ bool Mesh::UploadMeshData(bool markNoLongerReadable)
             if (!m_VertexBuffers[s])
                 m_VertexBuffers[s] = device.CreateVertexBuffer();
             const size_t size = size_t(stream.stride) * vd.GetVertexCount();
-            if (!m_VertexBuffers[s] || !device.UpdateBuffer(m_VertexBuffers[s], mode, kGfxBufferLabelDefault, size,
-                                                            vd.GetData() + stream.offset))
+            if (!m_VertexBuffers[s] || !device.UpdateBuffer(m_VertexBuffers[s], mode, kGfxBufferLabelDefault,
+                                                            size, vd.GetData() + stream.offset))
                 ok = false;
         }
         GetMeshVertexFormatManager().GetMeshVertexFormat(vd);

@@ -73,8 +73,8 @@ const char* VertexData::ValidateChannels(const MeshChannelInfo* channels)
     return nullptr;
 }
 
-bool VertexData::ComputeStreams(const MeshChannelInfo* channels, uint32_t vertexCount, MeshStreamInfo* streams,
-                                MeshChannelInfo* placed, size_t* dataSize)
+bool VertexData::ComputeStreams(const MeshChannelInfo* channels, uint32_t vertexCount,
+                                MeshStreamInfo* streams, MeshChannelInfo* placed, size_t* dataSize)
 {
     size_t offset = 0;
     for (int s = 0; s < kMaxVertexStreams; ++s)
@@ -122,7 +122,8 @@ void VertexData::Resize(uint32_t vertexCount, uint32_t channels, const MeshChann
     {
         if (!((channels >> c) & 1u))
             continue;
-        wanted[c] = formats ? formats[c] : (m_Channels[c].IsValid() ? m_Channels[c] : GetDefaultChannelInfo(c));
+        wanted[c] =
+            formats ? formats[c] : (m_Channels[c].IsValid() ? m_Channels[c] : GetDefaultChannelInfo(c));
         if (!wanted[c].IsValid())
             wanted[c] = GetDefaultChannelInfo(c);
         wanted[c].stream = 0;

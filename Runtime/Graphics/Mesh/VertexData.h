@@ -87,8 +87,8 @@ public:
     // sound, else what is wrong with it.
     static const char* ValidateChannels(const MeshChannelInfo* channels);
     // Stream placement for the given channels and vertex count; false when the size does not fit.
-    static bool ComputeStreams(const MeshChannelInfo* channels, uint32_t vertexCount,
-                               MeshStreamInfo* streams, MeshChannelInfo* placed, size_t* dataSize);
+    static bool ComputeStreams(const MeshChannelInfo* channels, uint32_t vertexCount, MeshStreamInfo* streams,
+                               MeshChannelInfo* placed, size_t* dataSize);
 
     // Installs a layout and its bytes as read from a file; false (and an empty block) when the layout
     // is unsound or the byte count differs from what the layout needs. `error` receives the reason.

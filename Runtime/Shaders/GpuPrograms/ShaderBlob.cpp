@@ -57,7 +57,8 @@ bool ExtractPlatformBlob(const ShaderPlatformBlobs& blobs, uint32_t platform, st
 {
     out.clear();
     const size_t n = blobs.platforms.size();
-    if (blobs.offsets.size() != n || blobs.compressedLengths.size() != n || blobs.decompressedLengths.size() != n)
+    if (blobs.offsets.size() != n || blobs.compressedLengths.size() != n ||
+        blobs.decompressedLengths.size() != n)
     {
         error = "Shader blob platform tables differ in length";
         return false;
@@ -71,7 +72,8 @@ bool ExtractPlatformBlob(const ShaderPlatformBlobs& blobs, uint32_t platform, st
         }
     if (entry == n)
     {
-        error = "Desired shader compiler platform " + std::to_string(platform) + " is not available in shader blob";
+        error = "Desired shader compiler platform " + std::to_string(platform) +
+                " is not available in shader blob";
         return false;
     }
     const uint64_t offset = blobs.offsets[entry], length = blobs.compressedLengths[entry];
@@ -116,8 +118,10 @@ bool ReadGlesProgramData(const uint8_t* data, size_t size, ShaderGpuProgramType&
     out = GpuProgramDesc();
     size_t at = 0;
     uint32_t rawType = 0, samplers = 0;
-    if (!ReadU32(data, size, at, rawType) || (rawType != kShaderGpuProgramGLES2 && rawType != kShaderGpuProgramGLES3) ||
-        !ReadString(data, size, at, out.source) || !ReadU32(data, size, at, samplers) || samplers > (size - at) / 8)
+    if (!ReadU32(data, size, at, rawType) ||
+        (rawType != kShaderGpuProgramGLES2 && rawType != kShaderGpuProgramGLES3) ||
+        !ReadString(data, size, at, out.source) || !ReadU32(data, size, at, samplers) ||
+        samplers > (size - at) / 8)
         return false;
     type = ShaderGpuProgramType(rawType);
     for (uint32_t i = 0; i < samplers; ++i)

@@ -33,7 +33,8 @@ int Program::GetMatchingSubProgramIndex(const ShaderKeywordSet& keywords, GfxDev
             const SubProgram& sub = m_SubPrograms[i];
             if (sub.unsupported)
                 continue;
-            const int score = int((sub.keywords & keywords).count()) - 16 * int((sub.keywords & ~keywords).count());
+            const int score =
+                int((sub.keywords & keywords).count()) - 16 * int((sub.keywords & ~keywords).count());
             if (score > bestScore)
             {
                 bestScore = score;

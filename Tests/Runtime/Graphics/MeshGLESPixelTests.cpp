@@ -54,9 +54,10 @@ protected:
         m_Meshes.push_back(mesh);
         const Vector3f positions[6] = {{-0.5f, -0.5f, 0}, {-0.5f, 0.5f, 0}, {0, -0.5f, 0},
                                        {0, 0.5f, 0},      {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}};
-        const ColorRGBA32 colors[6] = {{255, 0, 0, 255}, {255, 0, 0, 255}, {128, 0, 128, 255},
+        const ColorRGBA32 colors[6] = {{255, 0, 0, 255},   {255, 0, 0, 255}, {128, 0, 128, 255},
                                        {128, 0, 128, 255}, {0, 0, 255, 255}, {0, 0, 255, 255}};
-        mesh->ResizeVertices(6, (1u << kShaderChannelVertex) | (1u << kShaderChannelColor), nullptr, streamMasks);
+        mesh->ResizeVertices(6, (1u << kShaderChannelVertex) | (1u << kShaderChannelColor), nullptr,
+                             streamMasks);
         EXPECT_TRUE(mesh->SetVertices(positions, 6));
         EXPECT_TRUE(mesh->SetColors(colors, 6));
         mesh->SetSubMeshCount(1);
@@ -73,8 +74,8 @@ protected:
         channels.Assign(kShaderChannelVertex);
         channels.Assign(kShaderChannelColor);
         const DrawBuffersRange range = mesh.GetSubMeshDrawBuffersRange(0);
-        Dev().DrawBuffers(buffers.indexBuffer, buffers.streams, buffers.streamCount, &range, 1, buffers.declaration,
-                          channels);
+        Dev().DrawBuffers(buffers.indexBuffer, buffers.streams, buffers.streamCount, &range, 1,
+                          buffers.declaration, channels);
         return ReadBack();
     }
 

@@ -98,7 +98,8 @@ struct MeshFile
         dynamic_array<uint8_t> bytes;
         MemoryCacheWriter sink(bytes);
         StreamedBinaryWrite<false> transfer;
-        CachedWriter& writer = transfer.Init(kNoTransferInstructionFlags, BuildTargetSelection::InMemoryCopy());
+        CachedWriter& writer =
+            transfer.Init(kNoTransferInstructionFlags, BuildTargetSelection::InMemoryCopy());
         writer.InitWrite(sink);
         Transfer(transfer);
         writer.CompleteWriting();

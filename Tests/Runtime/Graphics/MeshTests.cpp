@@ -53,7 +53,8 @@ TEST(PackedBitVector, UnpacksWhatAnIndependentPackerWroteAtEveryBitSizeAndStart)
     {
         std::vector<uint32_t> values;
         for (uint32_t i = 0; i < 37; ++i)
-            values.push_back(uint32_t((uint64_t(i) * 2654435761u) & ((bits == 32) ? 0xFFFFFFFFu : ((1u << bits) - 1))));
+            values.push_back(
+                uint32_t((uint64_t(i) * 2654435761u) & ((bits == 32) ? 0xFFFFFFFFu : ((1u << bits) - 1))));
         PackedIntVector packed;
         FillPacked(packed, values, bits);
         for (size_t start : {size_t(0), size_t(1), size_t(7), size_t(36)})
@@ -61,7 +62,8 @@ TEST(PackedBitVector, UnpacksWhatAnIndependentPackerWroteAtEveryBitSizeAndStart)
             std::vector<uint32_t> out(values.size() - start);
             ASSERT_TRUE(packed.Unpack(out.data(), start, out.size())) << bits;
             for (size_t i = 0; i < out.size(); ++i)
-                ASSERT_EQ(out[i], values[start + i]) << "bits " << bits << " start " << start << " item " << i;
+                ASSERT_EQ(out[i], values[start + i])
+                    << "bits " << bits << " start " << start << " item " << i;
         }
     }
 }
@@ -144,7 +146,8 @@ TEST_F(MeshTest, SoundFileLoadsWithItsLayoutIndicesAndColours)
     ASSERT_TRUE(ReadObjectFromVector(*copy, bytes));
     dynamic_array<uint8_t> again;
     ASSERT_TRUE(WriteObjectToVector(*copy, again));
-    EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.end()), std::vector<uint8_t>(again.begin(), again.end()));
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.end()),
+              std::vector<uint8_t>(again.begin(), again.end()));
 }
 
 TEST_F(MeshTest, OldestFormWithoutChannelsUsesTheDefaultLayoutAndMovesTheTangentBit)
@@ -169,21 +172,28 @@ TEST_F(MeshTest, DamagedFilesAreRefusedWithTheirMessageAndLeaveAnEmptyMesh)
         const char* message;
     };
     const Case cases[] = {
-        {"stream 4", [](MeshFile& f) { f.channels[kShaderChannelColor].stream = 4; }, "stream index out of range"},
+        {"stream 4", [](MeshFile& f) { f.channels[kShaderChannelColor].stream = 4; },
+         "stream index out of range"},
         {"format 4", [](MeshFile& f) { f.channels[kShaderChannelColor].format = 4; }, "format out of range"},
         {"dimension 5", [](MeshFile& f) { f.channels[kShaderChannelVertex].dimension = 5; },
          "dimension out of range"},
         {"short data", [](MeshFile& f) { f.vertexBytes.resize(60); }, "vertex data size does not match"},
         {"long data", [](MeshFile& f) { f.vertexBytes.resize(80); }, "vertex data size does not match"},
         {"vertex count", [](MeshFile& f) { f.vertexCount = 0x40000000; }, "vertex data size does not match"},
-        {"offset", [](MeshFile& f) { f.channels[kShaderChannelColor].offset = 200; }, "offset does not match"},
+        {"offset", [](MeshFile& f) { f.channels[kShaderChannelColor].offset = 200; },
+         "offset does not match"},
         {"channel count", [](MeshFile& f) { f.channels.resize(5); }, "Unknown shader channel count"},
         {"index range", [](MeshFile& f) { f.subMeshes[0].indexCount = 7; }, "index range lies outside"},
         {"odd first byte", [](MeshFile& f) { f.subMeshes[0].firstByte = 1; }, "index range lies outside"},
-        {"huge first byte", [](MeshFile& f) { f.subMeshes[0].firstByte = 0xFFFFFFFE; }, "index range lies outside"},
+        {"huge first byte", [](MeshFile& f) { f.subMeshes[0].firstByte = 0xFFFFFFFE; },
+         "index range lies outside"},
         {"vertex range", [](MeshFile& f) { f.subMeshes[0].vertexCount = 5; }, "vertex range lies outside"},
         {"topology", [](MeshFile& f) { f.subMeshes[0].topology = 9; }, "topology is out of range"},
-        {"index value", [](MeshFile& f) { f.SetIndices({0, 1, 4, 0, 2, 3}); }, "index is not below the vertex count"},
+        {"index value",
+         [](MeshFile& f) {
+             f.SetIndices({0, 1, 4, 0, 2, 3});
+         },
+         "index is not below the vertex count"},
         {"odd index bytes", [](MeshFile& f) { f.indexBytes.push_back(0); }, "odd byte count"},
         {"bone beyond bind poses",
          [](MeshFile& f)
@@ -312,8 +322,9 @@ TEST_F(MeshTest, ScriptWritesCheckTheirArraysAndReportWithTheirTexts)
     {
         LogCapture log;
         EXPECT_FALSE(mesh->SetVertices(big.data(), big.size()));
-        EXPECT_NE(log.Text().find("Mesh.vertices is too large. A mesh may not have more than 65000 vertices."),
-                  std::string::npos);
+        EXPECT_NE(
+            log.Text().find("Mesh.vertices is too large. A mesh may not have more than 65000 vertices."),
+            std::string::npos);
     }
     EXPECT_TRUE(mesh->SetVertices(big.data(), 65535));
     const Vector3f quad[4] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};

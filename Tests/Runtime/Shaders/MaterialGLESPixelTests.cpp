@@ -67,7 +67,8 @@ protected:
         desc.source = kBlueSource;
         WriteGlesProgramData(type, desc, entries[1]);
         ShaderPlatformBlobs blobs;
-        ASSERT_TRUE(AddPlatformBlob(blobs, GetShaderCompilerPlatform(Dev().GetRenderer()), BuildProgramBlock(entries)));
+        ASSERT_TRUE(AddPlatformBlob(blobs, GetShaderCompilerPlatform(Dev().GetRenderer()),
+                                    BuildProgramBlock(entries)));
         ASSERT_TRUE(m_Shader.CreateFromBlob(blobs, {{"", 0}, {"TEST_BLUE", 1}}, Dev().GetRenderer()));
         m_Shader.GetDefaultProperties().SetVector(Tessark::FastPropertyName("_Color"), Vector4f(1, 1, 1, 1));
 
@@ -97,8 +98,8 @@ protected:
         ChannelAssigns channels;
         channels.Assign(kShaderChannelVertex);
         const DrawBuffersRange range = m_Mesh->GetSubMeshDrawBuffersRange(0);
-        Dev().DrawBuffers(buffers.indexBuffer, buffers.streams, buffers.streamCount, &range, 1, buffers.declaration,
-                          channels);
+        Dev().DrawBuffers(buffers.indexBuffer, buffers.streams, buffers.streamCount, &range, 1,
+                          buffers.declaration, channels);
         return ReadBack();
     }
     static void ExpectColor(const uint8_t* p, int r, int g, int b)

@@ -33,8 +33,10 @@ std::vector<uint8_t> Entry(const std::string& source)
 ShaderPlatformBlobs TwoEntryBlobs()
 {
     ShaderPlatformBlobs blobs;
-    EXPECT_TRUE(AddPlatformBlob(blobs, kShaderCompPlatformGLES20, BuildProgramBlock({Entry("a"), Entry("b")})));
-    EXPECT_TRUE(AddPlatformBlob(blobs, kShaderCompPlatformGLES3Plus, BuildProgramBlock({Entry("c"), Entry("d")})));
+    EXPECT_TRUE(
+        AddPlatformBlob(blobs, kShaderCompPlatformGLES20, BuildProgramBlock({Entry("a"), Entry("b")})));
+    EXPECT_TRUE(
+        AddPlatformBlob(blobs, kShaderCompPlatformGLES3Plus, BuildProgramBlock({Entry("c"), Entry("d")})));
     return blobs;
 }
 } // namespace
@@ -63,16 +65,20 @@ TEST(ShaderKeywords, BuiltinsComeFirstAndStringsRoundTripSorted)
 
 TEST(ShaderKeywords, KeywordPastTheLimitGetsNoBitInsteadOfAnotherKeywordsBit)
 {
-    while (keywords::GetKeywordCount() < kMaxShaderKeywords)
-        keywords::Create("FILL_" + std::to_string(keywords::GetKeywordCount()));
-    const std::string last = keywords::GetKeywordName(255);
+    // A table of its own: filling the process-wide one would starve the other tests of keywords.
+    ShaderKeywordRegistry registry;
+    EXPECT_EQ(registry.Create("SPOT"), 0);
+    while (registry.GetCount() < kMaxShaderKeywords)
+        registry.Create("FILL_" + std::to_string(registry.GetCount()));
+    const std::string last = registry.GetName(255);
     LogCapture log;
-    EXPECT_EQ(keywords::Create("ONE_TOO_MANY"), kInvalidShaderKeyword);
-    EXPECT_NE(log.Text().find("Maximum number (256) of shader keywords exceeded, keyword ONE_TOO_MANY will be "
-                              "ignored."),
-              std::string::npos);
-    EXPECT_TRUE(Set("ONE_TOO_MANY").none());
-    EXPECT_EQ(keywords::Create(last), 255);
+    EXPECT_EQ(registry.Create("ONE_TOO_MANY"), kInvalidShaderKeyword);
+    EXPECT_NE(
+        log.Text().find("Maximum number (256) of shader keywords exceeded, keyword ONE_TOO_MANY will be "
+                        "ignored."),
+        std::string::npos);
+    EXPECT_EQ(registry.Create(last), 255);
+    EXPECT_EQ(registry.GetCount(), kMaxShaderKeywords);
 }
 
 TEST(FastPropertyName, BuiltinsKeepTheirEncodingNamesReadBackAndHashesAreCrc32)
