@@ -18,6 +18,8 @@
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Texture.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/ResourceManager.h"
 #define ZELTA_CLASSES_WITH_CODE(ZELTA_CLASS_CODE)                                                            \
@@ -34,6 +36,8 @@
     ZELTA_CLASS_CODE(Behaviour, Behaviour)                                                                   \
     ZELTA_CLASS_CODE(Transform, Transform)                                                                   \
     ZELTA_CLASS_CODE(Mesh, Mesh)                                                                             \
+    ZELTA_CLASS_CODE(Texture, Texture)                                                                       \
+    ZELTA_CLASS_CODE(Texture2D, Texture2D)                                                                   \
     ZELTA_CLASS_CODE(ResourceManager, ResourceManager)
 
 namespace
