@@ -10,7 +10,8 @@ namespace
 int s_MasterTextureLimit = 0;
 }
 
-Texture::Texture(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode), m_TexID(CreateTextureIDValue())
+Texture::Texture(MemLabelId label, ObjectCreationMode mode)
+    : NamedObject(label, mode), m_TexID(CreateTextureIDValue())
 {
 }
 

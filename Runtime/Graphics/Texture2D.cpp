@@ -118,7 +118,8 @@ bool Texture2D::UploadToGfxDevice()
         ErrorStringObjectID("No texture data available to upload", GetInstanceID());
         return false;
     }
-    if (IsCompressedTextureFormat(m_TextureFormat) || GetTextureFormatBytesPerPixel(TextureFormat(m_TextureFormat)) == 0)
+    if (IsCompressedTextureFormat(m_TextureFormat) ||
+        GetTextureFormatBytesPerPixel(TextureFormat(m_TextureFormat)) == 0)
     {
         // The device takes only the formats it lists; block decoders are not part of this player yet.
         if (const char* warning = GetDecompressWarning(m_TextureFormat))
@@ -133,7 +134,8 @@ bool Texture2D::UploadToGfxDevice()
         --skip;
     size_t offset = 0;
     for (int m = 0; m < skip; ++m)
-        offset += size_t(ComputeTextureLevelSize(m_TextureFormat, std::max(m_Width >> m, 1), std::max(m_Height >> m, 1)));
+        offset += size_t(
+            ComputeTextureLevelSize(m_TextureFormat, std::max(m_Width >> m, 1), std::max(m_Height >> m, 1)));
     const int width = std::max(m_Width >> skip, 1), height = std::max(m_Height >> skip, 1);
     const int mips = m_MipCount - skip;
     const size_t size = size_t(ComputeTextureImageSize(m_TextureFormat, width, height, mips));

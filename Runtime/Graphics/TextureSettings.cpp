@@ -50,8 +50,8 @@ void TextureSettings::Apply(TextureID texture, TextureDimension dim, bool hasMip
     if (!IsGfxDevice())
         return;
     const TextureWrapMode wrap = restrictedNPOT ? kTexWrapClamp : TextureWrapMode(m_WrapMode);
-    GetGfxDevice().SetTextureParams(texture, dim, TextureFilterMode(m_FilterMode), wrap, GetAniso(), m_MipBias,
-                                    hasMips);
+    GetGfxDevice().SetTextureParams(texture, dim, TextureFilterMode(m_FilterMode), wrap, GetAniso(),
+                                    m_MipBias, hasMips);
 }
 
 void TextureSettings::SetAnisoLimit(AnisotropicFilteringMode mode)
