@@ -38,6 +38,11 @@ UVLayout GetUVLayout(const CompressedMesh& mesh, uint32_t vertexCount)
     return layout;
 }
 
+// A vector of zero-bit items stores no bytes, so its item count is not bounded by the file: cap it
+// (and the vertex count, which 16-bit indices cannot exceed) before anything is sized by it.
+constexpr uint32_t kMaxZeroBitItems = 1u << 20;
+constexpr uint32_t kMaxCompressedVertices = 65536;
+
 bool Fail(SharedMeshData& out)
 {
     out = SharedMeshData();
@@ -72,12 +77,12 @@ bool CompressedMesh::Decompress(SharedMeshData& out) const
     const PackedIntVector* ints[] = {&m_Weights, &m_NormalSigns, &m_TangentSigns, &m_BoneIndices,
                                      &m_Triangles};
     for (const PackedFloatVector* v : floats)
-        if (!v->IsValid())
+        if (!v->IsValid() || (v->m_BitSize == 0 && v->m_NumItems > kMaxZeroBitItems))
             return Fail(out);
     for (const PackedIntVector* v : ints)
-        if (!v->IsValid())
+        if (!v->IsValid() || (v->m_BitSize == 0 && v->m_NumItems > kMaxZeroBitItems))
             return Fail(out);
-    if (m_Vertices.m_NumItems % 3 != 0)
+    if (m_Vertices.m_NumItems % 3 != 0 || m_Vertices.m_NumItems / 3 > kMaxCompressedVertices)
         return Fail(out);
     const uint32_t vertexCount = m_Vertices.m_NumItems / 3;
     const uint64_t vc = vertexCount;
@@ -138,6 +143,8 @@ bool CompressedMesh::Decompress(SharedMeshData& out) const
         }
     VertexData& vd = out.m_VertexData;
     vd.Resize(vertexCount, mask, formats);
+    if (vd.GetVertexCount() != vertexCount)
+        return Fail(out);
 
     auto channelAt = [&](int channel, uint32_t v) -> float*
     {

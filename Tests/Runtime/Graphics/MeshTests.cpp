@@ -235,6 +235,23 @@ TEST_F(MeshTest, DamagedFilesAreRefusedWithTheirMessageAndLeaveAnEmptyMesh)
              FillPacked(f.compressed.m_Normals, {0, 1, 2}, 8);
          },
          "Corrupt compressed mesh"},
+        {"compressed zero-bit vertices without bytes",
+         [](MeshFile& f)
+         {
+             f.compression = 1;
+             f.compressed.m_Vertices.m_NumItems = 3u * 100000000u; // no data needed at 0 bits
+             f.compressed.m_Vertices.m_BitSize = 0;
+         },
+         "Corrupt compressed mesh"},
+        {"compressed zero-bit triangles without bytes",
+         [](MeshFile& f)
+         {
+             f.compression = 1;
+             FillPacked(f.compressed.m_Vertices, {0, 1, 2}, 8);
+             f.compressed.m_Triangles.m_NumItems = 0xFFFFFFF0u;
+             f.compressed.m_Triangles.m_BitSize = 0;
+         },
+         "Corrupt compressed mesh"},
         {"compressed weights without bones",
          [](MeshFile& f)
          {
