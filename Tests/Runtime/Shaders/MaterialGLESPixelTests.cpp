@@ -135,3 +135,20 @@ TEST_F(GLESMaterialPixels, MaterialColourBlockAndKeywordDecideThePixels)
     pixels = Draw(material);
     ExpectColor(Pixel(pixels, 32, 32), 255, 128, 0);
 }
+
+TEST_F(GLESMaterialPixels, UnsupportedShaderDrawsAsTheDefaultShader)
+{
+    ShaderPlatformBlobs broken;
+    AddPlatformBlob(broken, 12345, BuildProgramBlock({})); // no entry for this device's platform
+    Shader unsupported("Test/Broken");
+    EXPECT_FALSE(unsupported.CreateFromBlob(broken, {{"", 0}}, Dev().GetRenderer()));
+    Material material(&unsupported);
+    material.SetColor("_Color", ColorRGBAf(0, 1, 1, 1));
+
+    Dev().Clear(kGfxClearColor, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+    EXPECT_FALSE(material.SetPassFast(Dev())); // no default shader yet: nothing to bind
+    Shader::SetDefault(&m_Shader);
+    const std::vector<uint8_t> pixels = Draw(material);
+    Shader::SetDefault(nullptr);
+    ExpectColor(Pixel(pixels, 32, 32), 0, 255, 255);
+}
