@@ -15,6 +15,9 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Texture.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
@@ -48,6 +51,9 @@ ZELTA_CLASS_WITH_CODE(GameObject, GameObject)
 ZELTA_CLASS_WITH_CODE(Component, Zelta::Component)
 ZELTA_CLASS_WITH_CODE(Behaviour, Behaviour)
 ZELTA_CLASS_WITH_CODE(Transform, Transform)
+ZELTA_CLASS_WITH_CODE(Mesh, Mesh)
+ZELTA_CLASS_WITH_CODE(Texture, Texture)
+ZELTA_CLASS_WITH_CODE(Texture2D, Texture2D)
 ZELTA_CLASS_WITH_CODE(ResourceManager, ResourceManager)
 ZELTA_CLASS_WITH_CODE(TimeManager, TimeManager)
 ZELTA_CLASS_WITH_CODE(PlayerSettings, PlayerSettings)

@@ -192,10 +192,10 @@ TEST_F(ClassTable, ClassesWithoutCodeProduceNullWithOneMessagePerClass)
     LogCapture log;
     EXPECT_EQ(Object::Produce(kClassTerrainData, 0, kMemBaseObject, kObjectCreateDefault), nullptr);
     EXPECT_EQ(Object::Produce(kClassTerrainData, 0, kMemBaseObject, kObjectCreateDefault), nullptr);
-    EXPECT_EQ(Object::Produce(kClassMesh, 0, kMemBaseObject, kObjectCreateDefault), nullptr);
+    EXPECT_EQ(Object::Produce(kClassMaterial, 0, kMemBaseObject, kObjectCreateDefault), nullptr);
     EXPECT_EQ(Object::Produce(kClassNamedObject, 0, kMemBaseObject, kObjectCreateDefault), nullptr);
     EXPECT_EQ(log.Count("class 'TerrainData' (156)"), 1u);
-    EXPECT_EQ(log.Count("class 'Mesh' (43)"), 1u);
+    EXPECT_EQ(log.Count("class 'Material' (21)"), 1u);
     EXPECT_EQ(log.Count("abstract class 'NamedObject'"), 1u);
 }
 

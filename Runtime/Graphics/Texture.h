@@ -1,0 +1,31 @@
+#pragma once
+// The base of every texture: its device identifier and sampling settings.
+#include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Graphics/TextureSettings.h"
+
+class Texture : public NamedObject
+{
+    ZELTA_DECLARE_OBJECT(Texture)
+public:
+    Texture(MemLabelId label, ObjectCreationMode mode);
+    ~Texture() override;
+
+    TextureID GetTextureID() const { return m_TexID; }
+    const TextureSettings& GetSettings() const { return m_TextureSettings; }
+    void SetFilterMode(int mode);
+    void SetWrapMode(int mode);
+    void SetAnisoLevel(int level);
+    void SetMipMapBias(float bias);
+    virtual void ApplySettings() = 0;
+    virtual int GetDataWidth() const = 0;
+    virtual int GetDataHeight() const = 0;
+
+    // Levels the quality setting drops from the top of every mip chain.
+    static int GetMasterTextureLimit();
+    static void SetMasterTextureLimit(int limit);
+
+protected:
+    TextureID m_TexID;
+    TextureSettings m_TextureSettings;
+};

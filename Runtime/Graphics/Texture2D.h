@@ -1,0 +1,58 @@
+#pragma once
+// A two-dimensional texture asset: image bytes of one or more images with their mip chains, checked
+// on load against their width, height, format and mip count, and uploaded to the device.
+#include <cstdint>
+#include <vector>
+
+#include "Runtime/GfxDevice/GfxDeviceResources.h"
+#include "Runtime/Graphics/Texture.h"
+#include "Runtime/Serialize/StreamingInfo.h"
+
+class Texture2D : public Texture
+{
+    ZELTA_DECLARE_OBJECT(Texture2D)
+public:
+    Texture2D(MemLabelId label, ObjectCreationMode mode);
+    ~Texture2D() override;
+
+    DECLARE_OBJECT_SERIALIZE()
+public:
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+
+    // Makes an empty texture of that size; false (logged) for a bad size or format.
+    bool InitTexture(int width, int height, int format, bool mipChain);
+    // Replaces the image bytes; false (logged, nothing changed) when the size is not the image's.
+    bool LoadRawTextureData(const uint8_t* data, size_t size);
+    bool UploadToGfxDevice();
+    void UnloadFromGfxDevice();
+    void ApplySettings() override;
+
+    int GetDataWidth() const override { return m_Width; }
+    int GetDataHeight() const override { return m_Height; }
+    int GetTextureFormat() const { return m_TextureFormat; }
+    int GetMipCount() const { return m_MipCount; }
+    bool IsUploaded() const { return m_Uploaded; }
+    const std::vector<uint8_t>& GetImageData() const { return m_ImageData; }
+
+private:
+    // Checks what was read; a texture that fails is logged and left empty.
+    void FinishLoad(size_t imageBytes);
+    void ClearImage();
+
+    int32_t m_Width = 0;
+    int32_t m_Height = 0;
+    int32_t m_CompleteImageSize = 0;
+    int32_t m_TextureFormat = 4;
+    int32_t m_MipCount = 1;
+    bool m_IsReadable = true;
+    int32_t m_ImageCount = 0;
+    int32_t m_TextureDimension = kTexDim2D;
+    int32_t m_LightmapFormat = 0;
+    int32_t m_ColorSpace = kTexColorSpaceLinear;
+    std::vector<uint8_t> m_ImageData;
+    StreamingInfo m_StreamData;
+    bool m_Uploaded = false;
+};

@@ -1,0 +1,52 @@
+#pragma once
+// The variants of one program stage: each sub-program compiled for a keyword set. Selection scores
+// every variant against the requested keywords and caches the choice.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Runtime/GfxDevice/GfxDeviceResources.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+
+class GfxDevice;
+
+namespace Tessark
+{
+struct SubProgram
+{
+    ShaderKeywordSet keywords;
+    GpuProgramDesc desc;
+    GpuProgram* gpuProgram = nullptr;
+    GpuProgramParameters params;
+    bool compiled = false;
+    bool unsupported = false;
+};
+
+class Program
+{
+public:
+    ~Program();
+    void AddSubProgram(const ShaderKeywordSet& keywords, const GpuProgramDesc& desc);
+    size_t GetSubProgramCount() const { return m_SubPrograms.size(); }
+    // The index of the best variant for `keywords`: the highest |S and K| - 16 |S and not K|, the
+    // first winning ties, skipping variants that failed to compile. -1 when none is usable. With a
+    // device, the chosen variant is compiled (a failure marks it and the search is repeated).
+    int GetMatchingSubProgramIndex(const ShaderKeywordSet& keywords, GfxDevice* device);
+    SubProgram* GetMatchingSubProgram(const ShaderKeywordSet& keywords, GfxDevice* device);
+    void ReleaseGpuPrograms(GfxDevice& device);
+
+private:
+    struct KeyLess
+    {
+        bool operator()(const ShaderKeywordSet& a, const ShaderKeywordSet& b) const
+        {
+            for (int i = kMaxShaderKeywords - 1; i >= 0; --i)
+                if (a[size_t(i)] != b[size_t(i)])
+                    return b[size_t(i)];
+            return false;
+        }
+    };
+    std::vector<SubProgram> m_SubPrograms;
+    std::map<ShaderKeywordSet, int, KeyLess> m_Cache;
+};
+} // namespace Tessark

@@ -1,0 +1,124 @@
+// A mesh with a textured material drawn through the OpenGL ES device on llvmpipe: point and bilinear
+// filtering of a 2 x 2 texture, read back as pixels.
+#include <vector>
+
+#include "Runtime/BaseClasses/ObjectCreation.h"
+#include "Runtime/BaseClasses/ObjectDestruction.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Tests/Runtime/BaseClasses/ObjectTestSupport.h"
+#include "Tests/Runtime/GfxDevice/GfxGLESTestSupport.h"
+
+namespace
+{
+class GLESTexturePixels : public GLESDeviceTest
+{
+protected:
+    void SetUp() override
+    {
+        GLESDeviceTest::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        EnsureObjectModelForTests();
+        SetGfxDevice(&Dev());
+        Dev().SetViewMatrix(Matrix4x4f::identity);
+        Dev().SetProjectionMatrix(Matrix4x4f::identity);
+        Dev().SetWorldMatrix(Matrix4x4f::identity);
+        Dev().BeginFrame();
+        GfxDepthState noDepth;
+        noDepth.depthWrite = 0;
+        noDepth.depthFunc = kFuncAlways;
+        Dev().SetDepthState(Dev().CreateDepthState(noDepth));
+        Dev().SetRasterState(Dev().CreateRasterState(GfxRasterState()));
+        Dev().SetBlendState(nullptr);
+        Dev().SetStencilState(nullptr, 0);
+
+        std::vector<std::vector<uint8_t>> entries(1);
+        GpuProgramDesc desc;
+        desc.source = kTextureProgramSource;
+        desc.samplers.push_back({"_MainTex", 0});
+        WriteGlesProgramData(kShaderGpuProgramGLES2, desc, entries[0]);
+        ShaderPlatformBlobs blobs;
+        ASSERT_TRUE(AddPlatformBlob(blobs, GetShaderCompilerPlatform(Dev().GetRenderer()),
+                                    BuildProgramBlock(entries)));
+        ASSERT_TRUE(m_Shader.CreateFromBlob(blobs, {{"", 0}}, Dev().GetRenderer()));
+
+        // A full-screen quad, UVs 0..1.
+        m_Mesh = CreateObjectFromCode<Mesh>(kAwakeDefault);
+        const Vector3f quad[4] = {{-1, -1, 0}, {-1, 1, 0}, {1, 1, 0}, {1, -1, 0}};
+        const Vector2f uv[4] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+        ASSERT_TRUE(m_Mesh->SetVertices(quad, 4));
+        ASSERT_TRUE(m_Mesh->SetUv(0, uv, 4));
+        m_Mesh->SetSubMeshCount(1);
+        const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+        ASSERT_TRUE(m_Mesh->SetIndices(indices, 6, 0, kPrimitiveTriangles));
+        ASSERT_TRUE(m_Mesh->UploadMeshData(false));
+
+        // Bottom row red, green; top row blue, white.
+        m_Texture = CreateObjectFromCode<Texture2D>(kAwakeDefault);
+        ASSERT_TRUE(m_Texture->InitTexture(2, 2, kTexFormatRGBA32, false));
+        const uint8_t texels[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+        ASSERT_TRUE(m_Texture->LoadRawTextureData(texels, sizeof(texels)));
+        ASSERT_TRUE(m_Texture->UploadToGfxDevice());
+    }
+    void TearDown() override
+    {
+        if (m_Mesh)
+            DestroySingleObject(m_Mesh);
+        if (m_Texture)
+            DestroySingleObject(m_Texture);
+        m_Shader.ReleaseGpuPrograms(Dev());
+        SetGfxDevice(nullptr);
+        GLESDeviceTest::TearDown();
+    }
+
+    std::vector<uint8_t> Draw()
+    {
+        Material material(&m_Shader);
+        material.SetTexture("_MainTex", m_Texture->GetTextureID());
+        material.SetColor("_Tint", ColorRGBAf(1, 1, 1, 1));
+        Dev().Clear(kGfxClearColor, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+        EXPECT_TRUE(material.SetPassFast(Dev()));
+        MeshBuffers buffers;
+        EXPECT_TRUE(m_Mesh->GetMeshBuffers(buffers));
+        ChannelAssigns channels;
+        channels.Assign(kShaderChannelVertex);
+        channels.Assign(kShaderChannelTexCoord0);
+        const DrawBuffersRange range = m_Mesh->GetSubMeshDrawBuffersRange(0);
+        Dev().DrawBuffers(buffers.indexBuffer, buffers.streams, buffers.streamCount, &range, 1,
+                          buffers.declaration, channels);
+        return ReadBack();
+    }
+    static void ExpectColor(const uint8_t* p, int r, int g, int b, int tolerance = 2)
+    {
+        EXPECT_NEAR(p[0], r, tolerance);
+        EXPECT_NEAR(p[1], g, tolerance);
+        EXPECT_NEAR(p[2], b, tolerance);
+    }
+
+    Shader m_Shader{"Test/Texture"};
+    Mesh* m_Mesh = nullptr;
+    Texture2D* m_Texture = nullptr;
+};
+} // namespace
+
+TEST_F(GLESTexturePixels, PointFilteringShowsEachTexelAndBilinearBlendsThem)
+{
+    m_Texture->SetFilterMode(kTexFilterNearest);
+    m_Texture->SetWrapMode(kTexWrapClamp);
+    std::vector<uint8_t> pixels = Draw();
+    ExpectColor(Pixel(pixels, 8, 8), 255, 0, 0);
+    ExpectColor(Pixel(pixels, 56, 8), 0, 255, 0);
+    ExpectColor(Pixel(pixels, 8, 56), 0, 0, 255);
+    ExpectColor(Pixel(pixels, 56, 56), 255, 255, 255);
+    ExpectColor(Pixel(pixels, 31, 31), 255, 0, 0);
+
+    m_Texture->SetFilterMode(kTexFilterBilinear);
+    pixels = Draw();
+    // At the centre all four texels weigh a quarter each.
+    const uint8_t* centre = Pixel(pixels, 32, 32);
+    ExpectColor(centre, 128, 128, 128, 12);
+    // Clamped edges keep the corner texel's colour.
+    ExpectColor(Pixel(pixels, 0, 0), 255, 0, 0, 12);
+}

@@ -1,0 +1,154 @@
+// A mesh drawn with a material through the OpenGL ES device on llvmpipe: the material's colour, a
+// property block over it, and a keyword switching the variant, read back as pixels.
+#include <vector>
+
+#include "Runtime/BaseClasses/ObjectCreation.h"
+#include "Runtime/BaseClasses/ObjectDestruction.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Tests/Runtime/BaseClasses/ObjectTestSupport.h"
+#include "Tests/Runtime/GfxDevice/GfxGLESTestSupport.h"
+
+namespace
+{
+const char* kTintSource = R"(
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+uniform mat4 glstate_matrix_mvp;
+void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+uniform vec4 _Color;
+void main() { gl_FragColor = _Color; }
+#endif
+)";
+
+const char* kBlueSource = R"(
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+uniform mat4 glstate_matrix_mvp;
+void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+uniform vec4 _Color;
+void main() { gl_FragColor = vec4(0.0, 0.0, 1.0, 1.0) * _Color.a; }
+#endif
+)";
+
+class GLESMaterialPixels : public GLESDeviceTest
+{
+protected:
+    void SetUp() override
+    {
+        GLESDeviceTest::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        EnsureObjectModelForTests();
+        SetGfxDevice(&Dev());
+        Dev().SetViewMatrix(Matrix4x4f::identity);
+        Dev().SetProjectionMatrix(Matrix4x4f::identity);
+        Dev().SetWorldMatrix(Matrix4x4f::identity);
+        Dev().BeginFrame();
+        GfxDepthState noDepth;
+        noDepth.depthWrite = 0;
+        noDepth.depthFunc = kFuncAlways;
+        Dev().SetDepthState(Dev().CreateDepthState(noDepth));
+        Dev().SetRasterState(Dev().CreateRasterState(GfxRasterState()));
+        Dev().SetBlendState(nullptr);
+        Dev().SetStencilState(nullptr, 0);
+
+        std::vector<std::vector<uint8_t>> entries(2);
+        const ShaderGpuProgramType type = IsExactGLES2Run() ? kShaderGpuProgramGLES2 : kShaderGpuProgramGLES3;
+        GpuProgramDesc desc;
+        desc.source = kTintSource;
+        WriteGlesProgramData(type, desc, entries[0]);
+        desc.source = kBlueSource;
+        WriteGlesProgramData(type, desc, entries[1]);
+        ShaderPlatformBlobs blobs;
+        ASSERT_TRUE(AddPlatformBlob(blobs, GetShaderCompilerPlatform(Dev().GetRenderer()),
+                                    BuildProgramBlock(entries)));
+        ASSERT_TRUE(m_Shader.CreateFromBlob(blobs, {{"", 0}, {"TEST_BLUE", 1}}, Dev().GetRenderer()));
+        m_Shader.GetDefaultProperties().SetVector(Tessark::FastPropertyName("_Color"), Vector4f(1, 1, 1, 1));
+
+        m_Mesh = CreateObjectFromCode<Mesh>(kAwakeDefault);
+        const Vector3f quad[4] = {{-0.5f, -0.5f, 0}, {-0.5f, 0.5f, 0}, {0.5f, 0.5f, 0}, {0.5f, -0.5f, 0}};
+        ASSERT_TRUE(m_Mesh->SetVertices(quad, 4));
+        m_Mesh->SetSubMeshCount(1);
+        const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+        ASSERT_TRUE(m_Mesh->SetIndices(indices, 6, 0, kPrimitiveTriangles));
+        ASSERT_TRUE(m_Mesh->UploadMeshData(false));
+    }
+    void TearDown() override
+    {
+        if (m_Mesh)
+            DestroySingleObject(m_Mesh);
+        m_Shader.ReleaseGpuPrograms(Dev());
+        SetGfxDevice(nullptr);
+        GLESDeviceTest::TearDown();
+    }
+
+    std::vector<uint8_t> Draw(Material& material, const MaterialPropertyBlock* block = nullptr)
+    {
+        Dev().Clear(kGfxClearColor, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+        EXPECT_TRUE(material.SetPassFast(Dev(), ShaderKeywordSet(), block));
+        MeshBuffers buffers;
+        EXPECT_TRUE(m_Mesh->GetMeshBuffers(buffers));
+        ChannelAssigns channels;
+        channels.Assign(kShaderChannelVertex);
+        const DrawBuffersRange range = m_Mesh->GetSubMeshDrawBuffersRange(0);
+        Dev().DrawBuffers(buffers.indexBuffer, buffers.streams, buffers.streamCount, &range, 1,
+                          buffers.declaration, channels);
+        return ReadBack();
+    }
+    static void ExpectColor(const uint8_t* p, int r, int g, int b)
+    {
+        EXPECT_NEAR(p[0], r, 2);
+        EXPECT_NEAR(p[1], g, 2);
+        EXPECT_NEAR(p[2], b, 2);
+    }
+
+    Shader m_Shader{"Test/Tint"};
+    Mesh* m_Mesh = nullptr;
+};
+} // namespace
+
+TEST_F(GLESMaterialPixels, MaterialColourBlockAndKeywordDecideThePixels)
+{
+    Material material(&m_Shader);
+    material.SetColor("_Color", ColorRGBAf(1, 0.5f, 0, 1));
+    std::vector<uint8_t> pixels = Draw(material);
+    ExpectColor(Pixel(pixels, 32, 32), 255, 128, 0);
+    ExpectColor(Pixel(pixels, 4, 4), 0, 0, 0);
+
+    MaterialPropertyBlock block;
+    block.SetColor("_Color", ColorRGBAf(0, 1, 0, 1));
+    pixels = Draw(material, &block);
+    ExpectColor(Pixel(pixels, 32, 32), 0, 255, 0);
+    EXPECT_EQ(material.GetColor("_Color").g, 0.5f); // the block left the material alone
+
+    Material blue = material;
+    blue.EnableKeyword("TEST_BLUE");
+    pixels = Draw(blue);
+    ExpectColor(Pixel(pixels, 32, 32), 0, 0, 255);
+    pixels = Draw(material);
+    ExpectColor(Pixel(pixels, 32, 32), 255, 128, 0);
+}
+
+TEST_F(GLESMaterialPixels, UnsupportedShaderDrawsAsTheDefaultShader)
+{
+    ShaderPlatformBlobs broken;
+    AddPlatformBlob(broken, 12345, BuildProgramBlock({})); // no entry for this device's platform
+    Shader unsupported("Test/Broken");
+    EXPECT_FALSE(unsupported.CreateFromBlob(broken, {{"", 0}}, Dev().GetRenderer()));
+    Material material(&unsupported);
+    material.SetColor("_Color", ColorRGBAf(0, 1, 1, 1));
+
+    Dev().Clear(kGfxClearColor, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+    EXPECT_FALSE(material.SetPassFast(Dev())); // no default shader yet: nothing to bind
+    Shader::SetDefault(&m_Shader);
+    const std::vector<uint8_t> pixels = Draw(material);
+    Shader::SetDefault(nullptr);
+    ExpectColor(Pixel(pixels, 32, 32), 0, 255, 255);
+}
