@@ -15,8 +15,9 @@ TEST_F(SceneFileTest, SceneReadOnTheLoadingThreadIntegratesIntoLiveGameObjects)
 {
     WriteStandardScene("level0");
     PersistentManager& manager = GetPersistentManager();
-    PersistentManager::LocalIDArray localIDs(kMemTempAlloc);
-    PersistentManager::InstanceIDArray instanceIDs(kMemTempAlloc);
+    // Filled on the loading thread and freed here: serialization memory, not one thread's stack.
+    PersistentManager::LocalIDArray localIDs(kMemSerialization);
+    PersistentManager::InstanceIDArray instanceIDs(kMemSerialization);
     LoadProgress progress;
     std::atomic<bool> done{false};
     bool loaded = false;
