@@ -39,10 +39,6 @@ bool ReadWholeFile(const ZeltaStr& path, std::vector<char>& bytes)
     return ok;
 }
 
-bool SlotIsSet(const MonoManager::AssemblyMask& mask, size_t index)
-{
-    return index < mask.size() && mask[index];
-}
 } // namespace
 
 void MonoManager::RegisterDomainReloadedCallback(DomainReloadedCallback callback)

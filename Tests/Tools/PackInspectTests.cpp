@@ -50,11 +50,6 @@ int RunToolCapturing(const std::string& command, const std::string& directory, s
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::string Quote(const std::string& path)
-{
-    return "'" + path + "'";
-}
-
 std::vector<uint8_t> Text(const char* text)
 {
     return std::vector<uint8_t>(text, text + std::strlen(text));

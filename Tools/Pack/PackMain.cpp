@@ -282,7 +282,7 @@ int Pack(int argc, char** argv)
                 break;
             }
             node.size = creator.GetUncompressedSize() - node.offset;
-            node.flags = serialized ? kArchiveNodeSerializedFile : 0;
+            node.flags = serialized ? uint32_t(kArchiveNodeSerializedFile) : 0u;
             creator.AddNode(node);
         }
         ZELTA_FREE(kMemTools, piece);

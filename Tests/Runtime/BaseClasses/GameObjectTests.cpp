@@ -180,7 +180,9 @@ TEST_F(GameObjectTree, MessageHandlerDestroyingItsGameObject)
     RecordingComponent::s_Hook = [&](RecordingComponent& component, const std::string& event)
     {
         if (event == "Layers" && component.m_Tag.empty())
+        {
             EXPECT_TRUE(DestroyObjectHighLevel(m_C));
+        }
     };
     TakeLog();
     m_C->SetLayer(4);

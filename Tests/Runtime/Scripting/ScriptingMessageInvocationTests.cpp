@@ -114,7 +114,9 @@ TEST(ScriptingMessageInvocation, ArgumentConversions)
         EXPECT_EQ(exception, nullptr);
         EXPECT_EQ(TakeLast(), c.received);
         if (c.error[0] != '\0')
+        {
             EXPECT_TRUE(log.Contains(c.error)) << log.Text();
+        }
     }
 }
 
