@@ -5,33 +5,15 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Fuzz/FuzzObjectTypes.h"
 #include "Runtime/BaseClasses/ObjectCreation.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
-#include "Runtime/BaseClasses/TypeInfoManager.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
-#include "Runtime/Registration/RegisterAllClasses.h"
 #include "Runtime/Serialize/ObjectBytes.h"
-
-namespace
-{
-void EnsureTypes()
-{
-    static const bool s_Ready = []
-    {
-        RegisterAllClasses();
-        TypeManager::Get().InitializeAllTypes();
-        MessageHandler::Get().Initialize(TypeManager::Get(), TypeOf<Object>());
-        TypeManager::Get().CallInitializeTypes();
-        return true;
-    }();
-    (void)s_Ready;
-}
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    EnsureTypes();
+    EnsureFuzzObjectTypes();
     dynamic_array<uint8_t> bytes;
     bytes.assign(data, data + size);
     Mesh* mesh = CreateObjectFromCode<Mesh>(kAwakeDefault);

@@ -8,11 +8,9 @@
 
 #include <cmath>
 
-#include "Runtime/BaseClasses/ClassIDs.h"
-#include "Runtime/BaseClasses/TypeInfoManager.h"
+#include "Benchmarks/Misc/RegisterClassesOnce.h"
 #include "Runtime/Input/RealTimeClock.h"
 #include "Runtime/Input/TimeManager.h"
-#include "Runtime/Registration/RegisterAllClasses.h"
 
 namespace
 {
@@ -83,17 +81,7 @@ BENCHMARK(FramePacing_Baseline)->Name("FramePacing60.Baseline")->Iterations(1)->
 
 void FramePacing_Sync(benchmark::State& state)
 {
-    static const bool s_Registered = []
-    {
-        // Another benchmark of the program may have registered the classes already.
-        if (TypeManager::Get().ClassIDToTypeInfo(kClassTimeManager) == nullptr)
-        {
-            RegisterAllClasses();
-            TypeManager::Get().InitializeAllTypes();
-        }
-        return true;
-    }();
-    benchmark::DoNotOptimize(s_Registered);
+    RegisterClassesOnceForBenchmarks();
     TimeManager& time = GetTimeManager();
     time.Sync(60.0f, false);
     Pace(state, [&] { time.Sync(60.0f, false); });

@@ -5,12 +5,10 @@
 
 #include <vector>
 
-#include "Runtime/BaseClasses/ClassIDs.h"
-#include "Runtime/BaseClasses/TypeInfoManager.h"
+#include "Benchmarks/Misc/RegisterClassesOnce.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/PlayerLoopCallbacks.h"
-#include "Runtime/Registration/RegisterAllClasses.h"
 
 namespace
 {
@@ -55,17 +53,7 @@ BENCHMARK(PlayerLoopFrame_Baseline)->Name("PlayerLoopEmptyFrame.Baseline");
 
 void PlayerLoopFrame_PlayerLoop(benchmark::State& state)
 {
-    static const bool s_Registered = []
-    {
-        // Another benchmark of the program may have registered the classes already.
-        if (TypeManager::Get().ClassIDToTypeInfo(kClassTimeManager) == nullptr)
-        {
-            RegisterAllClasses();
-            TypeManager::Get().InitializeAllTypes();
-        }
-        return true;
-    }();
-    benchmark::DoNotOptimize(s_Registered);
+    RegisterClassesOnceForBenchmarks();
 #define ZELTA_STEP_BEFORE_FIXED(name) gPlayerLoopCallbacks.name = &EmptyStep;
 #define ZELTA_STEP_FIXED(name)
 #define ZELTA_STEP_AFTER_FIXED(name) gPlayerLoopCallbacks.name = &EmptyStep;

@@ -10,14 +10,12 @@
 #include <vector>
 
 #include "Benchmarks/Serialize/BenchAsset.h"
+#include "Benchmarks/Serialize/ObjectTableRead.h"
 #include "Runtime/BaseClasses/InstanceIDMap.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Serialize/PersistentManager.h"
-#include "Runtime/Serialize/SerializationCaching/MemoryCacheReader.h"
 #include "Runtime/Serialize/SerializedFile.h"
-#include "Runtime/Serialize/SerializedFileMemorySource.h"
-#include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
 #include "Runtime/VirtualFileSystem/AsyncReadManager.h"
 #include "Runtime/VirtualFileSystem/FileSystem.h"
 
@@ -50,12 +48,7 @@ struct Fixture
             benchmark::DoNotOptimize(write(fd, bytes.data(), bytes.size()));
             close(fd);
         }
-        SerializedFile* file = ZELTA_NEW(SerializedFile, kMemSerializedFile)();
-        file->InitializeRead(
-            ZELTA_NEW(SerializedFileMemorySource, kMemSerializedFile)(bytes.data(), bytes.size(), kFileName),
-            ResourceImageGroup(), kNoTransferInstructionFlags);
-        objects.assign(file->GetObjects().begin(), file->GetObjects().end());
-        file->Release();
+        ReadObjectTable(bytes, kFileName, objects);
         target = ZELTA_NEW(BenchAsset, kMemBaseObject)(kMemBaseObject, kObjectCreateDefault);
         // Far above anything handed out, and distinct from each other.
         for (int i = 0; i < kObjects; ++i)
@@ -130,15 +123,7 @@ void OnDemandBaseline(benchmark::State& state)
     Fixture& fixture = GetFixture();
     for (auto _ : state)
     {
-        MemoryCacheReader source(fixture.bytes);
-        for (const SerializedFile::ObjectEntry& entry : fixture.objects)
-        {
-            StreamedBinaryRead<false> reader;
-            reader.Init(kTransferFileLoad | kTransferPersistentIDs)
-                .InitRead(source, entry.info.byteStart, entry.info.byteSize);
-            fixture.target->VirtualRedirectTransfer(reader);
-            reader.GetCachedReader().End();
-        }
+        ReadObjectsRaw(fixture.bytes, fixture.objects, *fixture.target);
         benchmark::DoNotOptimize(fixture.target->m_Value);
     }
     state.SetItemsProcessed(state.iterations() * kObjects);

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include "Benchmarks/Serialize/BenchAsset.h"
+#include "Benchmarks/Serialize/ObjectTableRead.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
@@ -14,11 +15,8 @@
 #include "Runtime/Registration/RegisterAllClasses.h"
 #include "Runtime/Serialize/ObjectSerializeRedirect.h"
 #include "Runtime/Serialize/PersistentManager.h"
-#include "Runtime/Serialize/SerializationCaching/MemoryCacheReader.h"
 #include "Runtime/Serialize/SerializedFile.h"
-#include "Runtime/Serialize/SerializedFileMemorySource.h"
 #include "Runtime/Serialize/SerializedFileWriter.h"
-#include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
 #include "Runtime/VirtualFileSystem/AsyncReadManager.h"
 #include "Runtime/VirtualFileSystem/FileSystem.h"
 
@@ -54,12 +52,7 @@ struct Fixture
         }
         writer.Write(bytes);
         writer.WriteToFile((folder + "/" + kFileName).c_str());
-        SerializedFile* file = ZELTA_NEW(SerializedFile, kMemSerializedFile)();
-        file->InitializeRead(
-            ZELTA_NEW(SerializedFileMemorySource, kMemSerializedFile)(bytes.data(), bytes.size(), kFileName),
-            ResourceImageGroup(), kNoTransferInstructionFlags);
-        objects.assign(file->GetObjects().begin(), file->GetObjects().end());
-        file->Release();
+        ReadObjectTable(bytes, kFileName, objects);
         target = ZELTA_NEW(BenchAsset, kMemBaseObject)(kMemBaseObject, kObjectCreateDefault);
     }
 };
@@ -75,15 +68,7 @@ void LoadBaseline(benchmark::State& state)
     Fixture& fixture = GetFixture();
     for (auto _ : state)
     {
-        MemoryCacheReader source(fixture.bytes);
-        for (const SerializedFile::ObjectEntry& entry : fixture.objects)
-        {
-            StreamedBinaryRead<false> reader;
-            reader.Init(kTransferFileLoad | kTransferPersistentIDs)
-                .InitRead(source, entry.info.byteStart, entry.info.byteSize);
-            fixture.target->VirtualRedirectTransfer(reader);
-            reader.GetCachedReader().End();
-        }
+        ReadObjectsRaw(fixture.bytes, fixture.objects, *fixture.target);
         benchmark::DoNotOptimize(fixture.target->m_Value);
     }
     state.SetItemsProcessed(state.iterations() * kObjects);

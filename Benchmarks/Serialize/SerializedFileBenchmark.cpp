@@ -3,15 +3,14 @@
 // header and metadata parse, the object lookups and the once-per-type layout comparison.
 #include <benchmark/benchmark.h>
 
+#include "Benchmarks/Serialize/ObjectTableRead.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/TypeInfoManager.h"
 #include "Runtime/Registration/RegisterAllClasses.h"
-#include "Runtime/Serialize/SerializationCaching/MemoryCacheReader.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/SerializedFileMemorySource.h"
 #include "Runtime/Serialize/SerializedFileWriter.h"
-#include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
 
 namespace
 {
@@ -39,12 +38,7 @@ struct Fixture
             writer.AddObject(i, *source);
         }
         writer.Write(bytes);
-        SerializedFile* file = ZELTA_NEW(SerializedFile, kMemSerializedFile)();
-        file->InitializeRead(ZELTA_NEW(SerializedFileMemorySource,
-                                       kMemSerializedFile)(bytes.data(), bytes.size(), "bench.assets"),
-                             ResourceImageGroup(), kNoTransferInstructionFlags);
-        objects.assign(file->GetObjects().begin(), file->GetObjects().end());
-        file->Release();
+        ReadObjectTable(bytes, "bench.assets", objects);
     }
 };
 
@@ -59,15 +53,7 @@ void ReadBaseline(benchmark::State& state)
     Fixture& fixture = GetFixture();
     for (auto _ : state)
     {
-        MemoryCacheReader source(fixture.bytes);
-        for (const SerializedFile::ObjectEntry& entry : fixture.objects)
-        {
-            StreamedBinaryRead<false> reader;
-            reader.Init(kTransferFileLoad | kTransferPersistentIDs)
-                .InitRead(source, entry.info.byteStart, entry.info.byteSize);
-            fixture.target->VirtualRedirectTransfer(reader);
-            reader.GetCachedReader().End();
-        }
+        ReadObjectsRaw(fixture.bytes, fixture.objects, *fixture.target);
         benchmark::DoNotOptimize(fixture.target);
     }
 }

@@ -9,12 +9,10 @@
 #include <unistd.h>
 
 #include "Benchmarks/Serialize/BenchAsset.h"
+#include "Benchmarks/Serialize/ObjectTableRead.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/Serialize/PersistentManager.h"
-#include "Runtime/Serialize/SerializationCaching/MemoryCacheReader.h"
 #include "Runtime/Serialize/SerializedFile.h"
-#include "Runtime/Serialize/SerializedFileMemorySource.h"
-#include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
 #include "Runtime/VirtualFileSystem/ArchiveFileSystem/ArchiveFileSystem.h"
 #include "Runtime/VirtualFileSystem/ArchiveFileSystem/ArchiveStorageCreator.h"
 #include "Runtime/VirtualFileSystem/AsyncReadManager.h"
@@ -74,12 +72,7 @@ struct Fixture
         archives->MountArchive(archiveFile.c_str(), "");
         archivePath = ZeltaStr(kArchivePrefix) + "/" + kFileName;
 
-        SerializedFile* file = ZELTA_NEW(SerializedFile, kMemSerializedFile)();
-        file->InitializeRead(
-            ZELTA_NEW(SerializedFileMemorySource, kMemSerializedFile)(bytes.data(), bytes.size(), kFileName),
-            ResourceImageGroup(), kNoTransferInstructionFlags);
-        objects.assign(file->GetObjects().begin(), file->GetObjects().end());
-        file->Release();
+        ReadObjectTable(bytes, kFileName, objects);
         target = ZELTA_NEW(BenchAsset, kMemBaseObject)(kMemBaseObject, kObjectCreateDefault);
     }
 };
@@ -105,15 +98,7 @@ void LoadBaseline(benchmark::State& state)
             state.SkipWithError("could not read the file");
             break;
         }
-        MemoryCacheReader source(bytes);
-        for (const SerializedFile::ObjectEntry& entry : fixture.objects)
-        {
-            StreamedBinaryRead<false> reader;
-            reader.Init(kTransferFileLoad | kTransferPersistentIDs)
-                .InitRead(source, entry.info.byteStart, entry.info.byteSize);
-            fixture.target->VirtualRedirectTransfer(reader);
-            reader.GetCachedReader().End();
-        }
+        ReadObjectsRaw(bytes, fixture.objects, *fixture.target);
         benchmark::DoNotOptimize(fixture.target->m_Value);
     }
     state.SetItemsProcessed(state.iterations() * kObjects);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/ManagerContextGetters.h"
 #include "Runtime/BaseClasses/ObjectCreation.h"
 #include "Runtime/BaseClasses/TypeRecords.h"
 #include "Runtime/Input/RealTimeClock.h"
@@ -255,18 +256,10 @@ void TimeManager::SetMaximumParticleDeltaTime(float delta)
 
 TimeManager* GetTimeManagerPtr()
 {
-    Object* manager = GetManagerFromContext(ManagerContext::kTimeManager);
-    return manager != nullptr && manager->IsDerivedFrom<TimeManager>() ? static_cast<TimeManager*>(manager)
-                                                                       : nullptr;
+    return GetManagerOfTypeFromContext<TimeManager>(ManagerContext::kTimeManager);
 }
 
 TimeManager& GetTimeManager()
 {
-    TimeManager* manager = GetTimeManagerPtr();
-    if (manager == nullptr)
-    {
-        manager = CreateObjectFromCode<TimeManager>(kAwakeDefault);
-        SetManagerPtrInContext(ManagerContext::kTimeManager, manager);
-    }
-    return *manager;
+    return GetOrCreateManagerInContext<TimeManager>(ManagerContext::kTimeManager);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/ManagerContextGetters.h"
 #include "Runtime/BaseClasses/ObjectCreation.h"
 #include "Runtime/BaseClasses/TypeRecords.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -120,19 +121,10 @@ void BuildSettings::SetScenes(const StringList& scenes)
 
 BuildSettings* GetBuildSettingsPtr()
 {
-    Object* manager = GetManagerFromContext(ManagerContext::kBuildSettings);
-    return manager != nullptr && manager->IsDerivedFrom<BuildSettings>()
-               ? static_cast<BuildSettings*>(manager)
-               : nullptr;
+    return GetManagerOfTypeFromContext<BuildSettings>(ManagerContext::kBuildSettings);
 }
 
 BuildSettings& GetBuildSettings()
 {
-    BuildSettings* settings = GetBuildSettingsPtr();
-    if (settings == nullptr)
-    {
-        settings = CreateObjectFromCode<BuildSettings>(kAwakeDefault);
-        SetManagerPtrInContext(ManagerContext::kBuildSettings, settings);
-    }
-    return *settings;
+    return GetOrCreateManagerInContext<BuildSettings>(ManagerContext::kBuildSettings);
 }

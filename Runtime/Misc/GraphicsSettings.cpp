@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/ManagerContextGetters.h"
 #include "Runtime/BaseClasses/ObjectCreation.h"
 #include "Runtime/BaseClasses/TypeRecords.h"
 #include "Runtime/Serialize/ObjectSerializeRedirect.h"
@@ -66,19 +67,10 @@ const TierGraphicsSettings& GraphicsSettings::GetTierSettings(int tier) const
 
 GraphicsSettings* GetGraphicsSettingsPtr()
 {
-    Object* manager = GetManagerFromContext(ManagerContext::kGraphicsSettings);
-    return manager != nullptr && manager->IsDerivedFrom<GraphicsSettings>()
-               ? static_cast<GraphicsSettings*>(manager)
-               : nullptr;
+    return GetManagerOfTypeFromContext<GraphicsSettings>(ManagerContext::kGraphicsSettings);
 }
 
 GraphicsSettings& GetGraphicsSettings()
 {
-    GraphicsSettings* settings = GetGraphicsSettingsPtr();
-    if (settings == nullptr)
-    {
-        settings = CreateObjectFromCode<GraphicsSettings>(kAwakeDefault);
-        SetManagerPtrInContext(ManagerContext::kGraphicsSettings, settings);
-    }
-    return *settings;
+    return GetOrCreateManagerInContext<GraphicsSettings>(ManagerContext::kGraphicsSettings);
 }

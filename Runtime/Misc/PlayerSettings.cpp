@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/ManagerContextGetters.h"
 #include "Runtime/BaseClasses/ObjectCreation.h"
 #include "Runtime/BaseClasses/TypeRecords.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -271,21 +272,12 @@ float PlayerSettings::GetSplashScreenOverlayOpacity() const
 
 PlayerSettings* GetPlayerSettingsPtr()
 {
-    Object* manager = GetManagerFromContext(ManagerContext::kPlayerSettings);
-    return manager != nullptr && manager->IsDerivedFrom<PlayerSettings>()
-               ? static_cast<PlayerSettings*>(manager)
-               : nullptr;
+    return GetManagerOfTypeFromContext<PlayerSettings>(ManagerContext::kPlayerSettings);
 }
 
 PlayerSettings& GetPlayerSettings()
 {
-    PlayerSettings* settings = GetPlayerSettingsPtr();
-    if (settings == nullptr)
-    {
-        settings = CreateObjectFromCode<PlayerSettings>(kAwakeDefault);
-        SetManagerPtrInContext(ManagerContext::kPlayerSettings, settings);
-    }
-    return *settings;
+    return GetOrCreateManagerInContext<PlayerSettings>(ManagerContext::kPlayerSettings);
 }
 
 int GetActiveColorSpace()

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/ManagerContextGetters.h"
 #include "Runtime/BaseClasses/ObjectCreation.h"
 #include "Runtime/BaseClasses/TypeRecords.h"
 #include "Runtime/Misc/PlayerLoop.h"
@@ -257,19 +258,10 @@ void QualitySettings::SetMasterTextureLimit(int limit)
 
 QualitySettings* GetQualitySettingsPtr()
 {
-    Object* manager = GetManagerFromContext(ManagerContext::kQualitySettings);
-    return manager != nullptr && manager->IsDerivedFrom<QualitySettings>()
-               ? static_cast<QualitySettings*>(manager)
-               : nullptr;
+    return GetManagerOfTypeFromContext<QualitySettings>(ManagerContext::kQualitySettings);
 }
 
 QualitySettings& GetQualitySettings()
 {
-    QualitySettings* settings = GetQualitySettingsPtr();
-    if (settings == nullptr)
-    {
-        settings = CreateObjectFromCode<QualitySettings>(kAwakeDefault);
-        SetManagerPtrInContext(ManagerContext::kQualitySettings, settings);
-    }
-    return *settings;
+    return GetOrCreateManagerInContext<QualitySettings>(ManagerContext::kQualitySettings);
 }

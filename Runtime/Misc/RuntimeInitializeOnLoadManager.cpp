@@ -1,6 +1,7 @@
 #include "Runtime/Misc/RuntimeInitializeOnLoadManager.h"
 
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/ManagerContextGetters.h"
 #include "Runtime/BaseClasses/TypeRecords.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
@@ -111,8 +112,6 @@ void SetRuntimeInitializeOnLoadInvoker(RuntimeInitializeOnLoadInvoker invoker)
 
 RuntimeInitializeOnLoadManager* GetRuntimeInitializeOnLoadManagerPtr()
 {
-    Object* manager = GetManagerFromContext(ManagerContext::kRuntimeInitializeOnLoadManager);
-    return manager != nullptr && manager->IsDerivedFrom<RuntimeInitializeOnLoadManager>()
-               ? static_cast<RuntimeInitializeOnLoadManager*>(manager)
-               : nullptr;
+    return GetManagerOfTypeFromContext<RuntimeInitializeOnLoadManager>(
+        ManagerContext::kRuntimeInitializeOnLoadManager);
 }

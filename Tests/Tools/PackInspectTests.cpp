@@ -66,6 +66,31 @@ ArchiveNodeList ReadNodes(const std::string& path)
     return nodes;
 }
 
+// An archive written field by field, past every check of the writer: one block of four bytes and one
+// node named `nodePath` over it, the block and directory info stored as `archiveFlags` says.
+std::vector<uint8_t> ForgedOneNodeArchive(const char* nodePath, uint32_t archiveFlags)
+{
+    Bytes info;
+    info.Raw(std::vector<uint8_t>(16, 0))
+        .U32(1)
+        .U32(4)
+        .U32(4)
+        .U16(0)
+        .U32(1)
+        .U64(0)
+        .U64(4)
+        .U32(0)
+        .Str(nodePath);
+    Bytes archive;
+    archive.Str("ZeltaFS").U32(6).Str("5.x.x").Str("t");
+    const uint64_t headerSize = archive.data.size() + 20;
+    archive.U64(headerSize + info.data.size() + 4)
+        .U32(uint32_t(info.data.size()))
+        .U32(uint32_t(info.data.size()));
+    archive.U32(archiveFlags).Raw(info.data).Raw("evil", 4);
+    return archive.data;
+}
+
 class PackInspectTest : public ::testing::Test
 {
 protected:
@@ -135,26 +160,10 @@ TEST_F(PackInspectTest, ToolsReportBadArgumentsAndArchives)
     EXPECT_NE(RunTool(inspect + " frobnicate x"), 0);
 
     // An archive (written field by field) whose node climbs out of the output folder.
-    Bytes info;
-    info.Raw(std::vector<uint8_t>(16, 0))
-        .U32(1)
-        .U32(4)
-        .U32(4)
-        .U16(0)
-        .U32(1)
-        .U64(0)
-        .U64(4)
-        .U32(0)
-        .Str("../escaped");
-    Bytes archive;
-    archive.Str("ZeltaFS").U32(6).Str("5.x.x").Str("t");
-    const uint64_t headerSize = archive.data.size() + 20;
-    archive.U64(headerSize + info.data.size() + 4)
-        .U32(uint32_t(info.data.size()))
-        .U32(uint32_t(info.data.size()));
-    archive.U32(kArchiveBlocksAndDirectoryInfoCombined).Raw(info.data).Raw("evil", 4);
+    const std::vector<uint8_t> archive =
+        ForgedOneNodeArchive("../escaped", kArchiveBlocksAndDirectoryInfoCombined);
     const std::string path = m_Directory + "/escape.archive";
-    WriteWholeFile(path, archive.data);
+    WriteWholeFile(path, archive);
     fs::create_directories(fs::path(m_Directory) / "out");
     EXPECT_NE(RunTool(inspect + " extract " + path + " " + m_Directory + "/out"), 0);
     EXPECT_FALSE(fs::exists(fs::path(m_Directory) / "escaped"));
@@ -186,25 +195,8 @@ TEST_F(PackInspectTest, ExtractionNeverWritesOutsideTheOutputFolder)
     EXPECT_EQ(Listing(Path("out")), (std::vector<std::string>{"dangling", "file", "folder"}));
 
     // A node path with '\\' that climbs once the separators are converted is refused by the reader.
-    Bytes info;
-    info.Raw(std::vector<uint8_t>(16, 0))
-        .U32(1)
-        .U32(4)
-        .U32(4)
-        .U16(0)
-        .U32(1)
-        .U64(0)
-        .U64(4)
-        .U32(0)
-        .Str("..\\..\\escaped.txt");
-    Bytes forged;
-    forged.Str("ZeltaFS").U32(6).Str("5.x.x").Str("t");
-    const uint64_t headerSize = forged.data.size() + 20;
-    forged.U64(headerSize + info.data.size() + 4)
-        .U32(uint32_t(info.data.size()))
-        .U32(uint32_t(info.data.size()));
-    forged.U32(0).Raw(info.data).Raw("evil", 4);
-    WriteWholeFile(Path("backslash.archive"), forged.data);
+    const std::vector<uint8_t> forged = ForgedOneNodeArchive("..\\..\\escaped.txt", 0);
+    WriteWholeFile(Path("backslash.archive"), forged);
     fs::create_directories(Path("deep/a/b"));
     EXPECT_NE(RunTool(m_Inspect + " extract " + Path("backslash.archive") + " " + Path("deep/a/b")), 0);
     EXPECT_FALSE(fs::exists(Path("deep/escaped.txt")));

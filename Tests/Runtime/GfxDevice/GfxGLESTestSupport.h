@@ -62,6 +62,29 @@ protected:
     {
         return &rgba[(size_t(y) * kSize + x) * 4];
     }
+    static void ExpectColor(const uint8_t* p, int r, int g, int b, int tolerance = 2)
+    {
+        EXPECT_NEAR(p[0], r, tolerance);
+        EXPECT_NEAR(p[1], g, tolerance);
+        EXPECT_NEAR(p[2], b, tolerance);
+    }
+
+    // Identity matrices and a frame begun with depth, blending and stencil out of the way, so that a
+    // pixel shows only what the draw itself put there.
+    void BeginFlatFrame(const GfxRasterState& raster = GfxRasterState())
+    {
+        Dev().SetViewMatrix(Matrix4x4f::identity);
+        Dev().SetProjectionMatrix(Matrix4x4f::identity);
+        Dev().SetWorldMatrix(Matrix4x4f::identity);
+        Dev().BeginFrame();
+        GfxDepthState noDepth;
+        noDepth.depthWrite = 0;
+        noDepth.depthFunc = kFuncAlways;
+        Dev().SetDepthState(Dev().CreateDepthState(noDepth));
+        Dev().SetRasterState(Dev().CreateRasterState(raster));
+        Dev().SetBlendState(nullptr);
+        Dev().SetStencilState(nullptr, 0);
+    }
 
     std::unique_ptr<GfxDeviceGLES> m_Device;
 };

@@ -23,19 +23,8 @@ protected:
         desc.source = kColorProgramSource;
         m_Program = Dev().CreateGpuProgram(desc, m_Params);
         ASSERT_NE(m_Program, nullptr);
-        Dev().SetViewMatrix(Matrix4x4f::identity);
-        Dev().SetProjectionMatrix(Matrix4x4f::identity);
-        Dev().SetWorldMatrix(Matrix4x4f::identity);
-        Dev().BeginFrame();
+        BeginFlatFrame(GfxRasterState()); // culls back faces: a wrongly wound triangle would vanish
         Dev().SetShaders(m_Program, &m_Params, nullptr);
-        GfxDepthState noDepth;
-        noDepth.depthWrite = 0;
-        noDepth.depthFunc = kFuncAlways;
-        Dev().SetDepthState(Dev().CreateDepthState(noDepth));
-        GfxRasterState cullBack; // a wrongly wound triangle would vanish
-        Dev().SetRasterState(Dev().CreateRasterState(cullBack));
-        Dev().SetBlendState(nullptr);
-        Dev().SetStencilState(nullptr, 0);
     }
     void TearDown() override
     {

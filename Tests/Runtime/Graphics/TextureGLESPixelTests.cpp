@@ -22,17 +22,7 @@ protected:
         ASSERT_FALSE(HasFatalFailure());
         EnsureObjectModelForTests();
         SetGfxDevice(&Dev());
-        Dev().SetViewMatrix(Matrix4x4f::identity);
-        Dev().SetProjectionMatrix(Matrix4x4f::identity);
-        Dev().SetWorldMatrix(Matrix4x4f::identity);
-        Dev().BeginFrame();
-        GfxDepthState noDepth;
-        noDepth.depthWrite = 0;
-        noDepth.depthFunc = kFuncAlways;
-        Dev().SetDepthState(Dev().CreateDepthState(noDepth));
-        Dev().SetRasterState(Dev().CreateRasterState(GfxRasterState()));
-        Dev().SetBlendState(nullptr);
-        Dev().SetStencilState(nullptr, 0);
+        BeginFlatFrame();
 
         std::vector<std::vector<uint8_t>> entries(1);
         GpuProgramDesc desc;
@@ -89,12 +79,6 @@ protected:
         Dev().DrawBuffers(buffers.indexBuffer, buffers.streams, buffers.streamCount, &range, 1,
                           buffers.declaration, channels);
         return ReadBack();
-    }
-    static void ExpectColor(const uint8_t* p, int r, int g, int b, int tolerance = 2)
-    {
-        EXPECT_NEAR(p[0], r, tolerance);
-        EXPECT_NEAR(p[1], g, tolerance);
-        EXPECT_NEAR(p[2], b, tolerance);
     }
 
     Shader m_Shader{"Test/Texture"};

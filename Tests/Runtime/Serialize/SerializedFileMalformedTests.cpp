@@ -52,6 +52,17 @@ protected:
         EXPECT_TRUE(writer.Write(bytes, keepOrder));
         return bytes;
     }
+    // The bytes a file written with `options` stores for `object`.
+    static void ReadStoredObjectBytes(Object& object, const SerializedFileWriteOptions& options,
+                                      dynamic_array<uint8_t>& objectBytes)
+    {
+        SerializedFileWriter probe(options);
+        ASSERT_TRUE(probe.AddObject(1, object));
+        OpenedFile probeFile;
+        OpenSerializedBytes(probeFile, Written(probe));
+        ASSERT_EQ(probeFile.result, kSerializedFileReadOk);
+        ASSERT_TRUE(probeFile->ReadObjectBytes(1, objectBytes));
+    }
     // Opens `bytes` and checks the result and that the log holds `message`.
     static void ExpectOpen(const dynamic_array<uint8_t>& bytes, SerializedFileReadResult result,
                            const char* message, TransferInstructionFlags flags = kNoTransferInstructionFlags,
@@ -327,13 +338,8 @@ TEST_F(SerializedFileMalformedTest, SizeMismatchIsReportedAndTheObjectKeepsWhatW
     go->SetName("Padded");
     SerializedFileWriteOptions options;
     options.typeTrees = false;
-    SerializedFileWriter probe(options);
-    ASSERT_TRUE(probe.AddObject(1, *go));
-    OpenedFile probeFile;
-    OpenSerializedBytes(probeFile, Written(probe));
-    ASSERT_EQ(probeFile.result, kSerializedFileReadOk);
     dynamic_array<uint8_t> objectBytes;
-    ASSERT_TRUE(probeFile->ReadObjectBytes(1, objectBytes));
+    ASSERT_NO_FATAL_FAILURE(ReadStoredObjectBytes(*go, options, objectBytes));
     const size_t stored = objectBytes.size();
     objectBytes.resize_initialized(stored + 8, 0);
 
@@ -362,13 +368,8 @@ TEST_F(SerializedFileMalformedTest, ScriptSizeMismatchNamesTheLoadedScript)
     ASSERT_EQ(behaviour->GetClassID(), 114);
     SerializedFileWriteOptions options;
     options.typeTrees = false;
-    SerializedFileWriter probe(options);
-    ASSERT_TRUE(probe.AddObject(1, *behaviour));
-    OpenedFile probeFile;
-    OpenSerializedBytes(probeFile, Written(probe));
-    ASSERT_EQ(probeFile.result, kSerializedFileReadOk);
     dynamic_array<uint8_t> objectBytes;
-    ASSERT_TRUE(probeFile->ReadObjectBytes(1, objectBytes));
+    ASSERT_NO_FATAL_FAILURE(ReadStoredObjectBytes(*behaviour, options, objectBytes));
     const size_t stored = objectBytes.size();
     objectBytes.resize_initialized(stored + 4, 0);
 
