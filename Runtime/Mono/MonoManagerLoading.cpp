@@ -38,11 +38,6 @@ bool ReadWholeFile(const ZeltaStr& path, std::vector<char>& bytes)
     std::fclose(file);
     return ok;
 }
-
-bool SlotIsSet(const MonoManager::AssemblyMask& mask, size_t index)
-{
-    return index < mask.size() && mask[index];
-}
 } // namespace
 
 void MonoManager::RegisterDomainReloadedCallback(DomainReloadedCallback callback)
