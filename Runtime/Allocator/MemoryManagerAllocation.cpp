@@ -129,7 +129,18 @@ void MemoryManager::Deallocate(void* p, MemLabelRef label)
     }
     BaseAllocator* allocator = GetAllocatorById(id);
     if (id == kMemTempJobAllocId && allocator != nullptr && allocator != &m_FallbackAllocator)
-        allocator->Deallocate(p); // its header tells block and overflow allocations apart
+    {
+        // The main thread's stack overflows into this label, so a temporary block made on a thread
+        // without a stack (it came from the overflow label) arrives here when the main thread frees
+        // it: its owner frees it. The job allocator's own overflow blocks have no other owner, as
+        // the overflow label's allocator knows them by their raw address only; its header tells
+        // them apart.
+        BaseAllocator* owner = allocator->Contains(p) ? allocator : GetAllocatorContainingPtr(p);
+        if (owner != nullptr && owner != allocator)
+            Deallocate(p);
+        else
+            allocator->Deallocate(p);
+    }
     else if (allocator == nullptr || !allocator->TryDeallocate(p))
         Deallocate(p);
 }

@@ -38,7 +38,6 @@ bool ReadWholeFile(const ZeltaStr& path, std::vector<char>& bytes)
     std::fclose(file);
     return ok;
 }
-
 } // namespace
 
 void MonoManager::RegisterDomainReloadedCallback(DomainReloadedCallback callback)

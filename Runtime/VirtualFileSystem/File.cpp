@@ -22,7 +22,15 @@ bool File::Open(const char* path, FilePermission permission, FileBehaviour behav
 bool File::Close()
 {
     m_Position = 0;
-    return m_Accessor.Close();
+    const bool closed = m_Accessor.Close();
+    // A closed file names no handler any more: files are kept closed for reuse (the read queue's
+    // slots), and the handler that served them may be unmounted and deleted in the meantime. The
+    // close's error stays readable.
+    const int32_t error = m_Accessor.Data().m_LastError;
+    m_Accessor.Data() = FileEntryData();
+    m_Accessor.Data().m_LastError = error;
+    m_Entry.Data() = FileEntryData();
+    return closed;
 }
 
 uint64_t File::Read(uint64_t position, void* buffer, uint64_t size)

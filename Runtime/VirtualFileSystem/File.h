@@ -17,6 +17,7 @@ public:
     File& operator=(const File&) = delete;
 
     bool Open(const char* path, FilePermission permission, FileBehaviour behaviour = kFileBehaviourNone);
+    // Also forgets the path and the handler that served it.
     bool Close();
     bool IsValid() const { return m_Accessor.IsOpened(); }
 

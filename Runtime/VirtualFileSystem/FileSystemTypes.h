@@ -46,6 +46,9 @@ enum FileBehaviour : uint32_t
     // Loaders open paths named by the data they read: only a regular file may be opened, so that a
     // FIFO or device there can neither block the loading thread nor feed it endless data.
     kFileBehaviourRegularFilesOnly = 1 << 0,
+    // Writers of temporary files: the file is created, and the open fails when anything already has
+    // the name, a symbolic link included (never followed). Not with the read permission.
+    kFileBehaviourCreateNew = 1 << 1,
 };
 
 // Advisory lock operations (the values of the POSIX flock operations).

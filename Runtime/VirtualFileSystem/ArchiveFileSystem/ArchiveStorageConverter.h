@@ -43,8 +43,8 @@ public:
 class ArchiveStorageConverter
 {
 public:
-    // The converted archive is written to outputPath (through "<outputPath>.tmp"). target is
-    // kCompressionLz4 or kCompressionNone. The listener must outlive the converter.
+    // The converted archive is written to outputPath (through a temporary file of a fresh name beside it).
+    // target is kCompressionLz4 or kCompressionNone. The listener must outlive the converter.
     ArchiveStorageConverter(ArchiveStorageConverterListener* listener, const char* outputPath,
                             CompressionType target = kCompressionLz4);
     // Cancels a conversion still running and waits for its thread.

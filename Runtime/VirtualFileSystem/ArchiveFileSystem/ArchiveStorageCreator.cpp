@@ -1,5 +1,9 @@
 #include "Runtime/VirtualFileSystem/ArchiveFileSystem/ArchiveStorageCreator.h"
 
+#include <sys/random.h>
+
+#include <atomic>
+
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Core/EngineVersion.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -11,16 +15,74 @@
 namespace
 {
 constexpr size_t kCopyPieceSize = 32 * 1024;
+constexpr int kTemporaryNameAttempts = 16;
+
+// Six letters or digits, random where the kernel can give randomness; the exclusive create keeps a
+// guessed name harmless, the randomness only keeps a planted one from blocking the writer.
+ZeltaStr TemporarySuffix()
+{
+    static const char kSymbols[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    static std::atomic<uint32_t> s_Counter{0};
+    uint8_t bytes[6] = {};
+    if (getrandom(bytes, sizeof(bytes), GRND_NONBLOCK) != ssize_t(sizeof(bytes)))
+    {
+        const uint32_t count = s_Counter.fetch_add(1, std::memory_order_relaxed) * 2654435761u;
+        for (size_t i = 0; i < sizeof(bytes); ++i)
+            bytes[i] = uint8_t(count >> (i * 5));
+    }
+    ZeltaStr suffix;
+    for (uint8_t byte : bytes)
+        suffix += kSymbols[byte % (sizeof(kSymbols) - 1)];
+    return suffix;
+}
+
+// Creates "<target>.tmp-XXXXXX" beside the target for writing, exclusively: whatever already has
+// the name, a planted link included, is neither followed nor truncated. path receives the name
+// (empty on failure).
+bool CreateTemporaryBeside(const ZeltaStr& target, File& file, ZeltaStr& path)
+{
+    for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt)
+    {
+        path = target + ".tmp-" + TemporarySuffix();
+        if (file.Open(path.c_str(), kWritePermission, kFileBehaviourCreateNew))
+            return true;
+        // Another name is worth trying only when this one was taken.
+        const FileSystemEntry taken(path.c_str());
+        if (!taken.Exists() && !taken.IsSymLink())
+            break;
+    }
+    path.clear();
+    return false;
+}
+
+void DeleteIfNamed(const ZeltaStr& path)
+{
+    if (!path.empty())
+        FileSystemEntry(path.c_str()).Delete(false);
+}
+
+// Renames the finished temporary file over the target.
+bool MoveIntoPlace(const ZeltaStr& temporary, const ZeltaStr& target)
+{
+    FileSystemEntry from(temporary.c_str());
+    FileSystemEntry to(target.c_str());
+    if (from.AtomicMove(to))
+        return true;
+    ErrorString(Format("Unable to move the archive into place: '%s'", target.c_str()));
+    from.Delete(false);
+    return false;
+}
 } // namespace
 
 ArchiveStorageCreator::ArchiveStorageCreator(const char* path, bool blocksInfoAtTheEnd,
                                              CompressionType infoCompression)
     : m_Path(path), m_InfoAtTheEnd(blocksInfoAtTheEnd), m_InfoCompression(infoCompression)
 {
-    m_DataPath = m_InfoAtTheEnd ? m_Path : m_Path + ".tmp";
-    if (!m_DataFile.Open(m_DataPath.c_str(), kWritePermission))
+    // Written beside the target and renamed over it when finished: a failed write leaves what was
+    // at the target as it was.
+    if (!CreateTemporaryBeside(m_Path, m_DataFile, m_DataPath))
     {
-        ErrorString(Format("Unable to open final archive file for writing: %s", m_DataPath.c_str()));
+        ErrorString(Format("Unable to open final archive file for writing: %s", m_Path.c_str()));
         m_Failed = true;
         return;
     }
@@ -45,7 +107,7 @@ ArchiveStorageCreator::~ArchiveStorageCreator()
     if (!m_Finalized)
     {
         m_DataFile.Close();
-        FileSystemEntry(m_DataPath.c_str()).Delete(false);
+        DeleteIfNamed(m_DataPath);
     }
 }
 
@@ -251,6 +313,8 @@ bool ArchiveStorageCreator::FinalizeWithInfoAtTheEnd(uint64_t* totalSize)
         ErrorString(Format("Unable to reserve header in the archive file: '%s'", m_Path.c_str()));
         return false;
     }
+    if (!MoveIntoPlace(m_DataPath, m_Path))
+        return false;
     *totalSize = m_DataSize;
     return true;
 }
@@ -274,11 +338,29 @@ bool ArchiveStorageCreator::FinalizeWithInfoAfterHeader(uint64_t* totalSize)
     ArchiveStorageHeader::WriteHeader(writer, header);
 
     File out;
-    if (!out.Open(m_Path.c_str(), kWritePermission))
+    ZeltaStr outPath;
+    if (!CreateTemporaryBeside(m_Path, out, outPath))
     {
         ErrorString(Format("Unable to open final archive file for writing: %s", m_Path.c_str()));
         return false;
     }
+    if (!WriteHeaderAndData(out, headerBytes, info))
+    {
+        out.Close();
+        DeleteIfNamed(outPath);
+        return false;
+    }
+    if (!MoveIntoPlace(outPath, m_Path))
+        return false;
+    DeleteIfNamed(m_DataPath);
+    m_DataPath.clear();
+    *totalSize = header.size;
+    return true;
+}
+
+bool ArchiveStorageCreator::WriteHeaderAndData(File& out, const ArchiveByteBuffer& headerBytes,
+                                               const ArchiveByteBuffer& info)
+{
     if (!out.Write(headerBytes.data(), headerBytes.size()) || !out.Write(info.data(), info.size()))
     {
         ErrorString(Format("Unable to write directory to archive file: '%s'", m_Path.c_str()));
@@ -301,14 +383,11 @@ bool ArchiveStorageCreator::FinalizeWithInfoAfterHeader(uint64_t* totalSize)
         }
         copied += got;
     }
-    data.Close();
-    FileSystemEntry(m_DataPath.c_str()).Delete(false);
     if (!out.Close())
     {
         ErrorString(Format("Unable to write directory to archive file: '%s'", m_Path.c_str()));
         return false;
     }
-    *totalSize = header.size;
     return true;
 }
 

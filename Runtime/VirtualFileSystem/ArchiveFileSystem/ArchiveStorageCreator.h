@@ -1,8 +1,11 @@
 #pragma once
 // Writes archives: data appended into chunk blocks (each chunk compressed by itself, readable at random)
-// or stream blocks (compressed as one piece), then header, blocks info and directory. Unless the blocks
-// info goes at the end, the blocks are first written to "<path>.tmp" and copied behind the header by
-// Finalize, because the header's size is only known then.
+// or stream blocks (compressed as one piece), then header, blocks info and directory. The archive is
+// written to a file of a fresh name beside the path ("<path>.tmp-XXXXXX", created exclusively so that
+// nothing planted there is followed) and renamed over the path by Finalize; a creator destroyed
+// unfinished removes it. Unless the blocks info goes at the end, the blocks go to one such file first
+// and are copied behind the header into another by Finalize, because the header's size is only known
+// then.
 #include <cstdint>
 
 #include "Runtime/Core/ZeltaStr.h"
@@ -57,9 +60,11 @@ private:
     bool BuildInfo(ArchiveByteBuffer& stored, uint32_t* uncompressedSize, CompressionType* used) const;
     bool FinalizeWithInfoAtTheEnd(uint64_t* totalSize);
     bool FinalizeWithInfoAfterHeader(uint64_t* totalSize);
+    // Header, blocks info and then the blocks from the data file; closes out.
+    bool WriteHeaderAndData(File& out, const ArchiveByteBuffer& headerBytes, const ArchiveByteBuffer& info);
 
     ZeltaStr m_Path;
-    ZeltaStr m_DataPath;
+    ZeltaStr m_DataPath; // the temporary file written while appending; empty when there is none
     bool m_InfoAtTheEnd;
     CompressionType m_InfoCompression;
     File m_DataFile;

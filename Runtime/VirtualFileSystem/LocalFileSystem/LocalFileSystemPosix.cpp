@@ -79,6 +79,32 @@ FILE* OpenRegularFile(const char* path, FilePermission permission, int* errorNum
     return stream;
 }
 
+// Creates the file exclusively: what already has the name, a planted link included, is left alone.
+FILE* CreateNewFile(const char* path, FilePermission permission, int* errorNumber)
+{
+    static const int kAccessFlags[] = {O_RDONLY, O_WRONLY, O_RDWR, O_WRONLY | O_APPEND};
+    if (permission == kReadPermission)
+    {
+        *errorNumber = EINVAL;
+        return nullptr;
+    }
+    const int fd =
+        open(path, kAccessFlags[permission] | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0)
+    {
+        *errorNumber = errno;
+        return nullptr;
+    }
+    FILE* stream = fdopen(fd, kStdioModes[permission]);
+    if (stream == nullptr)
+    {
+        *errorNumber = errno;
+        close(fd);
+        unlink(path);
+    }
+    return stream;
+}
+
 // A request larger than the address space would be cut by the conversion to size_t.
 bool FitsInMemory(uint64_t size)
 {
@@ -120,7 +146,9 @@ bool LocalFileSystemPosix::Open(FileEntryData& entry, FilePermission permission,
     const ZeltaStr path = ToAbsolute(entry.m_Path);
     FILE* stream = nullptr;
     int errorNumber = 0;
-    if ((behaviour & kFileBehaviourRegularFilesOnly) != 0)
+    if ((behaviour & kFileBehaviourCreateNew) != 0)
+        stream = CreateNewFile(path.c_str(), permission, &errorNumber);
+    else if ((behaviour & kFileBehaviourRegularFilesOnly) != 0)
         stream = OpenRegularFile(path.c_str(), permission, &errorNumber);
     else
     {

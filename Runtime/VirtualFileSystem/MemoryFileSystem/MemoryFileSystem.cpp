@@ -138,7 +138,7 @@ void MemoryFileSystem::RemoveNode(NodeMap::iterator it)
     ReleaseMemoryFileNode(node);
 }
 
-bool MemoryFileSystem::Open(FileEntryData& entry, FilePermission permission, FileBehaviour)
+bool MemoryFileSystem::Open(FileEntryData& entry, FilePermission permission, FileBehaviour behaviour)
 {
     if (entry.m_File != nullptr)
         Close(entry);
@@ -148,6 +148,8 @@ bool MemoryFileSystem::Open(FileEntryData& entry, FilePermission permission, Fil
     MemoryFileNode* node = nullptr;
     if (permission == kReadPermission)
     {
+        if ((behaviour & kFileBehaviourCreateNew) != 0)
+            return Fail(entry, kFsFailed);
         node = FindNode(MakeKey(entry.m_Path));
         if (node == nullptr)
             return Fail(entry, kFsNotFound);
@@ -157,6 +159,8 @@ bool MemoryFileSystem::Open(FileEntryData& entry, FilePermission permission, Fil
     }
     else
     {
+        if ((behaviour & kFileBehaviourCreateNew) != 0 && FindNode(MakeKey(entry.m_Path)) != nullptr)
+            return Fail(entry, kFsFailed);
         node = FindNodeOrCreate(entry.m_Path, false);
         if (node == nullptr || node->IsDirectory() || node->writing)
             return Fail(entry, kFsFailed);

@@ -138,6 +138,35 @@ TEST(TLSAllocator, TheThreadBeyondTheTableFallsBackToTheOverflowLabel)
     EXPECT_EQ(tls->GetRegisteredThreadCount(), alreadyRegistered);
 }
 
+// A thread that never made a temporary stack gets its temporary blocks from the overflow label; the
+// main thread, whose stack overflows into the job label, must still free them to their owner.
+TEST(MemoryManager, TemporaryBlockOfAThreadWithoutStackIsFreedByTheMainThread)
+{
+    MemoryManager& manager = GetMemoryManager();
+    manager.ThreadInitialize(MemoryManager::kMainThreadTempAllocatorSize);
+    ASSERT_NE(manager.GetTLSAllocator()->GetThreadAllocator(), nullptr);
+    const size_t totalBefore = manager.GetTotalAllocatedMemory();
+
+    void* block = nullptr;
+    BaseAllocator* owner = nullptr;
+    size_t ownerCountBefore = 0;
+    std::thread plain(
+        [&]
+        {
+            block = ZELTA_MALLOC(kMemTempAlloc, 4096);
+            owner = manager.GetAllocatorContainingPtr(block);
+        });
+    plain.join();
+    ASSERT_NE(block, nullptr);
+    ASSERT_NE(owner, nullptr);
+    ownerCountBefore = owner->GetNumberOfAllocations();
+    EXPECT_GE(manager.GetTotalAllocatedMemory(), totalBefore + 4096);
+
+    ZELTA_FREE(kMemTempAlloc, block);
+    EXPECT_EQ(owner->GetNumberOfAllocations(), ownerCountBefore - 1);
+    EXPECT_EQ(manager.GetTotalAllocatedMemory(), totalBefore);
+}
+
 TEST(MemoryManager, ConcurrentLabelledTrafficKeepsStatisticsExact)
 {
     MemoryManager& manager = GetMemoryManager();

@@ -148,4 +148,31 @@ TEST_F(AsyncReadManagerTest, CleanupFailsWhatIsStillQueued)
     }
     InitializeAsyncReadManager(); // for TearDown
 }
+// A mounted handler (an archive's, say) may be unmounted and deleted once its readers are done,
+// while the queue keeps the slot it read through for reuse. Reusing that slot, and cleaning the
+// queue up, must not call into the deleted handler.
+TEST_F(AsyncReadManagerTest, SlotOutlivesUnmountedHandler)
+{
+    ASSERT_TRUE(WriteWhole(Disk("after.bin"), "after"));
+    std::unique_ptr<MemoryFileSystem> mounted(new MemoryFileSystem("gone:/"));
+    ASSERT_TRUE(GetFileSystem().MountHandler(mounted.get()));
+    ASSERT_TRUE(WriteWhole("gone:/data.bin", "through the mount"));
+    std::string read;
+    EXPECT_EQ(ReadNow("gone:/data.bin", 0, 7, &read), kAsyncReadDone);
+    EXPECT_EQ(read, "through");
+    AsyncReadForceCloseFile("gone:/data.bin"); // what a finished reader does
+    ASSERT_TRUE(GetFileSystem().UnmountHandler(mounted.get()));
+    mounted.reset();
+
+    // Every slot gets reused, the deleted handler's among them.
+    for (int i = 0; i < AsyncReadManagerThreaded::kCachedFileCount + 1; ++i)
+    {
+        const std::string name = Disk("f" + std::to_string(i));
+        ASSERT_TRUE(WriteWhole(name, "x"));
+        EXPECT_EQ(ReadNow(name, 0, 1, nullptr), kAsyncReadDone);
+    }
+    EXPECT_EQ(ReadNow("gone:/data.bin", 0, 1, nullptr), kAsyncReadFailed) << "no longer mounted";
+    EXPECT_EQ(ReadNow(Disk("after.bin"), 0, 5, &read), kAsyncReadDone);
+    EXPECT_EQ(read, "after");
+}
 } // namespace

@@ -61,6 +61,38 @@ TEST_F(LocalFileSystemTest, RegularFilesOnlyRefusesFifosAndDirectories)
     EXPECT_EQ(created.GetFileLength(), 0u);
 }
 
+// Temporary files are created exclusively: nothing that already has the name is opened, and a link
+// there is not followed, dangling or not. The memory file system refuses a taken name too.
+TEST_F(LocalFileSystemTest, CreateNewRefusesEveryTakenName)
+{
+    ASSERT_TRUE(WriteWhole(Disk("victim"), "untouched"));
+    ASSERT_EQ(symlink(Disk("victim").c_str(), Disk("link").c_str()), 0);
+    ASSERT_EQ(symlink(Disk("nowhere").c_str(), Disk("dangling").c_str()), 0);
+    for (const char* taken : {"victim", "link", "dangling"})
+    {
+        for (FilePermission permission : {kWritePermission, kReadWritePermission, kAppendPermission})
+        {
+            File file;
+            EXPECT_FALSE(file.Open(Disk(taken).c_str(), permission, kFileBehaviourCreateNew))
+                << taken << " " << permission;
+        }
+    }
+    EXPECT_EQ(ReadWhole(Disk("victim")), "untouched");
+    EXPECT_FALSE(FileSystemEntry(Disk("nowhere").c_str()).Exists()) << "the dangling link was followed";
+
+    File created;
+    EXPECT_FALSE(created.Open(Disk("fresh").c_str(), kReadPermission, kFileBehaviourCreateNew));
+    ASSERT_TRUE(created.Open(Disk("fresh").c_str(), kWritePermission, kFileBehaviourCreateNew));
+    EXPECT_TRUE(created.Write("new", 3));
+    EXPECT_TRUE(created.Close());
+    EXPECT_EQ(ReadWhole(Disk("fresh")), "new");
+
+    File memory;
+    ASSERT_TRUE(memory.Open("mem:/fresh", kWritePermission, kFileBehaviourCreateNew));
+    EXPECT_TRUE(memory.Close());
+    EXPECT_FALSE(memory.Open("mem:/fresh", kWritePermission, kFileBehaviourCreateNew));
+}
+
 TEST_F(LocalFileSystemTest, LinkCyclesEndWalksAndCopies)
 {
     ASSERT_TRUE(GetFileSystem().CreatePath(Disk("loop/sub").c_str()));

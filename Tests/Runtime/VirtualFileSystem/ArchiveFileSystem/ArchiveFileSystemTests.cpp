@@ -2,6 +2,11 @@
 // the global handler chain and the asset-bundle file system.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include "Runtime/AssetBundles/AssetBundleFileSystem.h"
 #include "Runtime/VirtualFileSystem/ArchiveFileSystem/ArchiveFileSource.h"
 #include "Runtime/VirtualFileSystem/ArchiveFileSystem/ArchiveFileSystem.h"
@@ -61,6 +66,16 @@ std::vector<std::vector<uint8_t>> WriteArchive(const std::string& path, const Cr
     return files;
 }
 
+// The names in a directory, sorted.
+std::vector<std::string> Listing(const std::string& directory)
+{
+    std::vector<std::string> names;
+    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(directory))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 class ArchiveFileSystemTest : public ::testing::Test
 {
 protected:
@@ -92,7 +107,8 @@ TEST_F(ArchiveFileSystemTest, CreatorRoundTripsEveryWritableLayout)
                                         << options.streamed << " at end " << options.infoAtTheEnd);
         const std::string path = m_Directory + "/test.archive";
         const std::vector<std::vector<uint8_t>> files = WriteArchive(path, options);
-        EXPECT_FALSE(FileSystemEntry((path + ".tmp").c_str()).Exists()) << "temporary file left behind";
+        EXPECT_EQ(Listing(m_Directory), std::vector<std::string>{"test.archive"})
+            << "temporary file left behind";
         ArchiveStorageReader* reader = ZELTA_NEW(ArchiveStorageReader, kMemArchive)();
         ASSERT_TRUE(reader->Initialize(ZELTA_NEW(ArchiveFileSource, kMemArchive)(path.c_str())));
         ASSERT_EQ(reader->GetNodes().size(), 2u);
@@ -120,6 +136,42 @@ TEST_F(ArchiveFileSystemTest, CreatorRefusesWhatItCannotWrite)
     ArchiveStorageCreator unwritable((m_Directory + "/missing/dir/x.archive").c_str());
     uint64_t total = 0;
     EXPECT_FALSE(unwritable.Finalize(&total));
+}
+
+// A link planted where a temporary file could be named is never written through, in either layout,
+// and an unfinished archive leaves what was at its path as it was.
+TEST_F(ArchiveFileSystemTest, CreatorWritesThroughNoPlantedLinkAndKeepsTheOldArchiveOnFailure)
+{
+    const std::vector<uint8_t> untouched = {'u', 'n', 't', 'o', 'u', 'c', 'h', 'e', 'd'};
+    const std::string path = m_Directory + "/out.archive";
+    for (const bool infoAtTheEnd : {false, true})
+    {
+        SCOPED_TRACE(testing::Message() << "at end " << infoAtTheEnd);
+        WriteWholeFile(m_Directory + "/victim", untouched);
+        std::filesystem::create_symlink(m_Directory + "/victim", path + ".tmp");
+        const std::vector<std::vector<uint8_t>> files =
+            WriteArchive(path, {kCompressionLz4, false, infoAtTheEnd});
+        EXPECT_EQ(ReadWholeFile(m_Directory + "/victim"), untouched);
+        EXPECT_EQ(Listing(m_Directory),
+                  (std::vector<std::string>{"out.archive", "out.archive.tmp", "victim"}));
+        ArchiveStorageReader* reader = ZELTA_NEW(ArchiveStorageReader, kMemArchive)();
+        ASSERT_TRUE(reader->Initialize(ZELTA_NEW(ArchiveFileSource, kMemArchive)(path.c_str())));
+        ASSERT_EQ(reader->GetNodes().size(), 2u);
+        EXPECT_EQ(ReadNode(*reader, reader->GetNodes()[1]), files[1]);
+        reader->Release();
+
+        const std::vector<uint8_t> finished = ReadWholeFile(path);
+        {
+            ArchiveStorageCreator unfinished(path.c_str(), infoAtTheEnd);
+            EXPECT_TRUE(unfinished.BeginBlock(kCompressionNone, 0));
+            EXPECT_TRUE(unfinished.AppendData(untouched.data(), untouched.size()));
+        }
+        EXPECT_EQ(ReadWholeFile(path), finished);
+        EXPECT_EQ(Listing(m_Directory),
+                  (std::vector<std::string>{"out.archive", "out.archive.tmp", "victim"}));
+        std::filesystem::remove(path + ".tmp");
+        std::filesystem::remove(path);
+    }
 }
 
 TEST_F(ArchiveFileSystemTest, FilesOpenThroughTheGlobalFileSystem)
