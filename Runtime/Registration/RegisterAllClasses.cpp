@@ -15,6 +15,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -29,6 +30,9 @@
 #include "Runtime/Misc/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Renderers/MeshFilter.h"
+#include "Runtime/Renderers/MeshRenderer.h"
+#include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Scripting/TextAsset.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
@@ -54,6 +58,10 @@ ZELTA_CLASS_WITH_CODE(Component, Zelta::Component)
 ZELTA_CLASS_WITH_CODE(Behaviour, Behaviour)
 ZELTA_CLASS_WITH_CODE(Transform, Transform)
 ZELTA_CLASS_WITH_CODE(Mesh, Mesh)
+ZELTA_CLASS_WITH_CODE(Camera, Camera)
+ZELTA_CLASS_WITH_CODE(Renderer, Renderer)
+ZELTA_CLASS_WITH_CODE(MeshRenderer, MeshRenderer)
+ZELTA_CLASS_WITH_CODE(MeshFilter, MeshFilter)
 ZELTA_CLASS_WITH_CODE(Texture, Texture)
 ZELTA_CLASS_WITH_CODE(Texture2D, Texture2D)
 ZELTA_CLASS_WITH_CODE(Shader, Shader)

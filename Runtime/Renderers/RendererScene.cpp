@@ -1,0 +1,134 @@
+#include "Runtime/Renderers/RendererScene.h"
+
+#include <algorithm>
+
+#include "Runtime/Renderers/Renderer.h"
+
+RendererScene::RendererScene()
+    : m_Nodes(kMemRenderer), m_Bounds(kMemRenderer), m_Visibility(kMemRenderer),
+      m_PendingRemovals(kMemRenderer)
+{
+}
+
+int RendererScene::AddRenderer(Renderer& renderer)
+{
+    // Appending keeps every index the culling or a notification pass holds valid.
+    const int handle = int(m_Nodes.size());
+    RendererSceneNode node;
+    node.renderer = &renderer;
+    m_Nodes.push_back(node);
+    m_Bounds.push_back(AABB());
+    m_Visibility.push_back(0);
+    return handle;
+}
+
+void RendererScene::RemoveRenderer(int handle)
+{
+    if (handle < 0 || size_t(handle) >= m_Nodes.size() || m_Nodes[size_t(handle)].renderer == nullptr)
+        return;
+    m_Nodes[size_t(handle)].renderer = nullptr;
+    m_Visibility[size_t(handle)] = 0;
+    m_PendingRemovals.push_back(handle);
+    if (CanCompact())
+        ApplyPendingRemovals();
+}
+
+void RendererScene::SetLayer(int handle, int layer)
+{
+    if (handle >= 0 && size_t(handle) < m_Nodes.size())
+        m_Nodes[size_t(handle)].layerMask = (layer >= 0 && layer < 32) ? (1u << layer) : 0u;
+}
+
+void RendererScene::ApplyPendingRemovals()
+{
+    // Highest first: the last node swapped into a freed slot is then never itself waiting.
+    std::sort(m_PendingRemovals.begin(), m_PendingRemovals.end(), [](int a, int b) { return a > b; });
+    for (int handle : m_PendingRemovals)
+        CompactNode(handle);
+    m_PendingRemovals.clear();
+}
+
+void RendererScene::CompactNode(int handle)
+{
+    const size_t last = m_Nodes.size() - 1;
+    if (size_t(handle) != last)
+    {
+        m_Nodes[size_t(handle)] = m_Nodes[last];
+        m_Bounds[size_t(handle)] = m_Bounds[last];
+        m_Visibility[size_t(handle)] = m_Visibility[last];
+        if (Renderer* moved = m_Nodes[size_t(handle)].renderer)
+            moved->SetSceneHandleInternal(handle);
+    }
+    m_Nodes.pop_back();
+    m_Bounds.pop_back();
+    m_Visibility.pop_back();
+}
+
+void RendererScene::UpdateVisibility(const int* visibleNodes, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        m_Visibility[size_t(visibleNodes[i])] |= kVisibleThisFrame;
+    // Scripts run from the notifications; they may disable renderers but the arrays stay put.
+    const bool previous = m_PreventAddRemove;
+    m_PreventAddRemove = true;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const size_t index = size_t(visibleNodes[i]);
+        if (m_Visibility[index] != kVisibleThisFrame)
+            continue;
+        m_Visibility[index] |= kNotified;
+        if (Renderer* renderer = m_Nodes[index].renderer)
+            renderer->RendererBecameVisible();
+    }
+    m_PreventAddRemove = previous;
+    if (CanCompact())
+        ApplyPendingRemovals();
+}
+
+void RendererScene::NotifyInvisible()
+{
+    const bool previous = m_PreventAddRemove;
+    m_PreventAddRemove = true;
+    for (size_t i = 0; i < m_Nodes.size(); ++i)
+    {
+        if (m_Visibility[i] == kVisibleLastFrame)
+            if (Renderer* renderer = m_Nodes[i].renderer)
+                renderer->RendererBecameInvisible();
+    }
+    for (size_t i = 0; i < m_Visibility.size(); ++i)
+        m_Visibility[i] = uint8_t((m_Visibility[i] & kVisibleThisFrame) << 1);
+    m_PreventAddRemove = previous;
+    if (CanCompact())
+        ApplyPendingRemovals();
+}
+
+void RendererScene::BeginCameraRender()
+{
+    if (m_CameraRenderDepth == 0 && !m_PreventAddRemove)
+        ApplyPendingRemovals();
+    ++m_CameraRenderDepth;
+}
+
+void RendererScene::EndCameraRender()
+{
+    if (m_CameraRenderDepth > 0)
+        --m_CameraRenderDepth;
+    if (CanCompact())
+        ApplyPendingRemovals();
+}
+
+void RendererScene::RecalculateDirtyBounds()
+{
+    for (size_t i = 0; i < m_Nodes.size(); ++i)
+        if (Renderer* renderer = m_Nodes[i].renderer)
+        {
+            renderer->UpdateTransformInfo();
+            m_Bounds[i] = renderer->GetWorldAABB();
+        }
+}
+
+RendererScene& GetRendererScene()
+{
+    static RendererScene s_Scene;
+    return s_Scene;
+}

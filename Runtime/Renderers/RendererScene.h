@@ -1,0 +1,71 @@
+#pragma once
+// The renderers that cameras cull, as flat arrays the culling reads without touching the renderers:
+// one node per renderer with its world bounds, layer and visibility byte. Handles are node indices;
+// a removed node is emptied at once (nothing reads a freed renderer) and compacted when no camera
+// render or notification pass holds indices into the arrays.
+#include <cstdint>
+
+#include "Runtime/Containers/dynamic_array.h"
+#include "Runtime/Math/AABB.h"
+
+class Renderer;
+
+struct RendererSceneNode
+{
+    Renderer* renderer = nullptr;
+    uint32_t layerMask = 1; // 1 << layer
+};
+
+class RendererScene
+{
+public:
+    // Visibility byte bits.
+    enum : uint8_t
+    {
+        kVisibleThisFrame = 1,
+        kVisibleLastFrame = 2,
+        kNotified = 4,
+    };
+
+    RendererScene();
+    RendererScene(const RendererScene&) = delete;
+    RendererScene& operator=(const RendererScene&) = delete;
+
+    int AddRenderer(Renderer& renderer);
+    void RemoveRenderer(int handle);
+
+    // After one camera's culling: the visible nodes are marked and the newly seen ones notified.
+    void UpdateVisibility(const int* visibleNodes, size_t count);
+    // Once per frame after every camera: nodes that no camera saw this frame after being seen are
+    // notified, and this frame's visibility becomes last frame's.
+    void NotifyInvisible();
+    void BeginCameraRender();
+    void EndCameraRender();
+    void SetPreventAddRemoveRenderer(bool prevent) { m_PreventAddRemove = prevent; }
+    bool IsPreventingAddRemoveRenderer() const { return m_PreventAddRemove; }
+    // Refreshes every renderer's world matrix and bounds into the node arrays.
+    void RecalculateDirtyBounds();
+
+    size_t GetNodeCount() const { return m_Nodes.size(); }
+    const RendererSceneNode* GetNodes() const { return m_Nodes.data(); }
+    const AABB* GetWorldBounds() const { return m_Bounds.data(); }
+    uint8_t GetVisibility(int handle) const { return m_Visibility[size_t(handle)]; }
+    void SetLayer(int handle, int layer);
+    void SetWorldBounds(int handle, const AABB& bounds) { m_Bounds[size_t(handle)] = bounds; }
+    // Live renderers (emptied nodes waiting for compaction are not counted).
+    size_t GetRendererCount() const { return m_Nodes.size() - m_PendingRemovals.size(); }
+
+private:
+    bool CanCompact() const { return m_CameraRenderDepth == 0 && !m_PreventAddRemove; }
+    void ApplyPendingRemovals();
+    void CompactNode(int handle);
+
+    dynamic_array<RendererSceneNode> m_Nodes;
+    dynamic_array<AABB> m_Bounds;
+    dynamic_array<uint8_t> m_Visibility;
+    dynamic_array<int> m_PendingRemovals;
+    int m_CameraRenderDepth = 0;
+    bool m_PreventAddRemove = false;
+};
+
+RendererScene& GetRendererScene();
