@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageData.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/TypeRecords.h"
@@ -13,9 +14,104 @@
 
 ZELTA_DEFINE_OBJECT(Renderer, Renderer)
 
+namespace
+{
+void OnLayersChanged(Object* receiver, int, MessageData&)
+{
+    static_cast<Renderer*>(receiver)->LayerChanged();
+}
+} // namespace
+
+void Renderer::InitializeClass()
+{
+    MessageHandler::Get().RegisterMessageCallback(TypeOf<Renderer>(), kOnLayersChanged, OnLayersChanged,
+                                                  nullptr);
+}
+
 Material* Renderer::GetMaterial(int index) const
 {
     return dynamic_pptr_cast<Material>(GetMaterialPPtr(index));
+}
+
+Renderer::Renderer(RendererType type, MemLabelId label, ObjectCreationMode mode)
+    : Zelta::Component(label, mode), m_RendererType(type)
+{
+    m_Materials.resize(1);
+}
+
+Renderer::~Renderer()
+{
+    // Normally left already (deactivation); a renderer freed without it must not stay listed.
+    RemoveFromScene();
+}
+
+bool Renderer::ShouldBeInScene() const
+{
+    return m_Enabled && m_Visible && GetGameObjectPtr() != nullptr && IsActive();
+}
+
+void Renderer::UpdateRenderer()
+{
+    if (ShouldBeInScene())
+        AddToScene();
+    else
+        RemoveFromScene();
+}
+
+void Renderer::AddToScene()
+{
+    if (m_SceneHandle >= 0)
+        return;
+    RendererScene& scene = GetRendererScene();
+    m_SceneHandle = scene.AddRenderer(*this);
+    m_TransformDirty = true;
+    UpdateTransformInfo();
+    scene.SetWorldBounds(m_SceneHandle, m_WorldAABB);
+    scene.SetLayer(m_SceneHandle, GetGameObject().GetLayer());
+}
+
+void Renderer::RemoveFromScene()
+{
+    if (m_SceneHandle < 0)
+        return;
+    GetRendererScene().RemoveRenderer(m_SceneHandle);
+    m_SceneHandle = -1;
+    if (m_IsVisibleInScene)
+        RendererBecameInvisible();
+}
+
+void Renderer::SetEnabled(bool enabled)
+{
+    if (m_Enabled == enabled)
+        return;
+    m_Enabled = enabled;
+    UpdateRenderer();
+}
+
+void Renderer::SetVisible(bool visible)
+{
+    m_Visible = visible;
+    UpdateRenderer();
+}
+
+void Renderer::RendererBecameVisible()
+{
+    m_IsVisibleInScene = true;
+    if (GameObject* owner = GetGameObjectPtr())
+    {
+        MessageData data;
+        owner->SendMessageAny(kOnBecameVisible, data);
+    }
+}
+
+void Renderer::RendererBecameInvisible()
+{
+    m_IsVisibleInScene = false;
+    if (GameObject* owner = GetGameObjectPtr())
+    {
+        MessageData data;
+        owner->SendMessageAny(kOnBecameInvisible, data);
+    }
 }
 
 PPtr<Material> Renderer::GetMaterialPPtr(int index) const

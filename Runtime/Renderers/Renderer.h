@@ -74,6 +74,8 @@ class Renderer : public Zelta::Component
 public:
     Renderer(RendererType type, MemLabelId label, ObjectCreationMode mode);
     ~Renderer() override;
+    // Registers the message handlers every renderer type inherits.
+    static void InitializeClass();
 
     RendererType GetRendererType() const { return m_RendererType; }
 
