@@ -1,5 +1,5 @@
 #pragma once
-// Comparison of a rendered image with a golden PNG under Tests/Runtime/GfxDevice/Golden, within a
+// Comparison of a rendered image with a golden PNG (by default under Tests/Runtime/GfxDevice/Golden), within a
 // per-channel tolerance. On a mismatch a difference image is written beside the temporary folder's
 // "zelta-golden-diff". With ZELTA_REGENERATE_GOLDEN=1 (set by regenerate-golden.sh, never by the test
 // run) the image is stored as the new golden instead.
@@ -14,11 +14,12 @@
 #include "Runtime/Misc/CaptureScreenshot.h"
 #include "Runtime/Misc/SplashScreenImage.h"
 
-inline ::testing::AssertionResult MatchesGolden(const std::string& name,
-                                                const std::vector<uint8_t>& rgbaBottomUp, int width,
-                                                int height, int tolerance)
+// `folder` holds the golden PNGs, relative to the repository root.
+inline ::testing::AssertionResult MatchesGoldenIn(const std::string& folder, const std::string& name,
+                                                  const std::vector<uint8_t>& rgbaBottomUp, int width,
+                                                  int height, int tolerance)
 {
-    const std::string golden = "Tests/Runtime/GfxDevice/Golden/" + name + ".png";
+    const std::string golden = folder + "/" + name + ".png";
     const char* regenerate = std::getenv("ZELTA_REGENERATE_GOLDEN");
     if (regenerate && std::string(regenerate) == "1")
     {
@@ -62,4 +63,11 @@ inline ::testing::AssertionResult MatchesGolden(const std::string& name,
     return ::testing::AssertionFailure()
            << bad << " pixels differ from " << golden << " by more than " << tolerance << " (worst " << worst
            << "); difference image " << diffPath;
+}
+
+inline ::testing::AssertionResult MatchesGolden(const std::string& name,
+                                                const std::vector<uint8_t>& rgbaBottomUp, int width,
+                                                int height, int tolerance)
+{
+    return MatchesGoldenIn("Tests/Runtime/GfxDevice/Golden", name, rgbaBottomUp, width, height, tolerance);
 }

@@ -1,0 +1,124 @@
+// Reference scenes drawn by the whole camera path on llvmpipe and compared with the golden PNGs of
+// Tests/Runtime/Camera/Golden (regenerate-golden.sh rewrites them on purpose; the run never does).
+#include "Runtime/Math/MathUtility.h"
+#include "Tests/Runtime/Camera/CameraTestSupport.h"
+#include "Tests/Runtime/GfxDevice/GfxGLESTestSupport.h"
+#include "Tests/Runtime/GfxDevice/GoldenImage.h"
+
+namespace
+{
+constexpr int kTolerance = 3;
+
+class GLESCameraScene : public GLESDeviceTest
+{
+protected:
+    void SetUp() override
+    {
+        GLESDeviceTest::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        SetGfxDevice(&Dev());
+        m_Scene = std::make_unique<RenderTestScene>(kSize, kSize);
+        m_Scene->SetDevice(&Dev());
+    }
+    void TearDown() override
+    {
+        m_Scene.reset();
+        SetGfxDevice(nullptr);
+        GLESDeviceTest::TearDown();
+    }
+
+    Shader* MakeShader(const char* name, const char* queue = "Geometry", bool blend = false)
+    {
+        return m_Scene->MakeShader(name, queue, blend, Dev().GetRenderer());
+    }
+    std::vector<uint8_t> RenderFrameAndRead()
+    {
+        RenderAllCameras();
+        return ReadBack();
+    }
+    ::testing::AssertionResult Golden(const char* name, const std::vector<uint8_t>& pixels)
+    {
+        return MatchesGoldenIn("Tests/Runtime/Camera/Golden", name, pixels, kSize, kSize, kTolerance);
+    }
+    void Turn(GameObject& go, float degreesY, float degreesX)
+    {
+        Quaternionf q = AxisAngleToQuaternion(Vector3f::yAxis, Deg2Rad(degreesY)) *
+                        AxisAngleToQuaternion(Vector3f::xAxis, Deg2Rad(degreesX));
+        static_cast<Transform*>(go.QueryComponentTransform())->SetRotation(q);
+    }
+
+    std::unique_ptr<RenderTestScene> m_Scene;
+};
+} // namespace
+
+TEST_F(GLESCameraScene, GoldenTwoCamerasWithViewports)
+{
+    Camera& left = m_Scene->AddCamera("Left", Vector3f(0, 0, -4), 0);
+    left.SetClearFlags(kCameraClearSolidColor);
+    left.SetBackgroundColor(ColorRGBAf(0.5f, 0, 0, 1));
+    left.SetNormalizedViewportRect(Rectf(0, 0, 0.5f, 1));
+    Camera& right = m_Scene->AddCamera("Right", Vector3f(0, 0, -4), 1);
+    right.SetClearFlags(kCameraClearSolidColor);
+    right.SetBackgroundColor(ColorRGBAf(0, 0, 0.5f, 1));
+    right.SetNormalizedViewportRect(Rectf(0.5f, 0.25f, 0.5f, 0.5f));
+    right.SetOrthographic(true);
+    right.SetOrthographicSize(1.5f);
+    Material* green = m_Scene->MakeMaterial(MakeShader("Green"), ColorRGBAf(0, 1, 0, 1));
+    MeshRenderer& cube = m_Scene->AddMeshRenderer("Cube", m_Scene->Cube(), green, Vector3f::zero);
+    Turn(cube.GetGameObject(), 30, 20);
+
+    Dev().Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, 1), 1, 0);
+    const std::vector<uint8_t> pixels = RenderFrameAndRead();
+    ExpectColor(Pixel(pixels, 2, 2), 128, 0, 0);     // left camera's clear
+    ExpectColor(Pixel(pixels, 60, 32), 0, 0, 128);   // right camera's clear, inside its rectangle
+    ExpectColor(Pixel(pixels, 60, 4), 0, 0, 0);      // below the right rectangle: untouched
+    ExpectColor(Pixel(pixels, 16, 32), 0, 255, 0);   // the cube in the left view
+    ExpectColor(Pixel(pixels, 48, 32), 0, 255, 0);   // and in the right one
+    EXPECT_TRUE(Golden("TwoCamerasWithViewports", pixels));
+}
+
+TEST_F(GLESCameraScene, GoldenTransparentQuadsBlendBackToFront)
+{
+    Camera& camera = m_Scene->AddCamera("Cam", Vector3f(0, 0, -3));
+    camera.SetClearFlags(kCameraClearSolidColor);
+    camera.SetBackgroundColor(ColorRGBAf(0, 0, 0, 1));
+    Shader* opaqueShader = MakeShader("Opaque");
+    Shader* blended = MakeShader("Blended", "Transparent", true);
+    m_Scene->AddMeshRenderer("Back", m_Scene->Quad(), m_Scene->MakeMaterial(opaqueShader, ColorRGBAf(1, 1, 1, 1)),
+                             Vector3f(0, 0, 3), 0, Vector3f(4, 4, 1));
+    // Added nearest first: the loop must still draw them far to near for the blend to come out so.
+    const ColorRGBAf colours[3] = {{0, 0, 1, 0.5f}, {0, 1, 0, 0.5f}, {1, 0, 0, 0.5f}};
+    for (int i = 0; i < 3; ++i)
+        m_Scene->AddMeshRenderer("Quad", m_Scene->Quad(), m_Scene->MakeMaterial(blended, colours[i]),
+                                 Vector3f(-0.3f + 0.3f * float(i), 0.3f * float(i) - 0.3f, float(i)), 0,
+                                 Vector3f(1.2f, 1.2f, 1));
+    const std::vector<uint8_t> pixels = RenderFrameAndRead();
+    // Where all three overlap: white, then the farthest (red), green and the nearest (blue) over it,
+    // each at half strength: (1, 0.5, 0.5), (0.5, 0.75, 0.25), (0.25, 0.375, 0.625). Near to far
+    // would give (0.625, 0.375, 0.25).
+    ExpectColor(Pixel(pixels, 32, 32), 64, 96, 159, 3);
+    EXPECT_TRUE(Golden("TransparentQuadsBackToFront", pixels));
+}
+
+TEST_F(GLESCameraScene, GoldenLayersCulledAndOpaqueDepth)
+{
+    Camera& camera = m_Scene->AddCamera("Cam", Vector3f(0, 1, -5));
+    camera.SetClearFlags(kCameraClearSolidColor);
+    camera.SetBackgroundColor(ColorRGBAf(0.1f, 0.1f, 0.1f, 1));
+    camera.SetCullingMask(~(1u << 8));
+    Turn(camera.GetGameObject(), 0, 10);
+    Shader* shader = MakeShader("Flat");
+    Mesh* cube = m_Scene->Cube();
+    MeshRenderer& red = m_Scene->AddMeshRenderer("Red", cube, m_Scene->MakeMaterial(shader, ColorRGBAf(1, 0, 0, 1)),
+                                                 Vector3f(-0.6f, 0, 0), 0, Vector3f(1, 2, 1));
+    MeshRenderer& blue = m_Scene->AddMeshRenderer(
+        "Blue", cube, m_Scene->MakeMaterial(shader, ColorRGBAf(0, 0, 1, 1)), Vector3f(0.3f, 0, 2), 0, Vector3f(2, 1, 1));
+    m_Scene->AddMeshRenderer("Hidden", cube, m_Scene->MakeMaterial(shader, ColorRGBAf(1, 1, 0, 1)),
+                             Vector3f(0, 0, -2), 8);
+    Turn(red.GetGameObject(), 25, 0);
+    Turn(blue.GetGameObject(), -15, 0);
+    const std::vector<uint8_t> pixels = RenderFrameAndRead();
+    for (size_t i = 0; i < pixels.size(); i += 4)
+        ASSERT_FALSE(pixels[i] > 200 && pixels[i + 1] > 200) << "the layer-8 cube was drawn";
+    EXPECT_TRUE(Golden("LayersCulledOpaqueDepth", pixels));
+}
