@@ -38,10 +38,14 @@ struct CullResults
 };
 
 class RendererScene;
+struct RendererSceneNode;
 
 // The visible nodes of the scene for the parameters, in node order.
 void CullScene(const SceneCullingParameters& parameters, const RendererScene& scene,
                dynamic_array<int>& visible);
+// The same over bare node and bounds arrays (what CullScene reads of the scene).
+void CullSceneNodes(const SceneCullingParameters& parameters, const RendererSceneNode* nodes,
+                    const AABB* bounds, size_t count, dynamic_array<int>& visible);
 // Builds the per-layer far planes from the six planes, the camera's far distance and the layer
 // distances (a layer number used as a shift: the table has exactly 32 entries).
 void SetupLayerCulling(SceneCullingParameters& parameters, float farDistance);

@@ -33,10 +33,13 @@ int LayerOf(uint32_t layerMask)
 void CullScene(const SceneCullingParameters& parameters, const RendererScene& scene,
                dynamic_array<int>& visible)
 {
+    CullSceneNodes(parameters, scene.GetNodes(), scene.GetWorldBounds(), scene.GetNodeCount(), visible);
+}
+
+void CullSceneNodes(const SceneCullingParameters& parameters, const RendererSceneNode* nodes,
+                    const AABB* bounds, size_t count, dynamic_array<int>& visible)
+{
     visible.clear();
-    const RendererSceneNode* nodes = scene.GetNodes();
-    const AABB* bounds = scene.GetWorldBounds();
-    const size_t count = scene.GetNodeCount();
     const bool spherical = parameters.layerCullMode == kLayerCullSpherical;
     Plane planes[kPlaneCount];
     for (int i = 0; i < kPlaneCount; ++i)
