@@ -69,11 +69,11 @@ TEST_F(GLESCameraScene, GoldenTwoCamerasWithViewports)
 
     Dev().Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, 1), 1, 0);
     const std::vector<uint8_t> pixels = RenderFrameAndRead();
-    ExpectColor(Pixel(pixels, 2, 2), 128, 0, 0);     // left camera's clear
-    ExpectColor(Pixel(pixels, 60, 32), 0, 0, 128);   // right camera's clear, inside its rectangle
-    ExpectColor(Pixel(pixels, 60, 4), 0, 0, 0);      // below the right rectangle: untouched
-    ExpectColor(Pixel(pixels, 16, 32), 0, 255, 0);   // the cube in the left view
-    ExpectColor(Pixel(pixels, 48, 32), 0, 255, 0);   // and in the right one
+    ExpectColor(Pixel(pixels, 2, 2), 128, 0, 0);   // left camera's clear
+    ExpectColor(Pixel(pixels, 60, 32), 0, 0, 128); // right camera's clear, inside its rectangle
+    ExpectColor(Pixel(pixels, 60, 4), 0, 0, 0);    // below the right rectangle: untouched
+    ExpectColor(Pixel(pixels, 16, 32), 0, 255, 0); // the cube in the left view
+    ExpectColor(Pixel(pixels, 48, 32), 0, 255, 0); // and in the right one
     EXPECT_TRUE(Golden("TwoCamerasWithViewports", pixels));
 }
 
@@ -84,8 +84,9 @@ TEST_F(GLESCameraScene, GoldenTransparentQuadsBlendBackToFront)
     camera.SetBackgroundColor(ColorRGBAf(0, 0, 0, 1));
     Shader* opaqueShader = MakeShader("Opaque");
     Shader* blended = MakeShader("Blended", "Transparent", true);
-    m_Scene->AddMeshRenderer("Back", m_Scene->Quad(), m_Scene->MakeMaterial(opaqueShader, ColorRGBAf(1, 1, 1, 1)),
-                             Vector3f(0, 0, 3), 0, Vector3f(4, 4, 1));
+    m_Scene->AddMeshRenderer("Back", m_Scene->Quad(),
+                             m_Scene->MakeMaterial(opaqueShader, ColorRGBAf(1, 1, 1, 1)), Vector3f(0, 0, 3),
+                             0, Vector3f(4, 4, 1));
     // Added nearest first: the loop must still draw them far to near for the blend to come out so.
     const ColorRGBAf colours[3] = {{0, 0, 1, 0.5f}, {0, 1, 0, 0.5f}, {1, 0, 0, 0.5f}};
     for (int i = 0; i < 3; ++i)
@@ -109,10 +110,12 @@ TEST_F(GLESCameraScene, GoldenLayersCulledAndOpaqueDepth)
     Turn(camera.GetGameObject(), 0, 10);
     Shader* shader = MakeShader("Flat");
     Mesh* cube = m_Scene->Cube();
-    MeshRenderer& red = m_Scene->AddMeshRenderer("Red", cube, m_Scene->MakeMaterial(shader, ColorRGBAf(1, 0, 0, 1)),
-                                                 Vector3f(-0.6f, 0, 0), 0, Vector3f(1, 2, 1));
-    MeshRenderer& blue = m_Scene->AddMeshRenderer(
-        "Blue", cube, m_Scene->MakeMaterial(shader, ColorRGBAf(0, 0, 1, 1)), Vector3f(0.3f, 0, 2), 0, Vector3f(2, 1, 1));
+    MeshRenderer& red =
+        m_Scene->AddMeshRenderer("Red", cube, m_Scene->MakeMaterial(shader, ColorRGBAf(1, 0, 0, 1)),
+                                 Vector3f(-0.6f, 0, 0), 0, Vector3f(1, 2, 1));
+    MeshRenderer& blue =
+        m_Scene->AddMeshRenderer("Blue", cube, m_Scene->MakeMaterial(shader, ColorRGBAf(0, 0, 1, 1)),
+                                 Vector3f(0.3f, 0, 2), 0, Vector3f(2, 1, 1));
     m_Scene->AddMeshRenderer("Hidden", cube, m_Scene->MakeMaterial(shader, ColorRGBAf(1, 1, 0, 1)),
                              Vector3f(0, 0, -2), 8);
     Turn(red.GetGameObject(), 25, 0);

@@ -1,6 +1,6 @@
 #pragma once
-// Comparison of a rendered image with a golden PNG (by default under Tests/Runtime/GfxDevice/Golden), within a
-// per-channel tolerance. On a mismatch a difference image is written beside the temporary folder's
+// Comparison of a rendered image with a golden PNG (by default under Tests/Runtime/GfxDevice/Golden), within
+// a per-channel tolerance. On a mismatch a difference image is written beside the temporary folder's
 // "zelta-golden-diff". With ZELTA_REGENERATE_GOLDEN=1 (set by regenerate-golden.sh, never by the test
 // run) the image is stored as the new golden instead.
 #include <cstdlib>
