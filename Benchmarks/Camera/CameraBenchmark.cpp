@@ -140,7 +140,7 @@ RenderObjectList MakeSortObjects()
         RenderObjectData o;
         o.queue = 2000;
         o.sortingValue = 0x80008000u;
-        o.shaderID = uintptr_t(random() % 4 + 1);
+        o.shaderID = int32_t(random() % 4 + 1);
         o.materialID = int32_t(random() % 40 + 1);
         o.distance = -float(random() % 100000);
         o.gatherOrder = uint32_t(i);

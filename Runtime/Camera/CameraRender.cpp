@@ -205,8 +205,19 @@ void Camera::Clear()
     }
     if (flags == 0)
         return;
-    // The clear is limited to the camera's rectangle: other cameras' viewports keep their pixels.
-    device.SetScissorRect(GetScreenViewportRectInt());
+    // The clear is limited to the camera's rectangle: other cameras' viewports keep their pixels. A
+    // camera covering its whole target clears without the scissor, which the rasteriser does faster.
+    const RectInt rect = GetScreenViewportRectInt();
+    const RenderManager& manager = GetRenderManager();
+    const bool whole = rect.x <= 0 && rect.y <= 0 && rect.x + rect.width >= manager.GetScreenWidth() &&
+                       rect.y + rect.height >= manager.GetScreenHeight();
+    if (whole)
+    {
+        device.DisableScissor();
+        device.Clear(flags, m_BackGroundColor, 1.0f, 0);
+        return;
+    }
+    device.SetScissorRect(rect);
     device.Clear(flags, m_BackGroundColor, 1.0f, 0);
     device.DisableScissor();
 }

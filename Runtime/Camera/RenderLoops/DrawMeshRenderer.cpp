@@ -10,7 +10,7 @@ void DrawRenderObject(GfxDevice& device, const RenderObjectData& object)
     if (object.renderer->GetRendererType() != kRendererMesh)
         return;
     const MeshRenderer& renderer = static_cast<const MeshRenderer&>(*object.renderer);
-    Mesh* mesh = renderer.GetMesh();
+    Mesh* mesh = object.mesh;
     if (mesh == nullptr)
         return;
     // A statically batched renderer's slots map to its range of the combined mesh.

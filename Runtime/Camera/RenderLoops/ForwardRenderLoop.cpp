@@ -4,6 +4,7 @@
 #include "Runtime/Camera/RenderLoops/PassRenderState.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Transform.h"
+#include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Renderers/RendererScene.h"
 #include "Runtime/Shaders/Material.h"
@@ -29,6 +30,17 @@ void BuildForwardRenderLists(const Camera& camera, const CullResults& results, F
     const RendererScene& scene = GetRendererScene();
     const RendererSceneNode* nodes = scene.GetNodes();
     const AABB* bounds = scene.GetWorldBounds();
+    // Many renderers share few materials: each material's shader lookups are done once per build
+    // (a small direct-mapped cache by instance identifier).
+    struct MaterialInfo
+    {
+        Material* material = nullptr;
+        Shader* shader = nullptr;
+        int32_t shaderID = 0;
+        int queue = 0;
+        int passCount = 1;
+    };
+    MaterialInfo cache[32];
     for (int nodeIndex : results.visibleNodes)
     {
         Renderer* renderer = nodes[nodeIndex].renderer;
@@ -40,18 +52,32 @@ void BuildForwardRenderLists(const Camera& camera, const CullResults& results, F
         // orthographic key is the view-space z itself, not the (positive) distance.
         const float distance =
             orthographic ? worldToCamera.MultiplyPoint3(centre).z : -SqrMagnitude(centre - cameraPosition);
+        Mesh* mesh = renderer->GetRendererType() == kRendererMesh
+                         ? static_cast<MeshRenderer*>(renderer)->GetMesh()
+                         : nullptr;
         for (int m = 0; m < renderer->GetMaterialCount(); ++m)
         {
             Material* material = renderer->GetMaterial(m);
             if (material == nullptr)
                 continue;
+            MaterialInfo& cached = cache[uint32_t(material->GetInstanceID()) % 32u];
+            if (material != cached.material)
+            {
+                cached.material = material;
+                cached.shader = material->GetShader();
+                cached.shaderID = cached.shader != nullptr ? cached.shader->GetInstanceID() : 0;
+                cached.queue = material->GetActualRenderQueue();
+                cached.passCount = material->GetPassCount() > 0 ? material->GetPassCount() : 1;
+            }
             RenderObjectData object;
             object.material = material;
+            object.shader = cached.shader;
             object.renderer = renderer;
-            object.shaderID = uintptr_t(material->GetShader());
+            object.mesh = mesh;
+            object.shaderID = cached.shaderID;
             object.materialID = material->GetInstanceID();
             object.nodeIndex = nodeIndex;
-            object.queue = material->GetActualRenderQueue();
+            object.queue = cached.queue;
             object.materialIndex = m;
             object.distance = distance;
             object.sortingValue = renderer->GetSortingValue();
@@ -67,7 +93,7 @@ void BuildForwardRenderLists(const Camera& camera, const CullResults& results, F
             const uint32_t objectIndex = uint32_t(lists.objects.size());
             lists.objects.push_back(object);
 
-            const int passCount = material->GetPassCount() > 0 ? material->GetPassCount() : 1;
+            const int passCount = cached.passCount;
             RenderPassList& target =
                 object.queue <= kLastOpaqueRenderQueue ? lists.opaque : lists.transparent;
             for (int p = 0; p < passCount && p <= int(kPassKeyIndexMask); ++p)
@@ -101,7 +127,7 @@ void DrawRenderPasses(GfxDevice& device, const RenderObjectList& objects, const 
         const MaterialPropertyBlock* block = object.renderer->GetCustomProperties();
         if (object.material != lastMaterial || passIndex != lastPass || block != nullptr)
         {
-            Shader* shader = object.material->GetShader();
+            Shader* shader = object.shader;
             Tessark::Pass* shaderPass = shader != nullptr ? shader->GetPass(passIndex) : nullptr;
             if (shaderPass != nullptr)
                 ApplyPassRenderState(device, shaderPass->state, *object.material);

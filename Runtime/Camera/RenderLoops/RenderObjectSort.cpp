@@ -40,6 +40,8 @@ int CompareStateKeys(const RenderObjectData& a, uint32_t keyA, const RenderObjec
 
 uint32_t StaticBatchPosition(const RenderObjectData& o)
 {
+    if (!o.staticBatched)
+        return 0;
     return (uint32_t(o.staticBatchRoot & 0xFFFF) << 16) | o.staticBatchSubMesh;
 }
 } // namespace
@@ -79,11 +81,76 @@ bool TransparentLess(const RenderObjectData& a, uint32_t keyA, const RenderObjec
     return a.gatherOrder < b.gatherOrder;
 }
 
+namespace
+{
+// The opaque order with its leading items packed into integers, so that most comparisons are a few
+// integer compares on the entry itself; ties that the packing cannot settle (two statically
+// batched objects) fall back to OpaqueLess. The packing is monotonic in every item it holds.
+struct OpaqueSortItem
+{
+    uint64_t key1;  // sorting value, queue
+    uint64_t key2;  // node group, shader
+    uint64_t key3;  // material, pass index
+    uint32_t flags; // first pass first (bit 1 clear), static batch first (bit 0 clear)
+    float distance;
+    uint32_t intermediateOrder;
+    uint32_t gatherOrder;
+    uint32_t pass; // index into the pass list
+};
+
+uint32_t Biased(int32_t v)
+{
+    return uint32_t(v) ^ 0x80000000u;
+}
+
+OpaqueSortItem MakeItem(const RenderObjectData& o, const ForwardRenderPassData& p, uint32_t index)
+{
+    OpaqueSortItem item;
+    item.key1 = (uint64_t(o.sortingValue) << 32) | Biased(o.queue);
+    item.flags = ((p.passKey & kPassKeyFirstPass) ? 0u : 2u) | (o.staticBatched ? 0u : 1u);
+    item.key2 = (uint64_t(o.nodeGroup) << 32) | Biased(o.shaderID);
+    item.key3 = (uint64_t(Biased(o.materialID)) << 32) | (p.passKey & kPassKeyIndexMask);
+    item.distance = o.distance;
+    item.intermediateOrder = o.intermediateOrder;
+    item.gatherOrder = o.gatherOrder;
+    item.pass = index;
+    return item;
+}
+} // namespace
+
 void SortOpaquePasses(const RenderObjectList& objects, RenderPassList& passes)
 {
-    std::sort(passes.begin(), passes.end(),
-              [&](const ForwardRenderPassData& x, const ForwardRenderPassData& y)
-              { return OpaqueLess(objects[x.objectIndex], x.passKey, objects[y.objectIndex], y.passKey); });
+    dynamic_array<OpaqueSortItem> items(kMemTempAlloc);
+    items.resize_uninitialized(passes.size());
+    for (size_t i = 0; i < passes.size(); ++i)
+        items[i] = MakeItem(objects[passes[i].objectIndex], passes[i], uint32_t(i));
+    std::sort(items.begin(), items.end(),
+              [&](const OpaqueSortItem& a, const OpaqueSortItem& b)
+              {
+                  if (a.key1 != b.key1)
+                      return a.key1 < b.key1;
+                  if (a.flags != b.flags)
+                      return a.flags < b.flags;
+                  if ((a.flags & 1u) == 0) // both statically batched: the full order
+                      return OpaqueLess(objects[passes[a.pass].objectIndex], passes[a.pass].passKey,
+                                        objects[passes[b.pass].objectIndex], passes[b.pass].passKey);
+                  if (a.key2 != b.key2)
+                      return a.key2 < b.key2;
+                  if (a.key3 != b.key3)
+                      return a.key3 < b.key3;
+                  // Neither is batched: the static-batch positions are equal.
+                  if (a.distance != b.distance)
+                      return a.distance > b.distance;
+                  if (a.intermediateOrder != b.intermediateOrder)
+                      return a.intermediateOrder > b.intermediateOrder;
+                  return a.gatherOrder < b.gatherOrder;
+              });
+    dynamic_array<ForwardRenderPassData> sorted(kMemTempAlloc);
+    sorted.resize_uninitialized(passes.size());
+    for (size_t i = 0; i < items.size(); ++i)
+        sorted[i] = passes[items[i].pass];
+    for (size_t i = 0; i < items.size(); ++i)
+        passes[i] = sorted[i];
 }
 
 void SortTransparentPasses(const RenderObjectList& objects, RenderPassList& passes)

@@ -7,13 +7,17 @@
 
 class GfxDevice;
 class Material;
+class Mesh;
 class Renderer;
+class Shader;
 
 struct RenderObjectData
 {
     Material* material = nullptr;
+    Shader* shader = nullptr;
     Renderer* renderer = nullptr;
-    uintptr_t shaderID = 0; // the shader's identity (its address until shaders are objects)
+    Mesh* mesh = nullptr; // resolved once when the list is built: nothing runs scripts until it is drawn
+    int32_t shaderID = 0; // instance identifiers
     int32_t materialID = 0;
     int nodeIndex = 0;
     int queue = 0;

@@ -125,3 +125,21 @@ TEST_F(GLESCameraScene, GoldenLayersCulledAndOpaqueDepth)
         ASSERT_FALSE(pixels[i] > 200 && pixels[i + 1] > 200) << "the layer-8 cube was drawn";
     EXPECT_TRUE(Golden("LayersCulledOpaqueDepth", pixels));
 }
+
+TEST_F(GLESCameraScene, PropertyBlockOverridesTheMaterialForOneRenderer)
+{
+    Camera& camera = m_Scene->AddCamera("Cam", Vector3f(0, 0, -3));
+    camera.SetClearFlags(kCameraClearSolidColor);
+    camera.SetBackgroundColor(ColorRGBAf(0, 0, 0, 1));
+    Material* red = m_Scene->MakeMaterial(MakeShader("Flat"), ColorRGBAf(1, 0, 0, 1));
+    m_Scene->AddMeshRenderer("Left", m_Scene->Quad(), red, Vector3f(-0.6f, 0, 0));
+    MeshRenderer& right = m_Scene->AddMeshRenderer("Right", m_Scene->Quad(), red, Vector3f(0.6f, 0, 0));
+    right.GetCustomPropertiesRememberToUpdateHash().SetColor("_Color", ColorRGBAf(0, 1, 0, 1));
+    std::vector<uint8_t> pixels = RenderFrameAndRead();
+    ExpectColor(Pixel(pixels, 20, 32), 255, 0, 0);
+    ExpectColor(Pixel(pixels, 44, 32), 0, 255, 0);
+    EXPECT_EQ(red->GetColor("_Color").g, 0.0f); // the material itself is untouched
+    right.ClearCustomProperties();
+    pixels = RenderFrameAndRead();
+    ExpectColor(Pixel(pixels, 44, 32), 255, 0, 0);
+}

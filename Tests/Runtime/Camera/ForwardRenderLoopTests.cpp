@@ -61,7 +61,7 @@ TEST_F(ForwardLoop, OpaqueNearToFarTransparentFarToNearInBothProjections)
     }
 }
 
-TEST_F(ForwardLoop, Queue2500IsOpaqueAnd2501Transparent)
+TEST_F(ForwardLoop, Queue2500IsOpaqueAnd2501TransparentShadowsOnlySkipped)
 {
     Camera& camera = m_Scene.AddCamera("Cam");
     Shader* shader = m_Scene.MakeShader("S");
@@ -71,6 +71,9 @@ TEST_F(ForwardLoop, Queue2500IsOpaqueAnd2501Transparent)
     at2501->SetCustomRenderQueue(2501);
     m_Scene.AddMeshRenderer("A", m_Scene.Quad(), at2500, Vector3f(0, 0, 9));
     m_Scene.AddMeshRenderer("B", m_Scene.Quad(), at2501, Vector3f(0, 0, 2));
+    // Drawn into shadow maps only: never in the forward lists.
+    m_Scene.AddMeshRenderer("ShadowsOnly", m_Scene.Quad(), at2500, Vector3f(0, 0, 4))
+        .SetShadowCastingMode(kShadowCastingShadowsOnly);
     CullResults results;
     camera.Cull(results);
     ForwardRenderLists lists;
