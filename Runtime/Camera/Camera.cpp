@@ -116,7 +116,7 @@ void Camera::SetDepth(float depth)
         GetRenderManager().AddCamera(this); // moves it to where the new depth belongs
 }
 
-void Camera::SetTargetTexture(PPtr<Texture> texture)
+void Camera::SetTargetTexture(PPtr<RenderTexture> texture)
 {
     const bool listed = IsAddedToManager();
     if (listed)

@@ -12,7 +12,8 @@
 
 class GfxDevice;
 class Material;
-class Texture;
+// Render textures have no code yet: cameras keep the reference and list themselves off-screen by it.
+class RenderTexture;
 
 enum CameraClearFlags
 {
@@ -86,8 +87,8 @@ public:
     void SetCullingMask(uint32_t mask) { m_CullingMask.m_Bits = mask; }
     int GetRenderingPath() const { return m_RenderingPath; }
     void SetRenderingPath(int path) { m_RenderingPath = path; }
-    PPtr<Texture> GetTargetTexture() const { return m_TargetTexture; }
-    void SetTargetTexture(PPtr<Texture> texture);
+    PPtr<RenderTexture> GetTargetTexture() const { return m_TargetTexture; }
+    void SetTargetTexture(PPtr<RenderTexture> texture);
     int GetTargetDisplay() const { return m_TargetDisplay; }
     void SetTargetDisplay(int display) { m_TargetDisplay = display; }
     int GetTargetEye() const { return m_TargetEye; }
@@ -175,7 +176,7 @@ private:
     float m_Depth = 0.0f;
     BitField m_CullingMask;
     int32_t m_RenderingPath = kRenderingPathUseGraphicsSettings;
-    PPtr<Texture> m_TargetTexture;
+    PPtr<RenderTexture> m_TargetTexture;
     int32_t m_TargetDisplay = 0;
     int32_t m_TargetEye = 3;
     bool m_HDR = false;

@@ -2,9 +2,17 @@
 #include "Runtime/Serialize/ObjectSerializeRedirect.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/TypeRecords.h"
 #include "Runtime/Camera/Camera.h"
-#include "Runtime/Graphics/Texture.h"
 #include "Runtime/Serialize/TransferPPtr.h"
+
+// The stored type name of the target reference, from the class table (the class has no code yet).
+template <>
+const char* GetPPtrTypeString<RenderTexture>()
+{
+    static const PPtrTypeString s_Name(ZeltaTypes::RenderTexture.className);
+    return s_Name.m_Name;
+}
 
 template <class TransferFunction>
 void Camera::Transfer(TransferFunction& transfer)

@@ -38,6 +38,18 @@ TEST(RenderManagerOrder, AscendingDepthTiesInAddOrderOffscreenApart)
     EXPECT_EQ(OnscreenNames(), (Names{"Dm1", "D0b", "D1", "D0"}));
     d0.SetEnabled(false);
     EXPECT_EQ(OnscreenNames(), (Names{"Dm1", "D0b", "D1"}));
+
+    // A camera with a target texture moves to the off-screen list, rendered before all on-screen ones.
+    Camera& offscreen = scene.AddCamera("Offscreen", Vector3f::zero, 9);
+    offscreen.SetTargetTexture(PPtr<RenderTexture>(123456));
+    EXPECT_EQ(OnscreenNames(), (Names{"Dm1", "D0b", "D1"}));
+    ASSERT_EQ(GetRenderManager().GetOffscreenCameraIDs().size(), 1u);
+    EXPECT_EQ(GetRenderManager().GetOffscreenCameraIDs()[0], offscreen.GetInstanceID());
+    NullGfxDevice device;
+    ScopedGfxDevice installed(device);
+    RenderAllCameras();
+    ASSERT_FALSE(RenderMessageLog::s_Entries.empty());
+    EXPECT_EQ(RenderMessageLog::s_Entries[0], "PreCull:Offscreen");
 }
 
 TEST(RenderManagerOrder, CamerasRenderInListOrderEachFrame)
