@@ -143,3 +143,62 @@ TEST_F(GLESCameraScene, PropertyBlockOverridesTheMaterialForOneRenderer)
     pixels = RenderFrameAndRead();
     ExpectColor(Pixel(pixels, 44, 32), 255, 0, 0);
 }
+
+// A six-pass sky material draws one cube face per pass, in the order +Z, -Z, +X, -X, +Y, -Y.
+TEST_F(GLESCameraScene, SixPassSkyboxDrawsOneFacePerPass)
+{
+    const bool es2 = IsExactGLES2Run();
+    const ShaderGpuProgramType type = es2 ? kShaderGpuProgramGLES2 : kShaderGpuProgramGLES3;
+    const char* colours[6] = {"1.0, 0.0, 0.0", "0.0, 1.0, 0.0", "0.0, 0.0, 1.0",
+                              "1.0, 1.0, 0.0", "0.0, 1.0, 1.0", "1.0, 0.0, 1.0"};
+    std::vector<std::vector<uint8_t>> entries(6);
+    for (int i = 0; i < 6; ++i)
+    {
+        GpuProgramDesc desc;
+        desc.source =
+            std::string("#ifdef VERTEX\nattribute vec4 _glesVertex;\nuniform mat4 glstate_matrix_mvp;\n"
+                        "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }\n#endif\n"
+                        "#ifdef FRAGMENT\nprecision mediump float;\n"
+                        "void main() { gl_FragColor = vec4(") +
+            colours[i] + ", 1.0); }\n#endif\n";
+        WriteGlesProgramData(type, desc, entries[size_t(i)]);
+    }
+    ShaderPlatformBlobs blobs;
+    ASSERT_TRUE(
+        AddPlatformBlob(blobs, GetShaderCompilerPlatform(Dev().GetRenderer()), BuildProgramBlock(entries)));
+    Shader* shader = m_Scene->NewAsset<Shader>();
+    ASSERT_TRUE(shader->CreateFromBlob(blobs, {{"", 0}}, Dev().GetRenderer()));
+    SerializedSubShader& sub = shader->GetParsedForm().m_SubShaders[0];
+    sub.m_Passes[0].m_State.culling.val = kCullOff;
+    sub.m_Passes[0].m_State.zWrite.val = 0;
+    for (uint32_t i = 1; i < 6; ++i)
+    {
+        SerializedPass pass = sub.m_Passes[0];
+        pass.progVertex.m_SubPrograms[0].m_BlobIndex = i;
+        pass.progFragment.m_SubPrograms[0].m_BlobIndex = i;
+        sub.m_Passes.push_back(pass);
+    }
+    ASSERT_TRUE(shader->CreateFromParsedForm(Dev().GetRenderer()));
+    Material* sky = m_Scene->MakeMaterial(shader);
+    ASSERT_EQ(sky->GetPassCount(), 6);
+
+    Camera& camera = m_Scene->AddCamera("Cam", Vector3f(5, 1, -2)); // the sky follows the camera
+    camera.SetSkyboxMaterial(sky);
+    struct View
+    {
+        const char* face;
+        float yaw, pitch;
+        int r, g, b;
+    };
+    const View views[] = {
+        {"+Z", 0, 0, 255, 0, 0},     {"-Z", 180, 0, 0, 255, 0},   {"+X", 90, 0, 0, 0, 255},
+        {"-X", -90, 0, 255, 255, 0}, {"+Y", 0, -90, 0, 255, 255}, {"-Y", 0, 90, 255, 0, 255},
+    };
+    for (const View& v : views)
+    {
+        Turn(camera.GetGameObject(), v.yaw, v.pitch);
+        const std::vector<uint8_t> pixels = RenderFrameAndRead();
+        SCOPED_TRACE(v.face);
+        ExpectColor(Pixel(pixels, 32, 32), v.r, v.g, v.b);
+    }
+}
