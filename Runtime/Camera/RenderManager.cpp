@@ -36,9 +36,12 @@ void RenderManager::RemoveCamera(Camera* camera)
         return;
     const int32_t id = camera->GetInstanceID();
     if (m_PassDepth > 0)
+    {
+        // Still listed until the pass ends: the current camera is chosen again then.
         m_Pending.push_back({id, false});
-    else
-        EraseCamera(id);
+        return;
+    }
+    EraseCamera(id);
     if (m_CurrentCamera == id)
         m_CurrentCamera = m_Onscreen.empty() ? 0 : m_Onscreen[0];
 }
@@ -88,7 +91,13 @@ void RenderManager::ApplyPendingChanges()
         if (camera != nullptr)
             InsertCamera(*camera);
     }
-    if (ResolveCamera(m_CurrentCamera) == nullptr)
+    // A current camera removed during the pass (the first on-screen one included) hands over to the
+    // first camera still listed.
+    bool listed = false;
+    for (const dynamic_array<int32_t>* list : {&m_Onscreen, &m_Offscreen})
+        for (int32_t id : *list)
+            listed |= id == m_CurrentCamera;
+    if (!listed || ResolveCamera(m_CurrentCamera) == nullptr)
         m_CurrentCamera = m_Onscreen.empty() ? 0 : m_Onscreen[0];
 }
 

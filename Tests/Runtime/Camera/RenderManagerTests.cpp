@@ -118,6 +118,31 @@ TEST(RenderManagerPending, CameraDestroyedMidPassIsSkippedAndAddedOnesJoinAfter)
     EXPECT_EQ(OnscreenNames(), (Names{"Third", "First"}));
     Camera* current = GetRenderManager().GetCurrentCamera();
     ASSERT_NE(current, nullptr);
+    EXPECT_STREQ(current->GetGameObject().GetName(), "First"); // the last camera rendered
+}
+
+// A current camera disabled during a pass is still the first listed when the removal is asked: the
+// current camera is chosen once the pass has applied its changes, never a camera no longer listed.
+TEST(RenderManagerPending, CurrentCameraRemovedMidPassHandsOverToAListedOne)
+{
+    RenderTestScene scene;
+    NullGfxDevice device;
+    ScopedGfxDevice installed(device);
+    Camera& first = scene.AddCamera("First", Vector3f::zero, 0);
+    scene.AddCamera("Second", Vector3f::zero, 1);
+    RenderMessageLog::s_Hook = [&](Zelta::Component& c, const std::string& event)
+    {
+        if (event == kPostRenderEvent && c.GetGameObject().GetName() == std::string("Second"))
+        {
+            GetRenderManager().SetCurrentCamera(&first);
+            first.SetEnabled(false);
+        }
+    };
+    RenderAllCameras();
+    RenderMessageLog::s_Hook = nullptr;
+    Camera* current = GetRenderManager().GetCurrentCamera();
+    ASSERT_NE(current, nullptr);
+    EXPECT_STREQ(current->GetGameObject().GetName(), "Second");
 }
 
 // A camera disabled from its own OnPreCull is culled (its renderers are notified) but not rendered
