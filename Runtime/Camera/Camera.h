@@ -156,6 +156,7 @@ public:
     void Clear();
     void RenderSkybox();
     void SetupRender(GfxDevice& device);
+    void SetCameraShaderParams(GfxDevice& device) const;
     bool IsRendering() const { return m_IsRendering; }
     bool IsCulling() const { return m_IsCulling; }
     void CopyFrom(const Camera& other);

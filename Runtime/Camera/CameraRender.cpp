@@ -112,6 +112,7 @@ void Camera::SetupRender(GfxDevice& device)
     device.SetViewport(GetScreenViewportRectInt());
     device.SetViewMatrix(GetWorldToCameraMatrix());
     device.SetProjectionMatrix(GetProjectionMatrix());
+    SetCameraShaderParams(device);
 }
 
 void Camera::Render(CullResults& results, bool withScriptCallbacks)

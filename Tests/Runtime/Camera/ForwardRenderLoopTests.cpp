@@ -173,3 +173,25 @@ TEST_F(ForwardLoop, ViewportsOfTwoCameras)
     EXPECT_EQ(m_Device.draws[0].viewport, RectInt(0, 0, 32, 64));
     EXPECT_EQ(m_Device.draws[1].viewport, RectInt(32, 16, 32, 32));
 }
+
+TEST_F(ForwardLoop, CameraBuiltinValuesAreSetForItsDraws)
+{
+    Camera& camera = m_Scene.AddCamera("Cam", Vector3f(1, 2, 3));
+    camera.SetNear(0.5f);
+    camera.SetFar(200);
+    camera.SetNormalizedViewportRect(Rectf(0, 0, 0.5f, 1));
+    RenderOnce();
+    int index = -1;
+    const BuiltinShaderParamValues& values = m_Device.GetBuiltinParamValues();
+    ASSERT_TRUE(IsVectorBuiltinParam("_WorldSpaceCameraPos", &index));
+    EXPECT_EQ(values.GetVectorParam(index), Vector4f(1, 2, 3, 1));
+    ASSERT_TRUE(IsVectorBuiltinParam("_ProjectionParams", &index));
+    EXPECT_EQ(values.GetVectorParam(index), Vector4f(1, 0.5f, 200, 1.0f / 200));
+    ASSERT_TRUE(IsVectorBuiltinParam("_ScreenParams", &index));
+    EXPECT_EQ(values.GetVectorParam(index).x, 32.0f);
+    EXPECT_EQ(values.GetVectorParam(index).y, 64.0f);
+    ASSERT_TRUE(IsVectorBuiltinParam("zelta_CameraWorldClipPlanes0", &index));
+    const Vector4f nearPlane = values.GetVectorParam(index + kPlaneNear);
+    EXPECT_NEAR(nearPlane.z, 1.0f, 1e-5f); // faces along the view (+z here)
+    EXPECT_NEAR(nearPlane.w, -3.5f, 1e-4f);
+}
