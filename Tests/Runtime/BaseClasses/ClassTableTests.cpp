@@ -92,7 +92,7 @@ TEST_F(ClassTable, RowsAreRegisteredAsWritten)
     EXPECT_EQ(ZeltaTypes::GameObject.GetSize(), static_cast<int32_t>(sizeof(GameObject)));
     EXPECT_NE(ZeltaTypes::GameObject.GetFactory(), nullptr);
     EXPECT_EQ(ZeltaTypes::Behaviour.GetFactory(), nullptr);
-    EXPECT_EQ(ZeltaTypes::Camera.GetSize(), 0);
+    EXPECT_EQ(ZeltaTypes::TerrainData.GetSize(), 0);
 }
 
 // Every row registered, and nothing else below the class identifiers' limit but the test classes.
