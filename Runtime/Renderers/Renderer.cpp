@@ -1,9 +1,13 @@
 #include "Runtime/Renderers/Renderer.h"
 
+#include <algorithm>
+#include <string>
+
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageData.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
+#include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/TypeRecords.h"
 #include "Runtime/Graphics/Transform.h"
@@ -138,6 +142,27 @@ void Renderer::SetMaterialArray(const std::vector<PPtr<Material>>& materials)
 {
     m_Materials = materials;
     CheckStaticBatchConsistency();
+}
+
+Material* Renderer::GetAndAssignInstantiatedMaterial(int index)
+{
+    if (index < 0)
+        return nullptr;
+    Material* shared = GetMaterial(index); // none beyond the count
+    Material* instance = shared;
+    if (shared != nullptr && std::find(m_InstantiatedMaterials.begin(), m_InstantiatedMaterials.end(),
+                                       shared->GetInstanceID()) == m_InstantiatedMaterials.end())
+    {
+        instance = Material::CreateMaterial(shared->GetShader());
+        instance->CopyPropertiesFromMaterial(*shared);
+        instance->SetName((std::string(shared->GetName()) + " (Instance)").c_str());
+        m_InstantiatedMaterials.push_back(instance->GetInstanceID());
+    }
+    if (index >= GetMaterialCount())
+        SetMaterialCount(index + 1);
+    if (instance != shared)
+        m_Materials[size_t(index)] = PPtr<Material>(instance);
+    return instance;
 }
 
 void Renderer::SetSortingLayerID(uint32_t id)
@@ -304,6 +329,11 @@ void Renderer::WillDestroyComponent()
 {
     Zelta::Component::WillDestroyComponent();
     RemoveFromScene();
+    std::vector<int32_t> instances;
+    instances.swap(m_InstantiatedMaterials);
+    for (int32_t id : instances)
+        if (Object* material = Object::IDToPointer(id))
+            DestroySingleObject(material);
 }
 
 void Renderer::Reset()

@@ -104,6 +104,9 @@ public:
     void SetMaterialCount(int count);
     void SetMaterial(PPtr<Material> material, int index);
     void SetMaterialArray(const std::vector<PPtr<Material>>& materials);
+    // The slot's material as this renderer's own copy (made on first use and destroyed with the
+    // renderer); the slot array grows to hold the index. Null for an empty slot.
+    Material* GetAndAssignInstantiatedMaterial(int index);
 
     // Sorting.
     void SetSortingLayerID(uint32_t id);
@@ -220,6 +223,7 @@ private:
     int m_SortingLayer = 0;
     uint32_t m_SortingValue = PackSortingValue(0, 0);
     std::shared_ptr<MaterialPropertyBlock> m_CustomProperties;
+    std::vector<int32_t> m_InstantiatedMaterials; // copies this renderer made and owns
     Matrix4x4f m_WorldMatrix;
     TransformType m_TransformType = kTransformTypeNoScale;
     AABB m_WorldAABB;

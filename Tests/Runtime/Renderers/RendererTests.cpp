@@ -151,3 +151,31 @@ TEST(RendererVisibility, ScriptDisablingRenderersFromNotificationsLeavesTheScene
         EXPECT_EQ(r->GetSceneHandle(), int(i));
     }
 }
+
+TEST(RendererMaterials, InstantiatedMaterialIsTheRenderersOwnCopyAndGrowsTheSlots)
+{
+    RenderTestScene scene;
+    Material* shared = scene.MakeMaterial(scene.MakeShader("S"), ColorRGBAf(1, 0, 0, 1));
+    shared->SetName("Red");
+    MeshRenderer& renderer = scene.AddMeshRenderer("R", scene.Quad(), shared, Vector3f::zero);
+    MeshRenderer& other = scene.AddMeshRenderer("O", scene.Quad(), shared, Vector3f::zero);
+    Material* own = renderer.GetAndAssignInstantiatedMaterial(0);
+    ASSERT_NE(own, nullptr);
+    EXPECT_NE(own, shared);
+    EXPECT_STREQ(own->GetName(), "Red (Instance)");
+    EXPECT_EQ(renderer.GetMaterial(0), own);
+    EXPECT_EQ(other.GetMaterial(0), shared);
+    EXPECT_EQ(renderer.GetAndAssignInstantiatedMaterial(0), own); // made once
+    own->SetColor("_Color", ColorRGBAf(0, 1, 0, 1));
+    EXPECT_EQ(shared->GetColor("_Color").g, 0.0f);
+
+    // Slot 2 of a renderer with one material: the slots grow to three, the new ones empty.
+    EXPECT_EQ(other.GetAndAssignInstantiatedMaterial(2), nullptr);
+    EXPECT_EQ(other.GetMaterialCount(), 3);
+    EXPECT_EQ(other.GetMaterial(0), shared);
+
+    // The copy goes with its renderer.
+    const int32_t ownID = own->GetInstanceID();
+    DestroyObjectHighLevel(&renderer.GetGameObject(), true);
+    EXPECT_EQ(Object::IDToPointer(ownID), nullptr);
+}
