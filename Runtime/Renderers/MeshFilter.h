@@ -13,9 +13,13 @@ public:
 
     void SetSharedMesh(PPtr<Mesh> mesh);
     PPtr<Mesh> GetSharedMesh() const { return m_Mesh; }
+    // The filter's own copy of the mesh (made on first use, destroyed with the filter), which
+    // becomes the shared mesh. Null without a mesh.
+    Mesh* GetInstantiatedMesh();
     void SetInstantiatedMesh(Mesh* mesh) { SetSharedMesh(PPtr<Mesh>(mesh)); }
 
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    void WillDestroyComponent() override;
 
     DECLARE_OBJECT_SERIALIZE()
 public:
@@ -26,4 +30,5 @@ private:
     void AssignMeshToRenderer();
 
     PPtr<Mesh> m_Mesh;
+    int32_t m_InstantiatedMesh = 0; // the copy this filter made and owns
 };

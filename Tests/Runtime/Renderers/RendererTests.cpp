@@ -179,3 +179,28 @@ TEST(RendererMaterials, InstantiatedMaterialIsTheRenderersOwnCopyAndGrowsTheSlot
     DestroyObjectHighLevel(&renderer.GetGameObject(), true);
     EXPECT_EQ(Object::IDToPointer(ownID), nullptr);
 }
+
+TEST(MeshFilterMesh, InstantiatedMeshIsACopyThatTheRendererDraws)
+{
+    RenderTestScene scene;
+    Mesh* quad = scene.Quad();
+    quad->SetName("Quad");
+    MeshRenderer& renderer = scene.AddMeshRenderer("R", quad, nullptr, Vector3f::zero);
+    auto* filter =
+        static_cast<MeshFilter*>(renderer.GetGameObject().QueryComponentByType(TypeOf<MeshFilter>()));
+    Mesh* own = filter->GetInstantiatedMesh();
+    ASSERT_NE(own, nullptr);
+    EXPECT_NE(own, quad);
+    EXPECT_STREQ(own->GetName(), "Quad Instance");
+    EXPECT_EQ(own->GetVertexCount(), quad->GetVertexCount());
+    EXPECT_EQ(own->GetIndexBuffer(), quad->GetIndexBuffer());
+    EXPECT_EQ(renderer.GetMesh(), own); // passed on to the renderer
+    EXPECT_EQ(filter->GetInstantiatedMesh(), own);
+    const Vector3f moved[4] = {{0, 0, 0}, {0, 2, 0}, {2, 2, 0}, {2, 0, 0}};
+    ASSERT_TRUE(own->SetVertices(moved, 4));
+    own->RecalculateBounds();
+    EXPECT_NE(own->GetBounds(), quad->GetBounds()); // the shared one is untouched
+    const int32_t ownID = own->GetInstanceID();
+    DestroyObjectHighLevel(&renderer.GetGameObject(), true);
+    EXPECT_EQ(Object::IDToPointer(ownID), nullptr);
+}
