@@ -87,13 +87,17 @@ void Camera::Cull(CullResults& results)
 
 void Camera::CustomCull(CullResults& results)
 {
+    const int32_t id = GetInstanceID();
     m_IsCulling = true;
     PrepareCullingParameters(results.parameters);
     RendererScene& scene = GetRendererScene();
     scene.RecalculateDirtyBounds();
     CullScene(results.parameters, scene, results.visibleNodes);
+    // The notifications and "OnWillRenderObject" run scripts, which may destroy this camera: then
+    // nothing of it is touched again and the results stay invalid.
     scene.UpdateVisibility(results.visibleNodes.data(), results.visibleNodes.size());
-    // "OnWillRenderObject" to every visible renderer's scripts; renderers stay put meanwhile.
+    if (!Survives(id))
+        return;
     scene.SetPreventAddRemoveRenderer(true);
     for (int index : results.visibleNodes)
         if (Renderer* renderer = scene.GetNodes()[index].renderer)
@@ -102,6 +106,8 @@ void Camera::CustomCull(CullResults& results)
             renderer->SendMessageAny(kOnWillRenderObject, data);
         }
     scene.SetPreventAddRemoveRenderer(false);
+    if (!Survives(id))
+        return;
     results.replacementTagID = -1;
     results.isValid = true;
     m_IsCulling = false;

@@ -184,3 +184,33 @@ TEST(RenderManagerCallbacks, ScriptDelegatesAndRenderObjectRunInOrder)
     gCameraScriptCallbacks = saved;
     EXPECT_EQ(s_Calls, (Names{"preCull", "preRender", "postRender", "renderObject"}));
 }
+
+// Scripts run from inside the culling (the renderers' notifications) may destroy the camera itself.
+TEST(RenderManagerPending, CameraDestroyedByARendererScriptDuringCullingIsLeftAlone)
+{
+    RenderTestScene scene;
+    NullGfxDevice device;
+    ScopedGfxDevice installed(device);
+    Camera& camera = scene.AddCamera("Cam");
+    scene.AddCamera("Other", Vector3f::zero, 1);
+    scene.AddMeshRenderer("Cube", scene.Cube(), nullptr, Vector3f(0, 0, 5));
+    for (const char* trigger : {kBecameVisibleEvent, kWillRenderEvent})
+    {
+        Camera* doomed =
+            trigger == kBecameVisibleEvent ? &camera : &scene.AddCamera("Second", Vector3f::zero, -1);
+        RenderMessageLog::s_Entries.clear();
+        RenderMessageLog::s_Hook = [&](Zelta::Component&, const std::string& event)
+        {
+            if (event == trigger && doomed != nullptr)
+            {
+                DestroyObjectHighLevel(&doomed->GetGameObject(), true);
+                doomed = nullptr;
+            }
+        };
+        RenderAllCameras();
+        RenderMessageLog::s_Hook = nullptr;
+        EXPECT_EQ(doomed, nullptr) << trigger;
+        EXPECT_EQ(GetRenderManager().GetOnscreenCameraIDs().size(), 1u) << trigger;
+        EXPECT_EQ(RenderMessageLog::Count("PreCull:Other"), 1u) << trigger; // the pass goes on
+    }
+}
