@@ -45,7 +45,9 @@ Renderer::Renderer(RendererType type, MemLabelId label, ObjectCreationMode mode)
 
 Renderer::~Renderer()
 {
-    // Normally left already (deactivation); a renderer freed without it must not stay listed.
+    // Normally left already (deactivation); a renderer freed without it must not stay listed. No
+    // script message from a destructor: its game object may already be gone.
+    m_IsVisibleInScene = false;
     RemoveFromScene();
 }
 
