@@ -2,6 +2,8 @@
 // forward loop.
 #include "Runtime/Camera/Camera.h"
 
+#include <cmath>
+
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageData.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
@@ -10,6 +12,7 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Renderers/RendererScene.h"
 
@@ -27,6 +30,24 @@ void SendToGameObject(Camera& camera, const MessageIdentifier& message)
 bool Survives(int32_t id)
 {
     return Object::IDToPointer(id) != nullptr;
+}
+} // namespace
+
+namespace
+{
+constexpr int kActiveColorSpaceLinear = 1;
+
+float GammaToLinear(float value)
+{
+    // The sRGB transfer curve.
+    if (value <= 0.04045f)
+        return value / 12.92f;
+    return std::pow((value + 0.055f) / 1.055f, 2.4f);
+}
+
+ColorRGBAf GammaToLinearSpace(const ColorRGBAf& c)
+{
+    return ColorRGBAf(GammaToLinear(c.r), GammaToLinear(c.g), GammaToLinear(c.b), c.a);
 }
 } // namespace
 
@@ -212,6 +233,10 @@ void Camera::Clear()
     }
     if (flags == 0)
         return;
+    // Colours are authored in gamma space; a linear project clears with the linear value.
+    ColorRGBAf color = m_BackGroundColor;
+    if (GetActiveColorSpace() == kActiveColorSpaceLinear)
+        color = GammaToLinearSpace(color);
     // The clear is limited to the camera's rectangle: other cameras' viewports keep their pixels. A
     // camera covering its whole target clears without the scissor, which the rasteriser does faster.
     const RectInt rect = GetScreenViewportRectInt();
@@ -221,10 +246,10 @@ void Camera::Clear()
     if (whole)
     {
         device.DisableScissor();
-        device.Clear(flags, m_BackGroundColor, 1.0f, 0);
+        device.Clear(flags, color, 1.0f, 0);
         return;
     }
     device.SetScissorRect(rect);
-    device.Clear(flags, m_BackGroundColor, 1.0f, 0);
+    device.Clear(flags, color, 1.0f, 0);
     device.DisableScissor();
 }

@@ -92,10 +92,12 @@ public:
     };
     std::vector<std::string> calls;
     std::vector<Draw> draws;
+    ColorRGBAf lastClearColor;
     int setShaderCount = 0;
 
-    void Clear(uint32_t flags, const ColorRGBAf&, float, int) override
+    void Clear(uint32_t flags, const ColorRGBAf& color, float, int) override
     {
+        lastClearColor = color;
         calls.push_back("Clear" + std::to_string(flags) + (IsScissorEnabled() ? " scissored" : ""));
     }
     void SetShaders(GpuProgram* program, const GpuProgramParameters* params, const uint8_t* values) override

@@ -2,7 +2,9 @@
 // the depth key in both projections, state changes, clears and the sky.
 #include "Runtime/Camera/RenderLoops/ForwardRenderLoop.h"
 
+#include "Runtime/Misc/PlayerSettings.h"
 #include "Tests/Runtime/Camera/CameraTestSupport.h"
+#include "Tests/Runtime/Misc/EngineStateGuards.h"
 
 namespace
 {
@@ -194,4 +196,22 @@ TEST_F(ForwardLoop, CameraBuiltinValuesAreSetForItsDraws)
     const Vector4f nearPlane = values.GetVectorParam(index + kPlaneNear);
     EXPECT_NEAR(nearPlane.z, 1.0f, 1e-5f); // faces along the view (+z here)
     EXPECT_NEAR(nearPlane.w, -3.5f, 1e-4f);
+}
+
+TEST_F(ForwardLoop, BackgroundColourIsClearedInLinearSpaceInALinearProject)
+{
+    ManagerSlotsGuard settingsSlot({ManagerContext::kPlayerSettings});
+    Camera& camera = m_Scene.AddCamera("Cam");
+    camera.SetClearFlags(kCameraClearSolidColor);
+    camera.SetBackgroundColor(ColorRGBAf(0.5f, 0.02f, 1.0f, 0.25f));
+    RenderOnce();
+    EXPECT_EQ(m_Device.lastClearColor, ColorRGBAf(0.5f, 0.02f, 1.0f, 0.25f)); // no settings: as authored
+    PlayerSettings* settings = CreateObjectFromCode<PlayerSettings>(kAwakeDefault);
+    SetManagerPtrInContext(ManagerContext::kPlayerSettings, settings);
+    settings->SetColorSpace(1);
+    RenderOnce();
+    EXPECT_NEAR(m_Device.lastClearColor.r, 0.2140f, 1e-4f);
+    EXPECT_NEAR(m_Device.lastClearColor.g, 0.02f / 12.92f, 1e-6f);
+    EXPECT_NEAR(m_Device.lastClearColor.b, 1.0f, 1e-6f);
+    EXPECT_EQ(m_Device.lastClearColor.a, 0.25f); // alpha is not a colour
 }
