@@ -1,6 +1,8 @@
-// The sky behind a camera with clear flag 1: a cube around the camera, scaled to 10 x the far
-// distance and projected with a depth row that puts it just inside the far plane.
+// The sky behind a camera with clear flag 1: a cube or a sphere around the camera, scaled to 10 x the
+// far distance and projected with a depth row that puts it just inside the far plane.
 #include "Runtime/Camera/Camera.h"
+
+#include <vector>
 
 #include "Runtime/Camera/RenderLoops/PassRenderState.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -20,6 +22,46 @@ const Face kFaces[6] = {
     {{1, -1, 1}, {0, 0, -2}, {0, 2, 0}}, {{-1, -1, -1}, {0, 0, 2}, {0, 2, 0}},
     {{-1, 1, 1}, {2, 0, 0}, {0, 0, -2}}, {{-1, -1, -1}, {2, 0, 0}, {0, 0, 2}},
 };
+
+// The sphere for sky materials that are not one pass per face: an octahedron subdivided three times
+// with the new vertices pushed onto the unit sphere, then refined once more. Each vertex carries its
+// unit direction as a 3D texture coordinate.
+const std::vector<Vector3f>& SkySphereTriangles()
+{
+    static const std::vector<Vector3f> s_Triangles = []
+    {
+        const Vector3f px(1, 0, 0), nx(-1, 0, 0), py(0, 1, 0), ny(0, -1, 0), pz(0, 0, 1), nz(0, 0, -1);
+        std::vector<Vector3f> triangles = {pz, px, py, px, nz, py, nz, nx, py, nx, pz, py,
+                                           px, pz, ny, nz, px, ny, nx, nz, ny, pz, nx, ny};
+        for (int level = 0; level < 4; ++level)
+        {
+            std::vector<Vector3f> finer;
+            finer.reserve(triangles.size() * 4);
+            for (size_t t = 0; t < triangles.size(); t += 3)
+            {
+                const Vector3f a = triangles[t], b = triangles[t + 1], c = triangles[t + 2];
+                const Vector3f ab = Normalize(a + b), bc = Normalize(b + c), ca = Normalize(c + a);
+                for (const Vector3f& v : {a, ab, ca, ab, b, bc, ca, bc, c, ab, bc, ca})
+                    finer.push_back(v);
+            }
+            triangles.swap(finer);
+        }
+        return triangles;
+    }();
+    return s_Triangles;
+}
+
+void DrawSphere(GfxDevice& device)
+{
+    device.ImmediateBegin(kPrimitiveTriangles);
+    for (const Vector3f& v : SkySphereTriangles())
+    {
+        device.ImmediateColor(1, 1, 1, 1);
+        device.ImmediateTexCoord(0, v.x, v.y, v.z);
+        device.ImmediateVertex(v.x, v.y, v.z);
+    }
+    device.ImmediateEnd();
+}
 
 void DrawFace(GfxDevice& device, const Face& face)
 {
@@ -61,12 +103,11 @@ void Camera::RenderSkybox()
             ApplyDefaultRenderState(device);
         if (!material->SetPassFast(device, ShaderKeywordSet(), nullptr, pass))
             continue;
-        // A six-pass material draws one face per pass; any other draws every face with each pass.
+        // A six-pass material draws one cube face per pass; any other draws the sphere with each pass.
         if (passCount == 6)
             DrawFace(device, kFaces[pass]);
         else
-            for (const Face& face : kFaces)
-                DrawFace(device, face);
+            DrawSphere(device);
     }
     device.SetWorldMatrix(savedWorld);
     device.SetViewMatrix(savedView);

@@ -202,3 +202,27 @@ TEST_F(GLESCameraScene, SixPassSkyboxDrawsOneFacePerPass)
         ExpectColor(Pixel(pixels, 32, 32), v.r, v.g, v.b);
     }
 }
+
+// Any other sky material draws the sphere around the camera: the whole view is sky, corners too, and
+// opaque objects draw over it.
+TEST_F(GLESCameraScene, OnePassSkyIsASphereBehindEverything)
+{
+    Shader* skyShader = MakeShader("Sky"); // sky shaders draw both faces ("Cull Off")
+    skyShader->GetParsedForm().m_SubShaders[0].m_Passes[0].m_State.culling.val = kCullOff;
+    ASSERT_TRUE(skyShader->CreateFromParsedForm(Dev().GetRenderer()));
+    Material* sky = m_Scene->MakeMaterial(skyShader, ColorRGBAf(0, 0, 1, 1));
+    Camera& camera = m_Scene->AddCamera("Cam", Vector3f(3, -1, 2));
+    camera.SetSkyboxMaterial(sky);
+    camera.SetFar(50);
+    Turn(camera.GetGameObject(), 40, -30);
+    m_Scene->AddMeshRenderer("Cube", m_Scene->Cube(),
+                             m_Scene->MakeMaterial(MakeShader("Flat"), ColorRGBAf(1, 0, 0, 1)),
+                             camera.GetPosition() + camera.GetForward() * 4.0f);
+    const std::vector<uint8_t> pixels = RenderFrameAndRead();
+    for (int corner : {0, kSize - 1})
+    {
+        ExpectColor(Pixel(pixels, corner, corner), 0, 0, 255);
+        ExpectColor(Pixel(pixels, corner, kSize - 1 - corner), 0, 0, 255);
+    }
+    ExpectColor(Pixel(pixels, 32, 32), 255, 0, 0);
+}
