@@ -1,0 +1,23 @@
+#pragma once
+// Importers: files people already have turned into engine objects. Each returns a live object
+// (owned by the caller) or null with `error` naming the file and what is wrong with it.
+#include <rapidjson/document.h>
+
+#include "Runtime/Containers/dynamic_array.h"
+#include "Runtime/Core/ZeltaStr.h"
+
+class Mesh;
+class Texture2D;
+
+// glTF 2.0 (.gltf, .glb), OBJ and FBX through Assimp: triangulated, with normals made where the file
+// has none, vertices welded and reordered for the vertex cache. Options: "mesh" (index of the mesh
+// in the file, default 0). All sub-meshes of the chosen mesh share one vertex buffer.
+Mesh* ImportMesh(const ZeltaStr& path, const rapidjson::Value& options, ZeltaStr& error);
+
+// PNG and JPEG. Options: "mipmaps" (bool, default true), "compression": "none" (RGBA32, default),
+// "dxt1" or "dxt5".
+Texture2D* ImportTexture(const ZeltaStr& path, const rapidjson::Value& options, ZeltaStr& error);
+
+// Decodes PNG or JPEG to 8-bit RGBA rows, top row first.
+bool DecodeImage(const ZeltaStr& path, int& width, int& height, dynamic_array<uint8_t>& rgba,
+                 ZeltaStr& error);

@@ -1,0 +1,177 @@
+// Images through libpng and libjpeg, into RGBA32 textures. Rows are stored bottom row first, the
+// engine's texture origin, so that texture coordinates with the origin at the bottom left (as the
+// mesh importer makes them) sample the image upright. Mip levels are 2x2 box-filtered.
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+
+#include <jpeglib.h>
+
+#include "Runtime/BaseClasses/ObjectDestruction.h"
+#include "Runtime/GfxDevice/GfxDeviceResources.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Tools/Build/AssetImport.h"
+#include "Tools/Build/BuildOutput.h"
+
+namespace
+{
+bool DecodePng(const dynamic_array<uint8_t>& file, int& width, int& height, dynamic_array<uint8_t>& rgba)
+{
+    png_image image;
+    std::memset(&image, 0, sizeof(image));
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, file.data(), file.size()))
+        return false;
+    image.format = PNG_FORMAT_RGBA;
+    if (image.width == 0 || image.height == 0 || image.width > 16384 || image.height > 16384)
+    {
+        png_image_free(&image);
+        return false;
+    }
+    rgba.resize_uninitialized(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr))
+        return false;
+    width = int(image.width);
+    height = int(image.height);
+    return true;
+}
+
+struct JpegError
+{
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+};
+
+void OnJpegError(j_common_ptr info)
+{
+    std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
+}
+
+bool DecodeJpeg(const dynamic_array<uint8_t>& file, int& width, int& height, dynamic_array<uint8_t>& rgba)
+{
+    jpeg_decompress_struct info;
+    JpegError error;
+    info.err = jpeg_std_error(&error.manager);
+    error.manager.error_exit = OnJpegError;
+    if (setjmp(error.jump) != 0)
+    {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, file.data(), static_cast<unsigned long>(file.size()));
+    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK || info.image_width > 16384 ||
+        info.image_height > 16384)
+    {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    info.out_color_space = JCS_EXT_RGBA;
+    jpeg_start_decompress(&info);
+    width = int(info.output_width);
+    height = int(info.output_height);
+    rgba.resize_uninitialized(size_t(width) * size_t(height) * 4);
+    while (info.output_scanline < info.output_height)
+    {
+        JSAMPROW row = rgba.data() + size_t(info.output_scanline) * size_t(width) * 4;
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return true;
+}
+} // namespace
+
+bool DecodeImage(const ZeltaStr& path, int& width, int& height, dynamic_array<uint8_t>& rgba, ZeltaStr& error)
+{
+    dynamic_array<uint8_t> file(kMemTools);
+    if (!ReadWholeFile(path, file))
+    {
+        error = "cannot read '" + path + "'";
+        return false;
+    }
+    const bool png = file.size() >= 8 && std::memcmp(file.data(), "\x89PNG", 4) == 0;
+    const bool jpeg = file.size() >= 3 && file[0] == 0xFF && file[1] == 0xD8;
+    if ((png && DecodePng(file, width, height, rgba)) || (jpeg && DecodeJpeg(file, width, height, rgba)))
+        return true;
+    error = "'" + path + "' is not a readable PNG or JPEG image";
+    return false;
+}
+
+Texture2D* ImportTexture(const ZeltaStr& path, const rapidjson::Value& options, ZeltaStr& error)
+{
+    bool mipmaps = true;
+    if (options.HasMember("mipmaps"))
+    {
+        if (!options["mipmaps"].IsBool())
+        {
+            error = "\"mipmaps\" must be true or false";
+            return nullptr;
+        }
+        mipmaps = options["mipmaps"].GetBool();
+    }
+    if (options.HasMember("compression") &&
+        (!options["compression"].IsString() || std::strcmp(options["compression"].GetString(), "none") != 0))
+    {
+        error = "\"compression\": only \"none\" (RGBA32) is built so far";
+        return nullptr;
+    }
+    int width = 0, height = 0;
+    dynamic_array<uint8_t> rgba(kMemTools);
+    if (!DecodeImage(path, width, height, rgba, error))
+        return nullptr;
+    // Bottom row first.
+    dynamic_array<uint8_t> chain(kMemTools);
+    const size_t rowBytes = size_t(width) * 4;
+    chain.resize_uninitialized(rgba.size());
+    for (int y = 0; y < height; ++y)
+        std::memcpy(chain.data() + size_t(y) * rowBytes, rgba.data() + size_t(height - 1 - y) * rowBytes,
+                    rowBytes);
+    int levelWidth = width, levelHeight = height;
+    size_t levelStart = 0;
+    while (mipmaps && (levelWidth > 1 || levelHeight > 1))
+    {
+        const int nextWidth = levelWidth > 1 ? levelWidth / 2 : 1;
+        const int nextHeight = levelHeight > 1 ? levelHeight / 2 : 1;
+        const size_t nextStart = chain.size();
+        chain.resize_uninitialized(nextStart + size_t(nextWidth) * size_t(nextHeight) * 4);
+        for (int y = 0; y < nextHeight; ++y)
+        {
+            for (int x = 0; x < nextWidth; ++x)
+            {
+                for (int c = 0; c < 4; ++c)
+                {
+                    unsigned sum = 0;
+                    for (int dy = 0; dy < 2; ++dy)
+                    {
+                        for (int dx = 0; dx < 2; ++dx)
+                        {
+                            const int sx = x * 2 + dx < levelWidth ? x * 2 + dx : levelWidth - 1;
+                            const int sy = y * 2 + dy < levelHeight ? y * 2 + dy : levelHeight - 1;
+                            sum += chain[levelStart + (size_t(sy) * size_t(levelWidth) + size_t(sx)) * 4 +
+                                         size_t(c)];
+                        }
+                    }
+                    chain[nextStart + (size_t(y) * size_t(nextWidth) + size_t(x)) * 4 + size_t(c)] =
+                        uint8_t((sum + 2) / 4);
+                }
+            }
+        }
+        levelStart = nextStart;
+        levelWidth = nextWidth;
+        levelHeight = nextHeight;
+    }
+    Texture2D* texture = static_cast<Texture2D*>(
+        Object::Produce(TypeOf<Texture2D>(), 0, kMemBaseObject, kObjectCreateDefault));
+    texture->Reset();
+    if (!texture->InitTexture(width, height, kTexFormatRGBA32, mipmaps) ||
+        !texture->LoadRawTextureData(chain.data(), chain.size()))
+    {
+        DestroySingleObject(texture);
+        error = "the engine refused the texture of '" + path + "'";
+        return nullptr;
+    }
+    return texture;
+}
