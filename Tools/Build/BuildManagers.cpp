@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "Runtime/BaseClasses/RTTI.h"
+#include "Runtime/Core/EngineVersion.h"
 #include "Runtime/Serialize/GenerateTypeTreeTransfer.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 #include "Tools/Build/BuildContext.h"
@@ -124,6 +125,8 @@ bool BuildManagers(BuildContext& context)
                 scenes.PushBack(rapidjson::Value(("Assets/" + scene + ".scene").c_str(), allocator),
                                 allocator);
             automatic.AddMember("scenes", scenes, allocator);
+            // The class's own default version is older than any data the player accepts.
+            automatic.AddMember("m_Version", rapidjson::StringRef(kZeltaEngineVersion), allocator);
         }
         if (slot.slot == 5)
         {
