@@ -30,6 +30,9 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Scripting/TextAsset.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderVariantCollection.h"
 
 namespace
 {
@@ -54,6 +57,9 @@ ZELTA_CLASS_WITH_CODE(Transform, Transform)
 ZELTA_CLASS_WITH_CODE(Mesh, Mesh)
 ZELTA_CLASS_WITH_CODE(Texture, Texture)
 ZELTA_CLASS_WITH_CODE(Texture2D, Texture2D)
+ZELTA_CLASS_WITH_CODE(Shader, Shader)
+ZELTA_CLASS_WITH_CODE(Material, Material)
+ZELTA_CLASS_WITH_CODE(ShaderVariantCollection, ShaderVariantCollection)
 ZELTA_CLASS_WITH_CODE(ResourceManager, ResourceManager)
 ZELTA_CLASS_WITH_CODE(TimeManager, TimeManager)
 ZELTA_CLASS_WITH_CODE(PlayerSettings, PlayerSettings)

@@ -1,14 +1,38 @@
 #include "Runtime/Shaders/Material.h"
 
-#include <cstring>
-#include <vector>
+#include <strings.h>
 
-#include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/Shaders/Shader.h"
+#include "Runtime/BaseClasses/ObjectCreation.h"
+#include "Runtime/BaseClasses/TypeRecords.h"
+#include "Runtime/Graphics/Texture.h"
 
-Material::Material(Shader* shader) : m_Data(std::make_shared<SharedMaterialData>())
+ZELTA_DEFINE_OBJECT(Material, Material)
+
+Material::Material(MemLabelId label, ObjectCreationMode mode)
+    : NamedObject(label, mode), m_Data(std::make_shared<SharedMaterialData>())
 {
-    SetShader(shader);
+}
+
+Material::~Material() = default;
+
+Material* Material::CreateMaterial(Shader* shader)
+{
+    Material* material = CreateObjectFromCode<Material>(kAwakeCreatedOrInstantiated);
+    material->SetShader(shader);
+    return material;
+}
+
+void Material::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    NamedObject::AwakeFromLoad(mode);
+    UnshareMaterialData();
+    keywords::StringToKeywordSet(m_ShaderKeywords, m_Data->keywords);
+    m_Data->propertiesBuilt = false;
+}
+
+Shader* Material::GetShader() const
+{
+    return dynamic_pptr_cast<Shader>(m_Shader);
 }
 
 void Material::UnshareMaterialData()
@@ -19,50 +43,127 @@ void Material::UnshareMaterialData()
 
 void Material::SetShader(Shader* shader)
 {
+    m_Shader = shader;
+    m_CustomRenderQueue = -1;
+    m_StringTagMap.erase("RenderType");
     UnshareMaterialData();
-    m_Data->shader = shader;
-    // The shader's defaults fill in what the material does not set itself.
-    if (shader)
+    m_Data->propertiesBuilt = false;
+}
+
+void Material::BuildProperties() const
+{
+    SharedMaterialData& data = *m_Data;
+    Shader* shader = GetShader();
+    data.shader = shader;
+    data.properties = shader ? shader->GetDefaultProperties() : ShaderPropertySheet();
+    // The saved values override the defaults; a value the shader does not know is still kept, so a
+    // later shader that knows it finds it.
+    for (const auto& [name, value] : m_SavedProperties.m_Floats)
+        data.properties.SetFloat(Tessark::FastPropertyName(name.c_str()), value);
+    for (const auto& [name, c] : m_SavedProperties.m_Colors)
+        data.properties.SetVector(Tessark::FastPropertyName(name.c_str()), Vector4f(c.r, c.g, c.b, c.a));
+    for (const auto& [name, env] : m_SavedProperties.m_TexEnvs)
     {
-        ShaderPropertySheet merged = shader->GetDefaultProperties();
-        merged.Merge(m_Data->properties);
-        m_Data->properties = merged;
+        if (Texture* texture = dynamic_pptr_cast<Texture>(env.m_Texture))
+            data.properties.SetTexture(Tessark::FastPropertyName(name.c_str()), texture->GetTextureID());
+        data.properties.SetVector(Tessark::FastPropertyName((name + "_ST").c_str()),
+                                  Vector4f(env.m_Scale.x, env.m_Scale.y, env.m_Offset.x, env.m_Offset.y));
     }
+    data.propertiesBuilt = true;
+}
+
+void Material::EnsurePropertiesBuilt() const
+{
+    if (!m_Data->propertiesBuilt || m_Data->shader != GetShader())
+    {
+        const_cast<Material*>(this)->UnshareMaterialData();
+        BuildProperties();
+    }
+}
+
+const ShaderPropertySheet& Material::GetProperties() const
+{
+    EnsurePropertiesBuilt();
+    return m_Data->properties;
 }
 
 void Material::SetFloat(const char* name, float value)
 {
+    m_SavedProperties.m_Floats[name] = value;
+    EnsurePropertiesBuilt();
     UnshareMaterialData();
     m_Data->properties.SetFloat(Tessark::FastPropertyName(name), value);
 }
 
 void Material::SetColor(const char* name, const ColorRGBAf& c)
 {
-    SetVector(name, Vector4f(c.r, c.g, c.b, c.a));
+    m_SavedProperties.m_Colors[name] = c;
+    EnsurePropertiesBuilt();
+    UnshareMaterialData();
+    m_Data->properties.SetVector(Tessark::FastPropertyName(name), Vector4f(c.r, c.g, c.b, c.a));
 }
 
-void Material::SetVector(const char* name, const Vector4f& value)
+void Material::SetVector(const char* name, const Vector4f& v)
 {
+    SetColor(name, ColorRGBAf(v.x, v.y, v.z, v.w));
+}
+
+void Material::SetTexture(const char* name, Texture* texture)
+{
+    m_SavedProperties.m_TexEnvs[name].m_Texture = texture;
+    EnsurePropertiesBuilt();
     UnshareMaterialData();
-    m_Data->properties.SetVector(Tessark::FastPropertyName(name), value);
+    m_Data->properties.SetTexture(Tessark::FastPropertyName(name),
+                                  texture ? texture->GetTextureID() : TextureID());
 }
 
 void Material::SetTexture(const char* name, TextureID texture)
 {
+    EnsurePropertiesBuilt();
     UnshareMaterialData();
     m_Data->properties.SetTexture(Tessark::FastPropertyName(name), texture);
 }
 
+void Material::SetTextureScaleAndOffset(const char* name, const Vector2f& scale, const Vector2f& offset)
+{
+    ZeltaTexEnv& env = m_SavedProperties.m_TexEnvs[name];
+    env.m_Scale = scale;
+    env.m_Offset = offset;
+    EnsurePropertiesBuilt();
+    UnshareMaterialData();
+    m_Data->properties.SetVector(Tessark::FastPropertyName((std::string(name) + "_ST").c_str()),
+                                 Vector4f(scale.x, scale.y, offset.x, offset.y));
+}
+
 float Material::GetFloat(const char* name) const
 {
-    const float* v = m_Data->properties.FindFloat(Tessark::FastPropertyName(name));
+    const float* v = GetProperties().FindFloat(Tessark::FastPropertyName(name));
     return v ? *v : 0.0f;
+}
+
+Vector4f Material::GetVector(const char* name) const
+{
+    const Vector4f* v = GetProperties().FindVector(Tessark::FastPropertyName(name));
+    return v ? *v : Vector4f(0, 0, 0, 0);
 }
 
 ColorRGBAf Material::GetColor(const char* name) const
 {
-    const Vector4f* v = m_Data->properties.FindVector(Tessark::FastPropertyName(name));
-    return v ? ColorRGBAf(v->x, v->y, v->z, v->w) : ColorRGBAf(0, 0, 0, 0);
+    const Vector4f v = GetVector(name);
+    return ColorRGBAf(v.x, v.y, v.z, v.w);
+}
+
+TextureID Material::GetTextureID(const char* name) const
+{
+    const TextureID* id = GetProperties().FindTexture(Tessark::FastPropertyName(name));
+    return id ? *id : TextureID();
+}
+
+bool Material::HasProperty(const char* name) const
+{
+    const Tessark::FastPropertyName id(name);
+    const ShaderPropertySheet& sheet = GetProperties();
+    return sheet.FindFloat(id) || sheet.FindVector(id) || sheet.FindMatrix(id) || sheet.FindTexture(id);
 }
 
 void Material::EnableKeyword(const std::string& name)
@@ -72,6 +173,7 @@ void Material::EnableKeyword(const std::string& name)
         return;
     UnshareMaterialData();
     m_Data->keywords.set(size_t(index));
+    keywords::KeywordSetToString(m_Data->keywords, m_ShaderKeywords);
 }
 
 void Material::DisableKeyword(const std::string& name)
@@ -81,6 +183,7 @@ void Material::DisableKeyword(const std::string& name)
         return;
     UnshareMaterialData();
     m_Data->keywords.reset(size_t(index));
+    keywords::KeywordSetToString(m_Data->keywords, m_ShaderKeywords);
 }
 
 bool Material::IsKeywordEnabled(const std::string& name) const
@@ -93,87 +196,67 @@ void Material::SetShaderKeywords(const std::string& names)
 {
     UnshareMaterialData();
     keywords::StringToKeywordSet(names, m_Data->keywords);
+    keywords::KeywordSetToString(m_Data->keywords, m_ShaderKeywords);
 }
 
 std::string Material::GetShaderKeywords() const
 {
-    std::string text;
-    keywords::KeywordSetToString(m_Data->keywords, text);
-    return text;
+    return m_ShaderKeywords;
 }
 
-bool Material::SetPassFast(GfxDevice& device, const ShaderKeywordSet& contextKeywords,
-                           const MaterialPropertyBlock* block)
+int Material::GetActualRenderQueue() const
 {
-    const ShaderKeywordSet wanted = m_Data->keywords | contextKeywords;
-    Shader* shader = m_Data->shader;
-    Tessark::SubProgram* sub = nullptr;
-    if (shader && shader->IsSupported())
-        sub = shader->GetProgram().GetMatchingSubProgram(wanted, &device);
-    if (!sub && Shader::GetDefault() && Shader::GetDefault() != shader && Shader::GetDefault()->IsSupported())
-        sub = Shader::GetDefault()->GetProgram().GetMatchingSubProgram(wanted, &device);
-    if (!sub || !sub->gpuProgram)
-        return false;
+    if (m_CustomRenderQueue >= 0)
+        return m_CustomRenderQueue;
+    Shader* shader = GetShader();
+    return shader ? shader->GetRenderQueue() : 2000;
+}
 
-    const GpuProgramParameters& params = sub->params;
-    std::vector<uint8_t> values(params.m_ValuesSize, 0);
-    const ShaderPropertySheet* sheets[2] = {block ? &block->GetSheet() : nullptr, &m_Data->properties};
-    for (const GpuProgramValueParam& p : params.m_ValueParams)
-    {
-        const Tessark::FastPropertyName name(p.name.c_str());
-        if (name.IsBuiltin())
-            continue; // the device supplies its own values
-        const size_t bytes = size_t(p.WordCount()) * 4;
-        if (p.bufferOffset > values.size() || bytes > values.size() - p.bufferOffset)
-            continue;
-        for (const ShaderPropertySheet* sheet : sheets)
-        {
-            if (!sheet)
-                continue;
-            uint32_t count = 0;
-            const void* src = nullptr;
-            size_t available = 0;
-            if (p.rows == 4)
-            {
-                src = sheet->FindMatrix(name);
-                available = sizeof(Matrix4x4f);
-            }
-            else if (const Vector4f* v = sheet->FindVector(name, &count))
-            {
-                src = v;
-                available = size_t(count) * sizeof(Vector4f);
-            }
-            else if (const float* f = sheet->FindFloat(name))
-            {
-                src = f;
-                available = sizeof(float);
-            }
-            if (src)
-            {
-                std::memcpy(values.data() + p.bufferOffset, src, available < bytes ? available : bytes);
-                break;
-            }
-        }
-    }
-    std::vector<GfxTextureParam> textures;
-    for (const GpuProgramTextureParam& t : params.m_TextureParams)
-    {
-        const Tessark::FastPropertyName name(t.name.c_str());
-        const TextureID* id = nullptr;
-        for (const ShaderPropertySheet* sheet : sheets)
-            if (sheet && (id = sheet->FindTexture(name)) != nullptr)
-                break;
-        if (!id)
-            continue;
-        GfxTextureParam bound;
-        bound.textureID = *id;
-        bound.samplerUnit = t.samplerUnit;
-        bound.dimension = t.dimension;
-        textures.push_back(bound);
-    }
-    if (!textures.empty())
-        device.SetTextures(kShaderFragment, int(textures.size()), textures.data());
-    device.SetShaders(sub->gpuProgram, &params, values.data());
-    device.AddSetPassStat();
-    return true;
+std::string Material::GetTag(const std::string& tag, bool searchShader, const std::string& fallback) const
+{
+    for (const auto& [key, value] : m_StringTagMap)
+        if (strcasecmp(key.c_str(), tag.c_str()) == 0)
+            return value;
+    Shader* shader = GetShader();
+    if (searchShader && shader && shader->IsSupported() && shader->GetSubShaderCount() > 0)
+        if (const std::string* value =
+                shader->GetSubShader(shader->GetActiveSubShaderIndex()).tags.Find(tag.c_str()))
+            return *value;
+    return fallback;
+}
+
+void Material::SetOverrideTag(const std::string& tag, const std::string& value)
+{
+    if (value.empty())
+        m_StringTagMap.erase(tag);
+    else
+        m_StringTagMap[tag] = value;
+}
+
+int Material::GetPassCount() const
+{
+    Shader* shader = GetShader();
+    return shader ? shader->GetPassCount() : 0;
+}
+
+int Material::FindPass(const std::string& name) const
+{
+    Shader* shader = GetShader();
+    if (!shader)
+        return -1;
+    for (int i = 0; i < shader->GetPassCount(); ++i)
+        if (strcasecmp(shader->GetPass(i)->name.c_str(), name.c_str()) == 0)
+            return i;
+    return -1;
+}
+
+void Material::CopyPropertiesFromMaterial(const Material& other)
+{
+    m_Shader = other.m_Shader;
+    m_ShaderKeywords = other.m_ShaderKeywords;
+    m_LightmapFlags = other.m_LightmapFlags;
+    m_CustomRenderQueue = other.m_CustomRenderQueue;
+    m_StringTagMap = other.m_StringTagMap;
+    m_SavedProperties = other.m_SavedProperties;
+    m_Data = other.m_Data;
 }

@@ -192,10 +192,10 @@ TEST_F(ClassTable, ClassesWithoutCodeProduceNullWithOneMessagePerClass)
     LogCapture log;
     EXPECT_EQ(Object::Produce(kClassTerrainData, 0, kMemBaseObject, kObjectCreateDefault), nullptr);
     EXPECT_EQ(Object::Produce(kClassTerrainData, 0, kMemBaseObject, kObjectCreateDefault), nullptr);
-    EXPECT_EQ(Object::Produce(kClassMaterial, 0, kMemBaseObject, kObjectCreateDefault), nullptr);
+    EXPECT_EQ(Object::Produce(kClassFlare, 0, kMemBaseObject, kObjectCreateDefault), nullptr);
     EXPECT_EQ(Object::Produce(kClassNamedObject, 0, kMemBaseObject, kObjectCreateDefault), nullptr);
     EXPECT_EQ(log.Count("class 'TerrainData' (156)"), 1u);
-    EXPECT_EQ(log.Count("class 'Material' (21)"), 1u);
+    EXPECT_EQ(log.Count("class 'Flare' (121)"), 1u);
     EXPECT_EQ(log.Count("abstract class 'NamedObject'"), 1u);
 }
 

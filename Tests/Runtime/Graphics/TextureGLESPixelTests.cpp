@@ -6,10 +6,9 @@
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Texture2D.h"
-#include "Runtime/Shaders/Material.h"
-#include "Runtime/Shaders/Shader.h"
 #include "Tests/Runtime/BaseClasses/ObjectTestSupport.h"
 #include "Tests/Runtime/GfxDevice/GfxGLESTestSupport.h"
+#include "Tests/Runtime/Shaders/ShaderTestSupport.h"
 
 namespace
 {
@@ -32,7 +31,8 @@ protected:
         ShaderPlatformBlobs blobs;
         ASSERT_TRUE(AddPlatformBlob(blobs, GetShaderCompilerPlatform(Dev().GetRenderer()),
                                     BuildProgramBlock(entries)));
-        ASSERT_TRUE(m_Shader.CreateFromBlob(blobs, {{"", 0}}, Dev().GetRenderer()));
+        m_Shader = CreateObjectFromCode<Shader>(kAwakeDefault);
+        ASSERT_TRUE(m_Shader->CreateFromBlob(blobs, {{"", 0}}, Dev().GetRenderer()));
 
         // A full-screen quad, UVs 0..1.
         m_Mesh = CreateObjectFromCode<Mesh>(kAwakeDefault);
@@ -58,18 +58,19 @@ protected:
             DestroySingleObject(m_Mesh);
         if (m_Texture)
             DestroySingleObject(m_Texture);
-        m_Shader.ReleaseGpuPrograms(Dev());
+        if (m_Shader)
+            DestroySingleObject(m_Shader); // releases its programs while the device lives
         SetGfxDevice(nullptr);
         GLESDeviceTest::TearDown();
     }
 
     std::vector<uint8_t> Draw()
     {
-        Material material(&m_Shader);
-        material.SetTexture("_MainTex", m_Texture->GetTextureID());
-        material.SetColor("_Tint", ColorRGBAf(1, 1, 1, 1));
+        ScopedMaterial material(m_Shader);
+        material->SetTexture("_MainTex", m_Texture);
+        material->SetColor("_Tint", ColorRGBAf(1, 1, 1, 1));
         Dev().Clear(kGfxClearColor, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
-        EXPECT_TRUE(material.SetPassFast(Dev()));
+        EXPECT_TRUE(material->SetPassFast(Dev()));
         MeshBuffers buffers;
         EXPECT_TRUE(m_Mesh->GetMeshBuffers(buffers));
         ChannelAssigns channels;
@@ -81,7 +82,7 @@ protected:
         return ReadBack();
     }
 
-    Shader m_Shader{"Test/Texture"};
+    Shader* m_Shader = nullptr;
     Mesh* m_Mesh = nullptr;
     Texture2D* m_Texture = nullptr;
 };

@@ -1,14 +1,14 @@
 // A mesh drawn with a material through the OpenGL ES device on llvmpipe: the material's colour, a
 // property block over it, and a keyword switching the variant, read back as pixels.
+#include <memory>
 #include <vector>
 
 #include "Runtime/BaseClasses/ObjectCreation.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
-#include "Runtime/Shaders/Material.h"
-#include "Runtime/Shaders/Shader.h"
 #include "Tests/Runtime/BaseClasses/ObjectTestSupport.h"
 #include "Tests/Runtime/GfxDevice/GfxGLESTestSupport.h"
+#include "Tests/Runtime/Shaders/ShaderTestSupport.h"
 
 namespace
 {
@@ -49,6 +49,7 @@ protected:
         SetGfxDevice(&Dev());
         BeginFlatFrame();
 
+        m_Shader = std::make_unique<ScopedObject<Shader>>("Test/Tint");
         std::vector<std::vector<uint8_t>> entries(2);
         const ShaderGpuProgramType type = IsExactGLES2Run() ? kShaderGpuProgramGLES2 : kShaderGpuProgramGLES3;
         GpuProgramDesc desc;
@@ -59,8 +60,9 @@ protected:
         ShaderPlatformBlobs blobs;
         ASSERT_TRUE(AddPlatformBlob(blobs, GetShaderCompilerPlatform(Dev().GetRenderer()),
                                     BuildProgramBlock(entries)));
-        ASSERT_TRUE(m_Shader.CreateFromBlob(blobs, {{"", 0}, {"TEST_BLUE", 1}}, Dev().GetRenderer()));
-        m_Shader.GetDefaultProperties().SetVector(Tessark::FastPropertyName("_Color"), Vector4f(1, 1, 1, 1));
+        ASSERT_TRUE((*m_Shader)->CreateFromBlob(blobs, {{"", 0}, {"TEST_BLUE", 1}}, Dev().GetRenderer()));
+        (*m_Shader)->GetDefaultProperties().SetVector(Tessark::FastPropertyName("_Color"),
+                                                      Vector4f(1, 1, 1, 1));
 
         m_Mesh = CreateObjectFromCode<Mesh>(kAwakeDefault);
         const Vector3f quad[4] = {{-0.5f, -0.5f, 0}, {-0.5f, 0.5f, 0}, {0.5f, 0.5f, 0}, {0.5f, -0.5f, 0}};
@@ -74,7 +76,7 @@ protected:
     {
         if (m_Mesh)
             DestroySingleObject(m_Mesh);
-        m_Shader.ReleaseGpuPrograms(Dev());
+        m_Shader.reset(); // releases its programs while the device lives
         SetGfxDevice(nullptr);
         GLESDeviceTest::TearDown();
     }
@@ -93,30 +95,31 @@ protected:
         return ReadBack();
     }
 
-    Shader m_Shader{"Test/Tint"};
+    std::unique_ptr<ScopedObject<Shader>> m_Shader;
     Mesh* m_Mesh = nullptr;
 };
 } // namespace
 
 TEST_F(GLESMaterialPixels, MaterialColourBlockAndKeywordDecideThePixels)
 {
-    Material material(&m_Shader);
-    material.SetColor("_Color", ColorRGBAf(1, 0.5f, 0, 1));
-    std::vector<uint8_t> pixels = Draw(material);
+    ScopedMaterial material(m_Shader->Get());
+    material->SetColor("_Color", ColorRGBAf(1, 0.5f, 0, 1));
+    std::vector<uint8_t> pixels = Draw(*material);
     ExpectColor(Pixel(pixels, 32, 32), 255, 128, 0);
     ExpectColor(Pixel(pixels, 4, 4), 0, 0, 0);
 
     MaterialPropertyBlock block;
     block.SetColor("_Color", ColorRGBAf(0, 1, 0, 1));
-    pixels = Draw(material, &block);
+    pixels = Draw(*material, &block);
     ExpectColor(Pixel(pixels, 32, 32), 0, 255, 0);
-    EXPECT_EQ(material.GetColor("_Color").g, 0.5f); // the block left the material alone
+    EXPECT_EQ(material->GetColor("_Color").g, 0.5f); // the block left the material alone
 
-    Material blue = material;
-    blue.EnableKeyword("TEST_BLUE");
-    pixels = Draw(blue);
+    ScopedMaterial blue(nullptr);
+    blue->CopyPropertiesFromMaterial(*material);
+    blue->EnableKeyword("TEST_BLUE");
+    pixels = Draw(*blue);
     ExpectColor(Pixel(pixels, 32, 32), 0, 0, 255);
-    pixels = Draw(material);
+    pixels = Draw(*material);
     ExpectColor(Pixel(pixels, 32, 32), 255, 128, 0);
 }
 
@@ -124,15 +127,15 @@ TEST_F(GLESMaterialPixels, UnsupportedShaderDrawsAsTheDefaultShader)
 {
     ShaderPlatformBlobs broken;
     AddPlatformBlob(broken, 12345, BuildProgramBlock({})); // no entry for this device's platform
-    Shader unsupported("Test/Broken");
-    EXPECT_FALSE(unsupported.CreateFromBlob(broken, {{"", 0}}, Dev().GetRenderer()));
-    Material material(&unsupported);
-    material.SetColor("_Color", ColorRGBAf(0, 1, 1, 1));
+    ScopedObject<Shader> unsupported("Test/Broken");
+    EXPECT_FALSE(unsupported->CreateFromBlob(broken, {{"", 0}}, Dev().GetRenderer()));
+    ScopedMaterial material(unsupported.Get());
+    material->SetColor("_Color", ColorRGBAf(0, 1, 1, 1));
 
     Dev().Clear(kGfxClearColor, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
-    EXPECT_FALSE(material.SetPassFast(Dev())); // no default shader yet: nothing to bind
-    Shader::SetDefault(&m_Shader);
-    const std::vector<uint8_t> pixels = Draw(material);
+    EXPECT_FALSE(material->SetPassFast(Dev())); // no default shader yet: nothing to bind
+    Shader::SetDefault(m_Shader->Get());
+    const std::vector<uint8_t> pixels = Draw(*material);
     Shader::SetDefault(nullptr);
     ExpectColor(Pixel(pixels, 32, 32), 0, 255, 255);
 }

@@ -6,10 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Shaders/GpuPrograms/ShaderBlob.h"
-#include "Runtime/Shaders/Material.h"
-#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Tests/Runtime/BaseClasses/LogCapture.h"
+#include "Tests/Runtime/Shaders/ShaderTestSupport.h"
 
 namespace
 {
@@ -169,19 +168,19 @@ TEST(ShaderBlob, DamagedBlobsMakeTheShaderUnsupported)
     {
         ShaderPlatformBlobs blobs = TwoEntryBlobs();
         c.damage(blobs);
-        Shader shader("Damaged");
+        ScopedObject<Shader> shader("Damaged");
         LogCapture log;
-        EXPECT_FALSE(shader.CreateFromBlob(blobs, {{"", 0}}, kGfxRendererOpenGLES3x)) << c.name;
-        EXPECT_FALSE(shader.IsSupported()) << c.name;
+        EXPECT_FALSE(shader->CreateFromBlob(blobs, {{"", 0}}, kGfxRendererOpenGLES3x)) << c.name;
+        EXPECT_FALSE(shader->IsSupported()) << c.name;
         const std::string text = log.Text();
         EXPECT_NE(text.find(c.message), std::string::npos) << c.name << ": " << text;
         EXPECT_NE(text.find("Setting to default shader."), std::string::npos) << c.name;
     }
     // A blob index past the entry count, and an entry table pointing outside its block.
-    Shader shader("Index");
+    ScopedObject<Shader> shader("Index");
     {
         LogCapture log;
-        EXPECT_FALSE(shader.CreateFromBlob(TwoEntryBlobs(), {{"", 2}}, kGfxRendererOpenGLES3x));
+        EXPECT_FALSE(shader->CreateFromBlob(TwoEntryBlobs(), {{"", 2}}, kGfxRendererOpenGLES3x));
         EXPECT_NE(log.Text().find("Shader blob index 2 lies outside the blob"), std::string::npos);
     }
     std::vector<uint8_t> block = BuildProgramBlock({Entry("x")});
@@ -226,21 +225,23 @@ TEST(ShaderProgram, VariantSelectionScoresKeywordSets)
 
 TEST(Material, CopiesShareDataUntilOneChanges)
 {
-    Shader shader("Plain");
-    shader.GetDefaultProperties().SetVector(Tessark::FastPropertyName("_Color"), Vector4f(1, 1, 1, 1));
-    Material a(&shader);
-    EXPECT_EQ(a.GetColor("_Color").r, 1.0f);
-    Material b = a;
-    EXPECT_TRUE(a.SharesDataWith(b));
-    b.SetColor("_Color", ColorRGBAf(0, 1, 0, 1));
-    EXPECT_FALSE(a.SharesDataWith(b));
-    EXPECT_EQ(a.GetColor("_Color").g, 1.0f);
-    EXPECT_EQ(a.GetColor("_Color").r, 1.0f);
-    EXPECT_EQ(b.GetColor("_Color").r, 0.0f);
-    Material c = a;
-    c.EnableKeyword("MAT_KEY");
-    EXPECT_TRUE(c.IsKeywordEnabled("MAT_KEY"));
-    EXPECT_FALSE(a.IsKeywordEnabled("MAT_KEY"));
-    c.SetShaderKeywords("SPOT  POINT");
-    EXPECT_EQ(c.GetShaderKeywords(), "POINT SPOT");
+    ScopedObject<Shader> shader("Plain");
+    shader->GetDefaultProperties().SetVector(Tessark::FastPropertyName("_Color"), Vector4f(1, 1, 1, 1));
+    ScopedMaterial a(shader.Get());
+    EXPECT_EQ(a->GetColor("_Color").r, 1.0f);
+    ScopedMaterial b(nullptr);
+    b->CopyPropertiesFromMaterial(*a);
+    EXPECT_TRUE(a->SharesDataWith(*b));
+    b->SetColor("_Color", ColorRGBAf(0, 1, 0, 1));
+    EXPECT_FALSE(a->SharesDataWith(*b));
+    EXPECT_EQ(a->GetColor("_Color").g, 1.0f);
+    EXPECT_EQ(a->GetColor("_Color").r, 1.0f);
+    EXPECT_EQ(b->GetColor("_Color").r, 0.0f);
+    ScopedMaterial c(nullptr);
+    c->CopyPropertiesFromMaterial(*a);
+    c->EnableKeyword("MAT_KEY");
+    EXPECT_TRUE(c->IsKeywordEnabled("MAT_KEY"));
+    EXPECT_FALSE(a->IsKeywordEnabled("MAT_KEY"));
+    c->SetShaderKeywords("SPOT  POINT");
+    EXPECT_EQ(c->GetShaderKeywords(), "POINT SPOT");
 }

@@ -1,0 +1,90 @@
+// Binding a material's pass: the variant for its keywords, its values (a property block over them)
+// and its textures.
+#include <cstring>
+#include <vector>
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Shaders/Material.h"
+
+bool Material::SetPassFast(GfxDevice& device, const ShaderKeywordSet& contextKeywords,
+                           const MaterialPropertyBlock* block, int pass)
+{
+    // Shaders loaded since the last draw learn now which of their passes the device can run.
+    if (Shader::HasShadersToCheck())
+        Shader::HandleShadersWithErrors(device);
+    const ShaderPropertySheet& properties = GetProperties();
+    const ShaderKeywordSet wanted = m_Data->keywords | contextKeywords;
+    Shader* shader = GetShader();
+    Tessark::SubProgram* sub = nullptr;
+    if (shader && shader->IsSupported())
+        if (Tessark::Pass* p = shader->GetPass(pass))
+            sub = p->program.GetMatchingSubProgram(wanted, &device);
+    Shader* fallback = Shader::GetDefault();
+    if (!sub && fallback && fallback != shader && fallback->IsSupported())
+        if (Tessark::Pass* p = fallback->GetPass(0))
+            sub = p->program.GetMatchingSubProgram(wanted, &device);
+    if (!sub || !sub->gpuProgram)
+        return false;
+
+    const GpuProgramParameters& params = sub->params;
+    std::vector<uint8_t> values(params.m_ValuesSize, 0);
+    const ShaderPropertySheet* sheets[2] = {block ? &block->GetSheet() : nullptr, &properties};
+    for (const GpuProgramValueParam& p : params.m_ValueParams)
+    {
+        const Tessark::FastPropertyName name(p.name.c_str());
+        if (name.IsBuiltin())
+            continue; // the device supplies its own values
+        const size_t bytes = size_t(p.WordCount()) * 4;
+        if (p.bufferOffset > values.size() || bytes > values.size() - p.bufferOffset)
+            continue;
+        for (const ShaderPropertySheet* sheet : sheets)
+        {
+            if (!sheet)
+                continue;
+            uint32_t count = 0;
+            const void* src = nullptr;
+            size_t available = 0;
+            if (p.rows == 4)
+            {
+                src = sheet->FindMatrix(name);
+                available = sizeof(Matrix4x4f);
+            }
+            else if (const Vector4f* v = sheet->FindVector(name, &count))
+            {
+                src = v;
+                available = size_t(count) * sizeof(Vector4f);
+            }
+            else if (const float* f = sheet->FindFloat(name))
+            {
+                src = f;
+                available = sizeof(float);
+            }
+            if (src)
+            {
+                std::memcpy(values.data() + p.bufferOffset, src, available < bytes ? available : bytes);
+                break;
+            }
+        }
+    }
+    std::vector<GfxTextureParam> textures;
+    for (const GpuProgramTextureParam& t : params.m_TextureParams)
+    {
+        const Tessark::FastPropertyName name(t.name.c_str());
+        const TextureID* id = nullptr;
+        for (const ShaderPropertySheet* sheet : sheets)
+            if (sheet && (id = sheet->FindTexture(name)) != nullptr)
+                break;
+        if (!id)
+            continue;
+        GfxTextureParam bound;
+        bound.textureID = *id;
+        bound.samplerUnit = t.samplerUnit;
+        bound.dimension = t.dimension;
+        textures.push_back(bound);
+    }
+    if (!textures.empty())
+        device.SetTextures(kShaderFragment, int(textures.size()), textures.data());
+    device.SetShaders(sub->gpuProgram, &params, values.data());
+    device.AddSetPassStat();
+    return true;
+}
