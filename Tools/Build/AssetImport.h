@@ -7,6 +7,7 @@
 #include "Runtime/Core/ZeltaStr.h"
 
 class Mesh;
+class Shader;
 class Texture2D;
 
 // glTF 2.0 (.gltf, .glb), OBJ and FBX through Assimp: triangulated, with normals made where the file
@@ -17,6 +18,10 @@ Mesh* ImportMesh(const ZeltaStr& path, const rapidjson::Value& options, ZeltaStr
 // PNG and JPEG. Options: "mipmaps" (bool, default true), "compression": "none" (RGBA32, default),
 // "dxt1" or "dxt5".
 Texture2D* ImportTexture(const ZeltaStr& path, const rapidjson::Value& options, ZeltaStr& error);
+
+// GLSL with the builder's property-and-pass header (see README.md). The shader's name is "#shader"'s
+// or, without one, the asset's.
+Shader* ImportShader(const ZeltaStr& path, const rapidjson::Value& options, ZeltaStr& error);
 
 // Decodes PNG or JPEG to 8-bit RGBA rows, top row first.
 bool DecodeImage(const ZeltaStr& path, int& width, int& height, dynamic_array<uint8_t>& rgba,

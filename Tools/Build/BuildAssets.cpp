@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/RTTI.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Tools/Build/AssetImport.h"
 #include "Tools/Build/BuildContext.h"
 #include "Tools/Build/BuildSteps.h"
@@ -29,11 +30,16 @@ bool ImportAsset(BuildContext& context, BuildFile& file, const rapidjson::Value&
         object = ImportMesh(path, asset, error);
     else if (std::strcmp(className, "Texture2D") == 0)
         object = ImportTexture(path, asset, error);
+    else if (std::strcmp(className, "Shader") == 0)
+        object = ImportShader(path, asset, error);
     else
         return context.Fail(where, ZeltaStr("class '") + className + "' cannot be imported from a file");
     if (object == nullptr)
         return context.Fail(where, error);
     static_cast<NamedObject*>(object)->SetName(asset["name"].GetString());
+    if (Shader* shader = dynamic_cast<Shader*>(object);
+        shader != nullptr && shader->GetParsedForm().m_Name.empty())
+        shader->GetParsedForm().m_Name = asset["name"].GetString();
     if (asset.HasMember("fields"))
     {
         // The imported object's own bytes are the defaults the fields go over.

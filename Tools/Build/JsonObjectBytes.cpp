@@ -102,6 +102,10 @@ public:
     {
         if (json != nullptr && json->IsNull() && !IsPPtr(node))
             json = nullptr;
+        // An element the defaults do not have has no default values either: zeros would silently
+        // stand in for what the class would have set (a texture scale of 0), so every field is due.
+        if (json == nullptr && write && m_NewElementDepth > 0)
+            return Fail(path, "not given (a new array or map element needs every field)");
         const TypeTreeIterator first = node.Children();
         bool ok;
         if (node.GetNode()->m_IsArray != 0)
@@ -418,6 +422,7 @@ private:
     const uint8_t* m_Source;
     size_t m_SourceSize;
     size_t m_SourcePosition = 0;
+    int m_NewElementDepth = 0;
     JsonReferenceResolver* m_Resolver;
     dynamic_array<uint8_t>& m_Out;
     ZeltaStr m_Error;

@@ -28,7 +28,8 @@ public:
 // for all defaults) when it names it, else from `defaults` (the bytes the class writes for a new
 // object; null means zeros and empty arrays). Struct fields take a JSON object of their fields or an
 // array of their values in order; arrays take a JSON array; strings a JSON string; PPtrs a reference
-// text for `resolver`, null, or {"m_FileID", "m_PathID"}. False with `error` naming the field path
+// text for `resolver`, null, or {"m_FileID", "m_PathID"}. Elements beyond those of the defaults must
+// give every field: there is nothing to take a missing one from. False with `error` naming the field path
 // ("m_LocalPosition.x: ...") when a field is unknown or a value does not fit its type.
 bool WriteObjectBytesFromJson(const TypeTree& tree, const uint8_t* defaults, size_t defaultSize,
                               const rapidjson::Value* fields, JsonReferenceResolver* resolver,
