@@ -298,6 +298,7 @@ private:
             if (write)
                 Put(&newCount, sizeof(newCount));
             const TypeTreeIterator key = element.Children();
+            ++m_NewElementDepth;
             for (auto member = json->MemberBegin(); member != json->MemberEnd(); ++member)
             {
                 const ZeltaStr at = Child(path, member->name.GetString());
@@ -305,6 +306,7 @@ private:
                     !Emit(key.Next(), &member->value, false, write, at))
                     return false;
             }
+            --m_NewElementDepth;
         }
         else if (json != nullptr && !json->IsArray())
             return Fail(path, (ZeltaStr("expected an array, found ") + JsonTypeName(*json)).c_str());
@@ -319,10 +321,13 @@ private:
                 char index[24];
                 std::snprintf(index, sizeof(index), "[%d]", int(i));
                 const ZeltaStr at = path + index;
+                const int fresh = i < newCount && (i >= count || !fromSource) ? 1 : 0;
+                m_NewElementDepth += fresh;
                 const bool ok =
                     i < newCount ? Emit(element, json != nullptr ? &(*json)[rapidjson::SizeType(i)] : nullptr,
                                         fromSource && i < count, write, at)
                                  : Emit(element, nullptr, true, false, at);
+                m_NewElementDepth -= fresh;
                 if (!ok)
                     return false;
             }
