@@ -23,6 +23,7 @@ public:
     // `relativePath` uses '/' and stays below the output folder.
     void AddFile(const ZeltaStr& relativePath, dynamic_array<uint8_t>&& bytes);
     void AddFile(const ZeltaStr& relativePath, const void* bytes, size_t size);
+    void RemoveFile(const ZeltaStr& relativePath) { m_Files.erase(relativePath); }
     bool HasFile(const ZeltaStr& relativePath) const { return m_Files.count(relativePath) != 0; }
     const FileMap& GetFiles() const { return m_Files; }
 

@@ -10,6 +10,8 @@ bool BuildScenes(BuildContext& context);
 bool BuildPreloadData(BuildContext& context);
 // Assets of "assets": imported models and textures and objects described field by field.
 bool BuildAssets(BuildContext& context);
+// With "pack": the data folder's serialized files moved into the archive "data.zelta3d".
+bool BuildPackedData(BuildContext& context);
 // The C# scripts compiled into the game assembly, with one MonoScript record per class.
 bool BuildScripts(BuildContext& context);
 

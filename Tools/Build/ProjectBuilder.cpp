@@ -17,9 +17,9 @@ namespace fs = std::filesystem;
 
 namespace
 {
-const char* const kTopLevelKeys[] = {"name",     "player", "input",   "tags",  "audio",
-                                     "graphics", "time",   "physics", "build", "quality",
-                                     "scripts",  "assets", "scenes",  "splash"};
+const char* const kTopLevelKeys[] = {"name",     "player", "input",   "tags",   "audio",
+                                     "graphics", "time",   "physics", "build",  "quality",
+                                     "scripts",  "assets", "scenes",  "splash", "pack"};
 
 bool WriteSerializedFile(BuildContext& context, BuildFile& file)
 {
@@ -197,7 +197,7 @@ int BuildProject(const ZeltaStr& project, const ZeltaStr& outputFolder, const Bu
             return 1;
     }
     if (!AddManagedAssemblies(context) || !AddSplash(context) ||
-        !AddBuiltinResources(context, options.builtinResources))
+        !AddBuiltinResources(context, options.builtinResources) || !BuildPackedData(context))
         return 1;
     BuildOutput::CommitCounts counts;
     ZeltaStr error;

@@ -277,3 +277,34 @@ TEST_F(BuildProjectTest, ScriptCompileErrorShowsTheCompilersMessage)
     EXPECT_FALSE(fs::exists(m_App));
 }
 } // namespace
+
+namespace
+{
+// Packed, the data folder holds the archive and the assemblies; the archive's files are the bytes
+// the unpacked build writes, and a second build of the same project rewrites nothing.
+TEST_F(BuildProjectTest, PackPutsTheSerializedFilesIntoTheArchive)
+{
+    ASSERT_EQ(Build().status, 0);
+    const fs::path plain = Path("plain");
+    fs::rename(m_App, plain);
+    std::string project = kProject;
+    project.insert(1, "\"pack\": true,");
+    WriteText(m_Project / "project.json", project);
+    ToolRun run = Build();
+    ASSERT_EQ(run.status, 0) << run.err;
+    const fs::path data = m_App / "resources/Data";
+    EXPECT_TRUE(fs::is_regular_file(data / "data.zelta3d"));
+    EXPECT_FALSE(fs::exists(data / "level0"));
+    EXPECT_TRUE(fs::is_regular_file(data / "Managed/Assembly-CSharp.dll"));
+    run = Run((ToolsFolder() / "Inspect/zelta-inspect").string(),
+              "extract " + (data / "data.zelta3d").string() + " " + Path("extracted"));
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const char* name :
+         {"globalgamemanagers", "globalgamemanagers.assets", "level0", "level1", "sharedassets0.assets"})
+        EXPECT_EQ(ReadText(fs::path(Path("extracted")) / name), ReadText(plain / "resources/Data" / name))
+            << name;
+    run = Build();
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("0 file(s) written"), std::string::npos) << run.out;
+}
+} // namespace
