@@ -28,9 +28,8 @@
 
 namespace fs = std::filesystem;
 
-#ifndef ZELTA_BUILD_SCRIPT_FIELDS_SOURCE
-#error "the build names the reflection program's source"
-#endif
+// The text of Managed/ScriptFields.cs, compiled into the builder.
+extern const char kScriptFieldsSource[];
 
 namespace
 {
@@ -318,8 +317,14 @@ bool BuildScripts(BuildContext& context)
         return context.Fail("\"scripts\"", "the compiler wrote no assembly");
 
     const ZeltaStr lister = temporary.path + "/ScriptFields.exe";
+    const ZeltaStr listerSource = temporary.path + "/ScriptFields.cs";
+    if (std::FILE* file = std::fopen(listerSource.c_str(), "wb"))
+    {
+        std::fputs(kScriptFieldsSource, file);
+        std::fclose(file);
+    }
     output.clear();
-    if (RunProgram({"mcs", "-nologo", "-out:" + lister, ZELTA_BUILD_SCRIPT_FIELDS_SOURCE}, output) != 0)
+    if (RunProgram({"mcs", "-nologo", "-out:" + lister, listerSource}, output) != 0)
         return context.Fail("\"scripts\"", "cannot compile the script field lister:\n" + output);
     output.clear();
     if (RunProgram({"mono", lister, assembly, context.engineAssemblyPath}, output) != 0)
