@@ -32,6 +32,9 @@ std::vector<std::string> SplitWords(const std::string& text)
     std::string word;
     while (in >> word)
     {
+        // A header line may end in a comment.
+        if (word.compare(0, 2, "//") == 0)
+            break;
         if (word[0] == '"')
         {
             // A quoted description runs to its closing quote.
