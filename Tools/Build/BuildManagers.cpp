@@ -68,13 +68,6 @@ struct PreloadDataRecord
 
 bool AddPreloadData(BuildContext& context, BuildFile& file, const BuildVector<BuildTarget>& targets)
 {
-    static std::shared_ptr<TypeTree> s_Tree;
-    if (s_Tree == nullptr)
-    {
-        s_Tree = std::make_shared<TypeTree>(kMemTypeTree);
-        PreloadDataRecord record;
-        GenerateTypeTreeForValue(record, "PreloadData", *s_Tree, kTransferPersistentIDs);
-    }
     rapidjson::Document fields;
     fields.SetObject();
     rapidjson::Value list(rapidjson::kArrayType);
@@ -86,6 +79,17 @@ bool AddPreloadData(BuildContext& context, BuildFile& file, const BuildVector<Bu
         list.PushBack(reference, fields.GetAllocator());
     }
     fields.AddMember("m_Assets", list, fields.GetAllocator());
+    // With the engine's own class its layout is written; without it, the record above.
+    if (CanMake("PreloadData"))
+        return context.AddObjectFromJson(file, 1, "PreloadData", nullptr, &fields,
+                                         file.name + ", preload list");
+    static std::shared_ptr<TypeTree> s_Tree;
+    if (s_Tree == nullptr)
+    {
+        s_Tree = std::make_shared<TypeTree>(kMemTypeTree);
+        PreloadDataRecord record;
+        GenerateTypeTreeForValue(record, "PreloadData", *s_Tree, kTransferPersistentIDs);
+    }
     BuildObject object;
     object.pathID = 1;
     object.classID = 150;
@@ -93,7 +97,7 @@ bool AddPreloadData(BuildContext& context, BuildFile& file, const BuildVector<Bu
     ZeltaStr error;
     if (!WriteObjectBytesFromJson(*s_Tree, nullptr, 0, &fields, nullptr, object.bytes, error))
         return context.Fail(file.name, error);
-    file.objects.insert(file.objects.begin(), std::move(object));
+    file.objects.push_back(std::move(object));
     return true;
 }
 } // namespace

@@ -116,7 +116,7 @@ bool AddManagedAssemblies(BuildContext& context)
         context.output.AddFile(ZeltaStr(kDataFolderInApp) + "Managed/ZeltaEngine.dll", std::move(engine));
     }
     if (!context.gameAssembly.empty())
-        context.output.AddFile(ZeltaStr(kDataFolderInApp) + "Managed/" + kGameAssemblyName,
+        context.output.AddFile(ZeltaStr(kDataFolderInApp) + "Managed/User/" + kGameAssemblyName,
                                context.gameAssembly.data(), context.gameAssembly.size());
     return true;
 }

@@ -131,7 +131,7 @@ TEST_F(BuildProjectTest, WritesEveryFileTheEngineReadsBack)
     const fs::path data = m_App / "resources/Data";
     for (const char* name :
          {"globalgamemanagers", "globalgamemanagers.assets", "level0", "level1", "sharedassets0.assets",
-          "sharedassets1.assets", "Managed/ZeltaEngine.dll", "Managed/Assembly-CSharp.dll"})
+          "sharedassets1.assets", "Managed/ZeltaEngine.dll", "Managed/User/Assembly-CSharp.dll"})
         EXPECT_TRUE(fs::is_regular_file(data / name)) << name;
     EXPECT_TRUE(fs::is_regular_file(m_App / "app_splash.png"));
 
@@ -295,7 +295,7 @@ TEST_F(BuildProjectTest, PackPutsTheSerializedFilesIntoTheArchive)
     const fs::path data = m_App / "resources/Data";
     EXPECT_TRUE(fs::is_regular_file(data / "data.zelta3d"));
     EXPECT_FALSE(fs::exists(data / "level0"));
-    EXPECT_TRUE(fs::is_regular_file(data / "Managed/Assembly-CSharp.dll"));
+    EXPECT_TRUE(fs::is_regular_file(data / "Managed/User/Assembly-CSharp.dll"));
     run = Run((ToolsFolder() / "Inspect/zelta-inspect").string(),
               "extract " + (data / "data.zelta3d").string() + " " + Path("extracted"));
     ASSERT_EQ(run.status, 0) << run.err;
