@@ -15,9 +15,17 @@ class Texture2D;
 // in the file, default 0). All sub-meshes of the chosen mesh share one vertex buffer.
 Mesh* ImportMesh(const ZeltaStr& path, const rapidjson::Value& options, ZeltaStr& error);
 
-// PNG and JPEG. Options: "mipmaps" (bool, default true), "compression": "none" (RGBA32, default),
-// "dxt1" or "dxt5".
+// PNG and JPEG into RGBA32. Options: "mipmaps" (bool, default true) and "compression" ("none",
+// "dxt1", "dxt5"; checked here, applied by CompressTextureChain).
 Texture2D* ImportTexture(const ZeltaStr& path, const rapidjson::Value& options, ZeltaStr& error);
+
+// The texture format "compression" asks for: kTexFormatRGBA32, kTexFormatDXT1 or kTexFormatDXT5; -1
+// with `error` set for anything else.
+int GetTextureCompression(const rapidjson::Value& options, ZeltaStr& error);
+inline constexpr int kTexFormatDXT1 = 10;
+inline constexpr int kTexFormatDXT5 = 12;
+// The texture's RGBA32 mip chain block-compressed by libsquish into `format`, level by level.
+bool CompressTextureChain(const Texture2D& texture, int format, dynamic_array<uint8_t>& out, ZeltaStr& error);
 
 // GLSL with the builder's property-and-pass header (see README.md). The shader's name is "#shader"'s
 // or, without one, the asset's.

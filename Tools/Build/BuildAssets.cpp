@@ -18,6 +18,34 @@ namespace
 {
 constexpr const char* kAssetsFile = "sharedassets0.assets";
 
+// `object`'s own bytes with `automatic` and then the asset's "fields" over them, as a bytes object.
+bool WriteLiveObjectWithFields(BuildContext& context, BuildFile& file, Object& object, int64_t pathID,
+                               const rapidjson::Value& asset, const rapidjson::Value* automatic,
+                               const ZeltaStr& where)
+{
+    auto tree = std::make_shared<TypeTree>(kMemTypeTree);
+    dynamic_array<uint8_t> bytes(kMemTools), merged(kMemTools);
+    if (!SerializeObjectForFile(object, *tree, bytes))
+        return context.Fail(where, "the imported object did not write itself");
+    ZeltaStr error;
+    if (!WriteObjectBytesFromJson(*tree, bytes.data(), bytes.size(), automatic, &context, merged, error))
+        return context.Fail(where, error);
+    BuildObject built;
+    built.pathID = pathID;
+    built.classID = object.GetType()->GetPersistentTypeID();
+    built.tree = tree;
+    if (asset.HasMember("fields"))
+    {
+        if (!WriteObjectBytesFromJson(*tree, merged.data(), merged.size(), &asset["fields"], &context,
+                                      built.bytes, error))
+            return context.Fail(where, error);
+    }
+    else
+        built.bytes = std::move(merged);
+    file.objects.push_back(std::move(built));
+    return true;
+}
+
 bool ImportAsset(BuildContext& context, BuildFile& file, const rapidjson::Value& asset, const char* className,
                  int64_t pathID, const ZeltaStr& where)
 {
@@ -40,9 +68,33 @@ bool ImportAsset(BuildContext& context, BuildFile& file, const rapidjson::Value&
     if (Shader* shader = dynamic_cast<Shader*>(object);
         shader != nullptr && shader->GetParsedForm().m_Name.empty())
         shader->GetParsedForm().m_Name = asset["name"].GetString();
+    const int compression =
+        std::strcmp(className, "Texture2D") == 0 ? GetTextureCompression(asset, error) : -1;
+    if (compression > 0 && compression != kTexFormatRGBA32)
+    {
+        // The device formats the engine class cannot make itself: its bytes with the image replaced.
+        dynamic_array<uint8_t> blocks(kMemTools);
+        const bool ok = CompressTextureChain(*static_cast<Texture2D*>(object), compression, blocks, error);
+        rapidjson::Document image;
+        image.SetObject();
+        if (ok)
+        {
+            rapidjson::Value data(rapidjson::kArrayType);
+            for (uint8_t byte : blocks)
+                data.PushBack(unsigned(byte), image.GetAllocator());
+            image.AddMember("m_TextureFormat", compression, image.GetAllocator());
+            image.AddMember("m_CompleteImageSize", int(blocks.size()), image.GetAllocator());
+            image.AddMember("image data", data, image.GetAllocator());
+        }
+        const bool written =
+            ok && WriteLiveObjectWithFields(context, file, *object, pathID, asset, &image, where);
+        DestroySingleObject(object);
+        return ok ? written : context.Fail(where, error);
+    }
     if (asset.HasMember("fields"))
     {
-        // The imported object's own bytes are the defaults the fields go over.
+        // The imported object's own bytes are the defaults the fields go over; reading the result
+        // back checks that the class accepts it.
         TypeTree tree(kMemTypeTree);
         dynamic_array<uint8_t> bytes(kMemTools), merged(kMemTools);
         bool ok = SerializeObjectForFile(*object, tree, bytes) &&

@@ -2,6 +2,7 @@
 // engine's texture origin, so that texture coordinates with the origin at the bottom left (as the
 // mesh importer makes them) sample the image upright. Mip levels are 2x2 box-filtered.
 #include <png.h>
+#include <squish.h>
 
 #include <csetjmp>
 #include <cstdio>
@@ -112,12 +113,8 @@ Texture2D* ImportTexture(const ZeltaStr& path, const rapidjson::Value& options, 
         }
         mipmaps = options["mipmaps"].GetBool();
     }
-    if (options.HasMember("compression") &&
-        (!options["compression"].IsString() || std::strcmp(options["compression"].GetString(), "none") != 0))
-    {
-        error = "\"compression\": only \"none\" (RGBA32) is built so far";
+    if (GetTextureCompression(options, error) < 0)
         return nullptr;
-    }
     int width = 0, height = 0;
     dynamic_array<uint8_t> rgba(kMemTools);
     if (!DecodeImage(path, width, height, rgba, error))
@@ -174,4 +171,44 @@ Texture2D* ImportTexture(const ZeltaStr& path, const rapidjson::Value& options, 
         return nullptr;
     }
     return texture;
+}
+
+int GetTextureCompression(const rapidjson::Value& options, ZeltaStr& error)
+{
+    if (!options.HasMember("compression"))
+        return kTexFormatRGBA32;
+    const rapidjson::Value& value = options["compression"];
+    if (value.IsString() && std::strcmp(value.GetString(), "none") == 0)
+        return kTexFormatRGBA32;
+    if (value.IsString() && std::strcmp(value.GetString(), "dxt1") == 0)
+        return kTexFormatDXT1;
+    if (value.IsString() && std::strcmp(value.GetString(), "dxt5") == 0)
+        return kTexFormatDXT5;
+    error = "\"compression\" takes \"none\", \"dxt1\" or \"dxt5\"";
+    return -1;
+}
+
+bool CompressTextureChain(const Texture2D& texture, int format, dynamic_array<uint8_t>& out, ZeltaStr& error)
+{
+    const int flags =
+        (format == kTexFormatDXT1 ? squish::kDxt1 : squish::kDxt5) | squish::kColourIterativeClusterFit;
+    const std::vector<uint8_t>& chain = texture.GetImageData();
+    out.clear();
+    size_t at = 0;
+    for (int level = 0; level < texture.GetMipCount(); ++level)
+    {
+        const int width = texture.GetDataWidth() >> level > 0 ? texture.GetDataWidth() >> level : 1;
+        const int height = texture.GetDataHeight() >> level > 0 ? texture.GetDataHeight() >> level : 1;
+        const size_t levelBytes = size_t(width) * size_t(height) * 4;
+        if (at + levelBytes > chain.size())
+        {
+            error = "the texture's image is shorter than its mip chain";
+            return false;
+        }
+        const size_t start = out.size();
+        out.resize_initialized(start + size_t(squish::GetStorageRequirements(width, height, flags)), 0);
+        squish::CompressImage(chain.data() + at, width, height, out.data() + start, flags);
+        at += levelBytes;
+    }
+    return true;
 }

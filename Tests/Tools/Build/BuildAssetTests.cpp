@@ -5,6 +5,7 @@
 
 #include <png.h>
 #include <rapidjson/document.h>
+#include <squish.h>
 #include <sys/wait.h>
 
 #include <cstring>
@@ -181,6 +182,39 @@ TEST_F(BuildAssetTest, TextureShaderAndMaterialComeOutAsWritten)
     DestroySingleObject(shader);
 }
 
+// Block compression: every level is its own DXT1 blocks (8 bytes for up to 4x4 pixels), and the
+// blocks decode to the image, bottom row first.
+TEST_F(BuildAssetTest, Dxt1TextureStoresCompressedLevels)
+{
+    std::string project = kProject;
+    const std::string source = "\"source\": \"stripes.png\"";
+    project.replace(project.find(source), source.size(), source + ", \"compression\": \"dxt1\"");
+    std::ofstream(Path("project/project.json")) << project;
+    std::string err;
+    ASSERT_EQ(Build(err), 0) << err;
+    rapidjson::Document json;
+    const std::string texture = Inspect(2);
+    ASSERT_FALSE(json.Parse(texture.c_str()).HasParseError()) << texture;
+    EXPECT_EQ(json["m_TextureFormat"].GetInt(), 10);
+    EXPECT_EQ(json["m_MipCount"].GetInt(), 3);
+    EXPECT_EQ(json["m_CompleteImageSize"].GetInt(), 24);
+    const rapidjson::Value& image = json["image data"];
+    ASSERT_EQ(image.Size(), 24u);
+    uint8_t block[8];
+    for (unsigned i = 0; i < 8; ++i)
+        block[i] = uint8_t(image[i].GetUint());
+    uint8_t pixels[16 * 4];
+    squish::Decompress(pixels, block, squish::kDxt1);
+    for (int x = 0; x < 4; ++x)
+    {
+        EXPECT_EQ(std::vector<int>(pixels + x * 4, pixels + x * 4 + 4), (std::vector<int>{0, 0, 255, 255}))
+            << x;
+        EXPECT_EQ(std::vector<int>(pixels + 16 + x * 4, pixels + 16 + x * 4 + 4),
+                  (std::vector<int>{255, 0, 0, 255}))
+            << x;
+    }
+}
+
 TEST_F(BuildAssetTest, BadAssetsNameTheirFault)
 {
     struct Case
@@ -194,6 +228,9 @@ TEST_F(BuildAssetTest, BadAssetsNameTheirFault)
         {"tinted.glsl", "#pass A\nvoid main() {}\n", "tinted.glsl:1: the pass needs \"#ifdef VERTEX\""},
         {"tinted.glsl", "float x;\n", "tinted.glsl:1: GLSL before the first #pass"},
         {"stripes.png", "not an image", "stripes.png' is not a readable PNG or JPEG image"},
+        {"project.json",
+         R"({"assets": [{"name": "S", "class": "Texture2D", "source": "stripes.png", "compression": "pvrtc"}]})",
+         "asset 'S': \"compression\" takes \"none\", \"dxt1\" or \"dxt5\""},
         {"project.json",
          R"({"assets": [{"name": "Paint", "class": "Material", "fields": {"m_SavedProperties": {"m_TexEnvs": {"_MainTex": {"m_Scale": [1, 1]}}}}}]})",
          "asset 'Paint': m_SavedProperties.m_TexEnvs._MainTex.m_Texture: not given"},
