@@ -1,12 +1,14 @@
 // Models through Assimp. Every mesh of the file becomes one sub-mesh of a single engine mesh (its
 // vertices appended to the shared buffer); node transforms are not applied, so a model is imported
-// in the space its meshes were authored in. Texture coordinates come out with their origin at the
-// bottom left, the engine's convention (Assimp flips glTF's top-left V on import).
+// in the space its meshes were authored in. Meshes with texture coordinates get tangents. Texture coordinates
+// come out with their origin at the bottom left, the engine's convention (Assimp flips glTF's top-left V on
+// import).
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 #include <meshoptimizer.h>
 
+#include <cstring>
 #include <vector>
 
 #include "Runtime/BaseClasses/ObjectDestruction.h"
@@ -14,12 +16,29 @@
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Math/Vector4.h"
 #include "Tools/Build/AssetImport.h"
+
+namespace
+{
+// The mesh class has no setter for tangents: the channel is added to its vertex layout (the other
+// channels keep their values) and filled in place, before anything uploads or shares the data.
+void WriteTangents(Mesh& mesh, const std::vector<Vector4f>& tangents)
+{
+    const uint32_t channels = mesh.GetVertexData().GetChannelMask() | (1u << kShaderChannelTangent);
+    mesh.ResizeVertices(mesh.GetVertexCount(), channels);
+    VertexData& data = const_cast<VertexData&>(mesh.GetVertexData());
+    uint8_t* at = data.GetChannelPointer(kShaderChannelTangent);
+    const uint32_t stride = data.GetChannelStride(kShaderChannelTangent);
+    for (size_t i = 0; at != nullptr && i < tangents.size() && i < mesh.GetVertexCount(); ++i, at += stride)
+        std::memcpy(at, &tangents[i], sizeof(Vector4f));
+}
+} // namespace
 
 Mesh* ImportMesh(const ZeltaStr& path, const rapidjson::Value&, ZeltaStr& error)
 {
     Assimp::Importer importer;
-    const unsigned flags = aiProcess_Triangulate | aiProcess_GenSmoothNormals |
+    const unsigned flags = aiProcess_Triangulate | aiProcess_GenSmoothNormals | aiProcess_CalcTangentSpace |
                            aiProcess_JoinIdenticalVertices | aiProcess_SortByPType |
                            aiProcess_ValidateDataStructure;
     const aiScene* scene = importer.ReadFile(path.c_str(), flags);
@@ -30,6 +49,7 @@ Mesh* ImportMesh(const ZeltaStr& path, const rapidjson::Value&, ZeltaStr& error)
     }
     std::vector<Vector3f> positions, normals;
     std::vector<Vector2f> uvs;
+    std::vector<Vector4f> tangents;
     std::vector<std::vector<uint32_t>> subMeshes;
     bool anyUv = false;
     for (unsigned m = 0; m < scene->mNumMeshes; ++m)
@@ -47,6 +67,17 @@ Mesh* ImportMesh(const ZeltaStr& path, const rapidjson::Value&, ZeltaStr& error)
             normals.emplace_back(n.x, n.y, n.z);
             const aiVector3D t = mesh.HasTextureCoords(0) ? mesh.mTextureCoords[0][v] : aiVector3D(0, 0, 0);
             uvs.emplace_back(t.x, t.y);
+            // The fourth component says which way the bitangent points (cross(normal, tangent) or
+            // its opposite), as mirrored texture coordinates need.
+            if (mesh.HasTangentsAndBitangents())
+            {
+                const aiVector3D& u = mesh.mTangents[v];
+                const aiVector3D& b = mesh.mBitangents[v];
+                const aiVector3D c(n.y * u.z - n.z * u.y, n.z * u.x - n.x * u.z, n.x * u.y - n.y * u.x);
+                tangents.emplace_back(u.x, u.y, u.z, c * b < 0.0f ? -1.0f : 1.0f);
+            }
+            else
+                tangents.emplace_back(0.0f, 0.0f, 0.0f, 1.0f);
         }
         std::vector<uint32_t> indices;
         for (unsigned f = 0; f < mesh.mNumFaces; ++f)
@@ -91,6 +122,7 @@ Mesh* ImportMesh(const ZeltaStr& path, const rapidjson::Value&, ZeltaStr& error)
     reorder(positions);
     reorder(normals);
     reorder(uvs);
+    reorder(tangents);
     for (std::vector<uint32_t>& indices : subMeshes)
         meshopt_remapIndexBuffer(indices.data(), indices.data(), indices.size(), remap.data());
 
@@ -109,6 +141,8 @@ Mesh* ImportMesh(const ZeltaStr& path, const rapidjson::Value&, ZeltaStr& error)
         error = "the mesh of '" + path + "' was refused by the engine";
         return nullptr;
     }
+    if (ok && anyUv)
+        WriteTangents(*mesh, tangents);
     mesh->RecalculateBounds();
     return mesh;
 }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -49,7 +50,7 @@ void MakeCube(std::vector<float>& positions, std::vector<float>& normals, std::v
                 normals.push_back(n[k]);
             }
             uvs.push_back(c == 1 || c == 2 ? 0.75f : 0.25f);
-            uvs.push_back(c >= 2 ? 0.5f : float(f) / 8.0f);
+            uvs.push_back(c >= 2 ? 0.875f : float(f) / 8.0f); // never a zero-area UV face
         }
         for (uint16_t i : {0, 1, 2, 0, 2, 3})
             indices.push_back(uint16_t(base + i));
@@ -203,6 +204,21 @@ TEST_F(BuildMeshImportTest, GltfAndGlbCubeKeepTheirVertices)
             got.push_back(triangle);
         }
         EXPECT_EQ(canonical(got), expected);
+        // Tangents follow the texture's U direction: each face's first spanning axis.
+        const VertexData& vertices = mesh->GetVertexData();
+        ASSERT_TRUE(vertices.HasChannel(kShaderChannelTangent));
+        const uint8_t* tangent = vertices.GetChannelPointer(kShaderChannelTangent);
+        for (size_t v = 0; v < loadedNormals.size();
+             ++v, tangent += vertices.GetChannelStride(kShaderChannelTangent))
+        {
+            float t[4];
+            std::memcpy(t, tangent, sizeof(t));
+            const Vector3f& normal = loadedNormals[v];
+            const int axis = normal.x != 0 ? 0 : normal.y != 0 ? 1 : 2;
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(t[k], k == (axis + 1) % 3 ? 1.0f : 0.0f, 1e-5f) << "vertex " << v;
+            EXPECT_EQ(std::fabs(t[3]), 1.0f);
+        }
         DestroySingleObject(mesh);
     }
 }
