@@ -186,13 +186,15 @@ bool WriteNode(BuildContext& context, BuildFile& file, const SceneNode& node,
             fields = &(*component.json)["fields"];
         if (component.className.empty())
         {
-            const rapidjson::Value& enabled = component.json->HasMember("enabled")
-                                                  ? (*component.json)["enabled"]
-                                                  : rapidjson::Value(true).Move();
-            if (!enabled.IsBool())
-                return context.Fail(where, "\"enabled\" must be true or false");
+            bool enabled = true;
+            if (component.json->HasMember("enabled"))
+            {
+                if (!(*component.json)["enabled"].IsBool())
+                    return context.Fail(where, "\"enabled\" must be true or false");
+                enabled = (*component.json)["enabled"].GetBool();
+            }
             if (!AddScriptBehaviour(context, file, component.pathID, (*component.json)["script"].GetString(),
-                                    fields, node.pathID, enabled.GetBool(),
+                                    fields, node.pathID, enabled,
                                     where + ", script '" + (*component.json)["script"].GetString() + "'"))
                 return false;
             continue;
