@@ -113,7 +113,10 @@ bool BuildContext::AddObjectFromJson(BuildFile& file, int64_t pathID, const char
     {
         for (auto member = automatic->MemberBegin(); member != automatic->MemberEnd(); ++member)
         {
-            merged.RemoveMember(member->name.GetString());
+            // What the builder derives from the project's structure cannot also be given.
+            if (fields != nullptr && fields->HasMember(member->name))
+                return Fail(object,
+                            ZeltaStr(member->name.GetString()) + ": set by the builder, not in \"fields\"");
             rapidjson::Value name(member->name, merged.GetAllocator());
             rapidjson::Value value(member->value, merged.GetAllocator());
             merged.AddMember(name, value, merged.GetAllocator());

@@ -17,9 +17,9 @@ namespace fs = std::filesystem;
 
 namespace
 {
-const char* const kTopLevelKeys[] = {"name",     "player", "input",   "tags",   "audio",
-                                     "graphics", "time",   "physics", "build",  "quality",
-                                     "scripts",  "assets", "scenes",  "splash", "pack"};
+const char* const kTopLevelKeys[] = {"player", "input",   "tags",   "audio",   "graphics",
+                                     "time",   "physics", "build",  "quality", "scripts",
+                                     "assets", "scenes",  "splash", "pack"};
 
 bool WriteSerializedFile(BuildContext& context, BuildFile& file)
 {

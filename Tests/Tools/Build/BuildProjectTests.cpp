@@ -230,6 +230,9 @@ TEST_F(BuildProjectTest, ErrorsNameTheFaultAndLeaveTheOutputAlone)
         {"parent cycle", "{\"name\": \"Root\", \"components\"",
          "{\"name\": \"Root\", \"parent\": \"Child\", \"components\"", "the parents form a cycle"},
         {"broken JSON", "\"scenes\": [", "\"scenes\" [", "project.json: line 4: "},
+        {"field the builder sets", "\"m_LocalPosition\": {\"x\": 4",
+         "\"m_Father\": null, \"m_LocalPosition\": {\"x\": 4",
+         "object 'Child', component Transform: m_Father: set by the builder"},
         {"path outside the project", "Scripts/Spinner.cs", "../Spinner.cs",
          "is not a path inside the project folder"},
     };
