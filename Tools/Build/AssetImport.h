@@ -19,12 +19,25 @@ Mesh* ImportMesh(const ZeltaStr& path, const rapidjson::Value& options, ZeltaStr
 // "dxt1", "dxt5"; checked here, applied by CompressTextureChain).
 Texture2D* ImportTexture(const ZeltaStr& path, const rapidjson::Value& options, ZeltaStr& error);
 
-// The texture format "compression" asks for: kTexFormatRGBA32, kTexFormatDXT1 or kTexFormatDXT5; -1
+// The texture format "compression" asks for: kTexFormatRGBA32, kTexFormatDXT1, kTexFormatDXT5 or an
+// ASTC format; -1
 // with `error` set for anything else.
 int GetTextureCompression(const rapidjson::Value& options, ZeltaStr& error);
 inline constexpr int kTexFormatDXT1 = 10;
 inline constexpr int kTexFormatDXT5 = 12;
-// The texture's RGBA32 mip chain block-compressed by libsquish into `format`, level by level.
+// The RGBA ASTC formats, one per block size, from 4x4 up.
+inline constexpr int kTexFormatASTCFirst = 54;
+struct AstcBlockSize
+{
+    const char* name;
+    int width, height;
+};
+inline constexpr AstcBlockSize kAstcBlockSizes[] = {{"astc4x4", 4, 4},     {"astc5x5", 5, 5},
+                                                    {"astc6x6", 6, 6},     {"astc8x8", 8, 8},
+                                                    {"astc10x10", 10, 10}, {"astc12x12", 12, 12}};
+inline constexpr int kAstcBlockSizeCount = 6;
+// The texture's RGBA32 mip chain block-compressed into `format`, level by level: DXT by libsquish,
+// ASTC by the astcenc program.
 bool CompressTextureChain(const Texture2D& texture, int format, dynamic_array<uint8_t>& out, ZeltaStr& error);
 
 // GLSL with the builder's property-and-pass header (see README.md). The shader's name is "#shader"'s

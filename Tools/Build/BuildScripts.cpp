@@ -3,8 +3,6 @@
 // engine serializes, in the engine's order and form. Each class gets a MonoScript record in the
 // global assets file (path IDs from 2; 1 is the preload list), and its behaviours are laid out as
 // the native behaviour record followed by those fields.
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +21,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Serialize/GenerateTypeTreeTransfer.h"
 #include "Tools/Build/BuildContext.h"
+#include "Tools/Build/BuildProcess.h"
 #include "Tools/Build/BuildSteps.h"
 #include "Tools/Build/ObjectDefaults.h"
 
@@ -33,58 +32,6 @@ extern const char kScriptFieldsSource[];
 
 namespace
 {
-// Runs `arguments` (no shell: paths from the project never reach one), with standard output and
-// error captured together. The exit status, or -1 when it could not run.
-int RunProgram(const BuildVector<ZeltaStr>& arguments, ZeltaStr& output)
-{
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0)
-        return -1;
-    const pid_t child = fork();
-    if (child < 0)
-        return -1;
-    if (child == 0)
-    {
-        dup2(pipeEnds[1], 1);
-        dup2(pipeEnds[1], 2);
-        close(pipeEnds[0]);
-        close(pipeEnds[1]);
-        std::vector<char*> argv;
-        for (const ZeltaStr& argument : arguments)
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    close(pipeEnds[1]);
-    char buffer[4096];
-    ssize_t got;
-    while ((got = read(pipeEnds[0], buffer, sizeof(buffer))) > 0)
-        output.append(buffer, size_t(got));
-    close(pipeEnds[0]);
-    int status = 0;
-    if (waitpid(child, &status, 0) != child)
-        return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-struct TemporaryFolder
-{
-    ZeltaStr path;
-    TemporaryFolder()
-    {
-        char pattern[] = "/tmp/zelta-build-XXXXXX";
-        if (mkdtemp(pattern) != nullptr)
-            path = pattern;
-    }
-    ~TemporaryFolder()
-    {
-        std::error_code code;
-        if (!path.empty())
-            fs::remove_all(path.c_str(), code);
-    }
-};
-
 // The native part of a behaviour: what every script behaviour stores before its script's fields.
 struct BehaviourRecord
 {

@@ -15,6 +15,7 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Tools/Build/AssetImport.h"
 #include "Tools/Build/BuildOutput.h"
+#include "Tools/Build/BuildProcess.h"
 
 namespace
 {
@@ -184,12 +185,87 @@ int GetTextureCompression(const rapidjson::Value& options, ZeltaStr& error)
         return kTexFormatDXT1;
     if (value.IsString() && std::strcmp(value.GetString(), "dxt5") == 0)
         return kTexFormatDXT5;
-    error = "\"compression\" takes \"none\", \"dxt1\" or \"dxt5\"";
+    for (int i = 0; value.IsString() && i < kAstcBlockSizeCount; ++i)
+    {
+        if (std::strcmp(value.GetString(), kAstcBlockSizes[i].name) == 0)
+            return kTexFormatASTCFirst + i;
+    }
+    error = "\"compression\" takes \"none\", \"dxt1\", \"dxt5\" or \"astc4x4\" ... \"astc12x12\"";
     return -1;
 }
 
+namespace
+{
+// ASTC through the astcenc program, one level at a time: the level is written as a PNG in the order
+// the texture stores its rows, compressed, and the blocks after the 16-byte file header kept.
+bool CompressAstcLevel(const uint8_t* rgba, int width, int height, const AstcBlockSize& block,
+                       const ZeltaStr& folder, dynamic_array<uint8_t>& out, ZeltaStr& error)
+{
+    const ZeltaStr png = folder + "/level.png", astc = folder + "/level.astc";
+    png_image image;
+    std::memset(&image, 0, sizeof(image));
+    image.version = PNG_IMAGE_VERSION;
+    image.width = png_uint_32(width);
+    image.height = png_uint_32(height);
+    image.format = PNG_FORMAT_RGBA;
+    if (!png_image_write_to_file(&image, png.c_str(), 0, rgba, 0, nullptr))
+    {
+        error = "cannot write a texture level for astcenc";
+        return false;
+    }
+    char size[16];
+    std::snprintf(size, sizeof(size), "%dx%d", block.width, block.height);
+    ZeltaStr output;
+    if (RunProgram({"astcenc", "-cl", png, astc, size, "-medium", "-silent"}, output) != 0)
+    {
+        error = "astcenc failed: " + output;
+        return false;
+    }
+    dynamic_array<uint8_t> file(kMemTools);
+    const size_t blocks =
+        size_t((width + block.width - 1) / block.width) * size_t((height + block.height - 1) / block.height);
+    constexpr size_t kAstcHeaderSize = 16;
+    if (!ReadWholeFile(astc, file) || file.size() != kAstcHeaderSize + blocks * 16)
+    {
+        error = "astcenc wrote no image of the expected size";
+        return false;
+    }
+    const size_t at = out.size();
+    out.resize_uninitialized(at + blocks * 16);
+    std::memcpy(out.data() + at, file.data() + kAstcHeaderSize, blocks * 16);
+    return true;
+}
+} // namespace
+
 bool CompressTextureChain(const Texture2D& texture, int format, dynamic_array<uint8_t>& out, ZeltaStr& error)
 {
+    if (format >= kTexFormatASTCFirst && format < kTexFormatASTCFirst + kAstcBlockSizeCount)
+    {
+        TemporaryFolder folder;
+        if (folder.path.empty())
+        {
+            error = "cannot make a temporary folder";
+            return false;
+        }
+        const std::vector<uint8_t>& chain = texture.GetImageData();
+        out.clear();
+        size_t at = 0;
+        for (int level = 0; level < texture.GetMipCount(); ++level)
+        {
+            const int width = texture.GetDataWidth() >> level > 0 ? texture.GetDataWidth() >> level : 1;
+            const int height = texture.GetDataHeight() >> level > 0 ? texture.GetDataHeight() >> level : 1;
+            if (at + size_t(width) * size_t(height) * 4 > chain.size() ||
+                !CompressAstcLevel(chain.data() + at, width, height,
+                                   kAstcBlockSizes[format - kTexFormatASTCFirst], folder.path, out, error))
+            {
+                if (error.empty())
+                    error = "the texture's image is shorter than its mip chain";
+                return false;
+            }
+            at += size_t(width) * size_t(height) * 4;
+        }
+        return true;
+    }
     const int flags =
         (format == kTexFormatDXT1 ? squish::kDxt1 : squish::kDxt5) | squish::kColourIterativeClusterFit;
     const std::vector<uint8_t>& chain = texture.GetImageData();

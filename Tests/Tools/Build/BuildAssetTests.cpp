@@ -215,6 +215,49 @@ TEST_F(BuildAssetTest, Dxt1TextureStoresCompressedLevels)
     }
 }
 
+// ASTC through the astcenc program: one 16-byte block per level here, which astcenc itself decodes
+// back to the image, bottom row first.
+TEST_F(BuildAssetTest, AstcTextureStoresOneBlockPerSmallLevel)
+{
+    std::string project = kProject;
+    const std::string source = "\"source\": \"stripes.png\"";
+    project.replace(project.find(source), source.size(), source + ", \"compression\": \"astc4x4\"");
+    std::ofstream(Path("project/project.json")) << project;
+    std::string err;
+    ASSERT_EQ(Build(err), 0) << err;
+    rapidjson::Document json;
+    const std::string texture = Inspect(2);
+    ASSERT_FALSE(json.Parse(texture.c_str()).HasParseError()) << texture;
+    EXPECT_EQ(json["m_TextureFormat"].GetInt(), 54);
+    EXPECT_EQ(json["m_CompleteImageSize"].GetInt(), 48);
+    const rapidjson::Value& image = json["image data"];
+    ASSERT_EQ(image.Size(), 48u);
+    // The first level as an .astc file of its own (header: magic, block size, image size).
+    std::string file = std::string("\x13\xab\xa1\x5c\x04\x04\x01", 7) +
+                       std::string("\x04\x00\x00\x02\x00\x00\x01\x00\x00", 9);
+    for (unsigned i = 0; i < 16; ++i)
+        file.push_back(char(image[i].GetUint()));
+    std::ofstream(Path("level0.astc"), std::ios::binary) << file;
+    ASSERT_EQ(
+        std::system(("astcenc -dl " + Path("level0.astc") + " " + Path("level0.png") + " -silent").c_str()),
+        0);
+    png_image decoded;
+    std::memset(&decoded, 0, sizeof(decoded));
+    decoded.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&decoded, Path("level0.png").c_str()));
+    decoded.format = PNG_FORMAT_RGBA;
+    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(decoded));
+    ASSERT_TRUE(png_image_finish_read(&decoded, nullptr, pixels.data(), 0, nullptr));
+    ASSERT_EQ(pixels.size(), 32u);
+    for (int x = 0; x < 4; ++x)
+    {
+        EXPECT_EQ(std::vector<int>(pixels.begin() + x * 4, pixels.begin() + x * 4 + 4),
+                  (std::vector<int>{0, 0, 255, 255}));
+        EXPECT_EQ(std::vector<int>(pixels.begin() + 16 + x * 4, pixels.begin() + 20 + x * 4),
+                  (std::vector<int>{255, 0, 0, 255}));
+    }
+}
+
 TEST_F(BuildAssetTest, BadAssetsNameTheirFault)
 {
     struct Case
@@ -230,7 +273,7 @@ TEST_F(BuildAssetTest, BadAssetsNameTheirFault)
         {"stripes.png", "not an image", "stripes.png' is not a readable PNG or JPEG image"},
         {"project.json",
          R"({"assets": [{"name": "S", "class": "Texture2D", "source": "stripes.png", "compression": "pvrtc"}]})",
-         "asset 'S': \"compression\" takes \"none\", \"dxt1\" or \"dxt5\""},
+         "asset 'S': \"compression\" takes \"none\", \"dxt1\", \"dxt5\" or \"astc4x4\""},
         {"project.json",
          R"({"assets": [{"name": "Paint", "class": "Material", "fields": {"m_SavedProperties": {"m_TexEnvs": {"_MainTex": {"m_Scale": [1, 1]}}}}}]})",
          "asset 'Paint': m_SavedProperties.m_TexEnvs._MainTex.m_Texture: not given"},
