@@ -2,6 +2,7 @@
 // lists them; a game object without a Transform gets one first. The hierarchy ("parent") fills the
 // transforms' father and children, and each component's owner and each game object's component list
 // come from where the project puts them, so they cannot disagree.
+#include <algorithm>
 #include <cstdio>
 
 #include "Runtime/BaseClasses/RTTI.h"
@@ -226,6 +227,50 @@ bool WriteNode(BuildContext& context, BuildFile& file, const SceneNode& node,
     }
     return true;
 }
+// The level managers (manager slots 24 to 27) the engine has classes for, after the scene's objects:
+// from the scene's "settings" by class name, or from their defaults.
+bool WriteLevelManagers(BuildContext& context, BuildFile& file, const rapidjson::Value& scene,
+                        const ZeltaStr& name, const BuildVector<SceneNode>& nodes)
+{
+    static const char* const kLevelManagers[] = {"OcclusionCullingSettings", "RenderSettings",
+                                                 "LightmapSettings", "NavMeshSettings"};
+    const rapidjson::Value* settings = scene.HasMember("settings") ? &scene["settings"] : nullptr;
+    if (settings != nullptr && !settings->IsObject())
+        return context.Fail("scene '" + name + "'",
+                            "\"settings\" must be an object of level managers by class");
+    int64_t next = 1;
+    for (const SceneNode& node : nodes)
+        next = std::max(next, (node.components.empty() ? node.pathID : node.components.back().pathID) + 1);
+    for (auto member = settings != nullptr ? settings->MemberBegin()
+                                           : rapidjson::Value::ConstMemberIterator();
+         settings != nullptr && member != settings->MemberEnd(); ++member)
+    {
+        bool known = false;
+        for (const char* manager : kLevelManagers)
+            known = known || member->name == manager;
+        if (!known)
+            return context.Fail("scene '" + name + "', settings",
+                                ZeltaStr("'") + member->name.GetString() + "' is not a level manager");
+    }
+    for (const char* manager : kLevelManagers)
+    {
+        const RTTI* type = RTTI::FindTypeByName(manager);
+        const bool makeable = type != nullptr && !type->IsAbstract() && type->GetFactory() != nullptr;
+        const rapidjson::Value* fields =
+            settings != nullptr && settings->HasMember(manager) ? &(*settings)[manager] : nullptr;
+        if (!makeable)
+        {
+            if (fields != nullptr)
+                return context.Fail("scene '" + name + "', settings",
+                                    ZeltaStr("this engine build has no ") + manager);
+            continue;
+        }
+        if (!context.AddObjectFromJson(file, next++, manager, fields, nullptr,
+                                       "scene '" + name + "', " + manager))
+            return false;
+    }
+    return true;
+}
 } // namespace
 
 bool BuildScenes(BuildContext& context)
@@ -241,6 +286,12 @@ bool BuildScenes(BuildContext& context)
                                 "needs a \"name\" string");
         const ZeltaStr name = scene["name"].GetString();
         context.Progress("scene %d '%s'", index, name.c_str());
+        for (auto member = scene.MemberBegin(); member != scene.MemberEnd(); ++member)
+        {
+            if (member->name != "name" && member->name != "objects" && member->name != "settings")
+                return context.Fail("scene '" + name + "'",
+                                    ZeltaStr("unknown key \"") + member->name.GetString() + "\"");
+        }
         if (scene.HasMember("objects") && !scene["objects"].IsArray())
             return context.Fail("scene '" + name + "'", "\"objects\" must be an array");
         char fileName[32];
@@ -264,6 +315,11 @@ bool BuildScenes(BuildContext& context)
                 context.SetCurrentScene(nullptr);
                 return false;
             }
+        }
+        if (!WriteLevelManagers(context, file, scene, name, nodes))
+        {
+            context.SetCurrentScene(nullptr);
+            return false;
         }
         context.SetCurrentScene(nullptr);
         context.sceneNames.push_back(name);

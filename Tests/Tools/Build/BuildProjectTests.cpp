@@ -233,6 +233,9 @@ TEST_F(BuildProjectTest, ErrorsNameTheFaultAndLeaveTheOutputAlone)
         {"field the builder sets", "\"m_LocalPosition\": {\"x\": 4",
          "\"m_Father\": null, \"m_LocalPosition\": {\"x\": 4",
          "object 'Child', component Transform: m_Father: set by the builder"},
+        {"not a level manager", "{\"name\": \"Second\",",
+         "{\"name\": \"Second\", \"settings\": {\"Bogus\": {}},",
+         "scene 'Second', settings: 'Bogus' is not a level manager"},
         {"path outside the project", "Scripts/Spinner.cs", "../Spinner.cs",
          "is not a path inside the project folder"},
     };
