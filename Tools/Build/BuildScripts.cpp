@@ -316,8 +316,18 @@ bool AddScriptBehaviour(BuildContext& context, BuildFile& file, int64_t pathID, 
     if (tree == nullptr)
     {
         tree = std::make_shared<TypeTree>(kMemTypeTree);
-        BehaviourRecord record;
-        GenerateTypeTreeForValue(record, "VudoRuvoviroz", *tree, kTransferPersistentIDs);
+        // The engine's own layout of the native part when it has the class, else the record above.
+        ClassDefaults native;
+        ZeltaStr ignored;
+        const RTTI* type = RTTI::FindTypeByName("VudoRuvoviroz");
+        if (type != nullptr && type->GetFactory() != nullptr &&
+            GetClassDefaults("VudoRuvoviroz", native, ignored))
+            *tree = native.tree;
+        else
+        {
+            BehaviourRecord record;
+            GenerateTypeTreeForValue(record, "VudoRuvoviroz", *tree, kTransferPersistentIDs);
+        }
         const TypeTreeIterator root = tree->Root();
         if (!script.fieldTree->Root().IsNull() && script.fieldTree->GetNodeCount() > 1 &&
             !tree->AppendChildren(root, script.fieldTree->Root()))
