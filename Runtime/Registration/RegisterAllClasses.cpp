@@ -36,6 +36,7 @@
 #include "Runtime/Scripting/TextAsset.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderVariantCollection.h"
 
 namespace
 {
@@ -66,6 +67,7 @@ ZELTA_CLASS_WITH_CODE(Texture, Texture)
 ZELTA_CLASS_WITH_CODE(Texture2D, Texture2D)
 ZELTA_CLASS_WITH_CODE(Shader, Shader)
 ZELTA_CLASS_WITH_CODE(Material, Material)
+ZELTA_CLASS_WITH_CODE(ShaderVariantCollection, ShaderVariantCollection)
 ZELTA_CLASS_WITH_CODE(ResourceManager, ResourceManager)
 ZELTA_CLASS_WITH_CODE(TimeManager, TimeManager)
 ZELTA_CLASS_WITH_CODE(PlayerSettings, PlayerSettings)

@@ -9,6 +9,9 @@
 bool Material::SetPassFast(GfxDevice& device, const ShaderKeywordSet& contextKeywords,
                            const MaterialPropertyBlock* block, int pass)
 {
+    // Shaders loaded since the last draw learn now which of their passes the device can run.
+    if (Shader::HasShadersToCheck())
+        Shader::HandleShadersWithErrors(device);
     const ShaderPropertySheet& properties = GetProperties();
     const ShaderKeywordSet wanted = m_Data->keywords | contextKeywords;
     Shader* shader = GetShader();

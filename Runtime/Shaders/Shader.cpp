@@ -1,7 +1,10 @@
 #include "Runtime/Shaders/Shader.h"
 
+#include <algorithm>
 #include <climits>
+#include <mutex>
 
+#include "Runtime/BaseClasses/ObjectQueries.h"
 #include "Runtime/BaseClasses/TypeRecords.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -13,6 +16,12 @@ ZELTA_DEFINE_OBJECT(Shader, Shader)
 namespace
 {
 Shader* s_DefaultShader = nullptr;
+int s_GlobalMaximumLOD = INT_MAX;
+// Shaders built since the last support check; loading threads add, the main thread checks.
+std::mutex s_PendingLock;
+std::vector<Shader*> s_PendingChecks;
+// Fallbacks naming each other in a ring stop here.
+constexpr int kMaxFallbackDepth = 8;
 
 // Keyword names of a sub-program: its indices point into the pass's name table.
 std::string KeywordNames(const SerializedPass& pass, const SerializedSubProgram& sub)
@@ -37,6 +46,11 @@ Shader::~Shader()
 {
     if (s_DefaultShader == this)
         s_DefaultShader = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(s_PendingLock);
+        s_PendingChecks.erase(std::remove(s_PendingChecks.begin(), s_PendingChecks.end(), this),
+                              s_PendingChecks.end());
+    }
     if (IsGfxDevice())
         ReleaseGpuPrograms(GetGfxDevice());
 }
@@ -70,11 +84,21 @@ bool Shader::Unsupported(const std::string& why)
 
 bool Shader::BuildSubShaders(GfxDeviceRenderer renderer, std::vector<Tessark::SubShader>& out)
 {
-    std::vector<uint8_t> block;
     std::string error;
-    if (!ExtractPlatformBlob(m_Blobs, GetShaderCompilerPlatform(renderer), block, error))
+    if (!BuildSubShadersFrom(m_ParsedForm, m_Blobs, renderer, out, error))
         return Unsupported(error);
-    for (const SerializedSubShader& ss : m_ParsedForm.m_SubShaders)
+    return true;
+}
+
+bool BuildSubShadersFrom(const SerializedShader& form, const ShaderPlatformBlobs& blobs,
+                         GfxDeviceRenderer renderer, std::vector<Tessark::SubShader>& out, std::string& error)
+{
+    if (form.m_SubShaders.empty())
+        return true;
+    std::vector<uint8_t> block;
+    if (!ExtractPlatformBlob(blobs, GetShaderCompilerPlatform(renderer), block, error))
+        return false;
+    for (const SerializedSubShader& ss : form.m_SubShaders)
     {
         Tessark::SubShader sub;
         sub.tags = ss.m_Tags;
@@ -103,12 +127,18 @@ bool Shader::BuildSubShaders(GfxDeviceRenderer renderer, std::vector<Tessark::Su
                 const uint8_t* data = nullptr;
                 size_t size = 0;
                 if (!GetBlobData(block, prog.m_BlobIndex, &data, &size))
-                    return Unsupported("Shader blob index " + std::to_string(prog.m_BlobIndex) +
-                                       " lies outside the blob");
+                {
+                    error =
+                        "Shader blob index " + std::to_string(prog.m_BlobIndex) + " lies outside the blob";
+                    return false;
+                }
                 ShaderGpuProgramType type;
                 GpuProgramDesc desc;
                 if (!ReadGlesProgramData(data, size, type, desc))
-                    return Unsupported("Shader program data is damaged");
+                {
+                    error = "Shader program data is damaged";
+                    return false;
+                }
                 ShaderKeywordSet keywords;
                 keywords::StringToKeywordSet(KeywordNames(sp, prog), keywords);
                 pass.program.AddSubProgram(keywords, desc);
@@ -149,13 +179,53 @@ void Shader::BuildDefaultProperties()
 
 void Shader::ChooseActiveSubShader()
 {
+    const int limit = m_MaximumLOD >= 0 ? m_MaximumLOD : s_GlobalMaximumLOD;
+    const auto qualifies = [&](const Tessark::SubShader& sub)
+    { return !sub.passes.empty() && sub.lod <= limit; };
     m_ActiveSubShader = 0;
     for (size_t i = 0; i < m_SubShaders.size(); ++i)
-        if (!m_SubShaders[i].passes.empty())
+        if (qualifies(m_SubShaders[i]))
         {
             m_ActiveSubShader = int(i);
             break;
         }
+    for (Tessark::SubShader& sub : m_SubShaders)
+    {
+        sub.groupMask = 0;
+        sub.shadowCasterPass = -1;
+        for (size_t p = 0; p < sub.passes.size(); ++p)
+        {
+            const int group = GetPassTypeGroup(sub.passes[p].type);
+            if (group >= 0)
+                sub.groupMask |= 1 << group;
+            if (sub.passes[p].type == kPassShadowCaster && sub.shadowCasterPass < 0)
+                sub.shadowCasterPass = int(p);
+        }
+        if (sub.groupMask == 0)
+            sub.groupMask = 5; // only Always passes: drawn by the vertex-lit and forward paths
+    }
+    for (int g = 0; g < kRenderingPathGroupCount; ++g)
+    {
+        m_SubShaderForGroup[g] = -1;
+        for (size_t i = 0; i < m_SubShaders.size(); ++i)
+            if (qualifies(m_SubShaders[i]) && (m_SubShaders[i].groupMask & (1 << g)))
+            {
+                m_SubShaderForGroup[g] = int(i);
+                break;
+            }
+    }
+    // A path whose sub-shader comes after one chosen for a lower path is left to that one.
+    for (int g = 0; g < kRenderingPathGroupCount; ++g)
+    {
+        if (g == 1 || m_SubShaderForGroup[g] < 0)
+            continue;
+        for (int lower = 0; lower < g; ++lower)
+            if (m_SubShaderForGroup[lower] >= 0 && m_SubShaderForGroup[lower] < m_SubShaderForGroup[g])
+            {
+                m_SubShaderForGroup[g] = -1;
+                break;
+            }
+    }
     m_RenderQueue = 2000;
     if (m_SubShaders.empty())
         return;
@@ -170,26 +240,104 @@ void Shader::ChooseActiveSubShader()
     }
 }
 
+int Shader::GetSubShaderForGroup(int group) const
+{
+    return group >= 0 && group < kRenderingPathGroupCount && m_Supported ? m_SubShaderForGroup[group] : -1;
+}
+
+void Shader::SetMaximumShaderLOD(int lod)
+{
+    m_MaximumLOD = lod;
+    if (m_Supported)
+        ChooseActiveSubShader();
+}
+
+int Shader::GetGlobalMaximumShaderLOD()
+{
+    return s_GlobalMaximumLOD;
+}
+
+void Shader::SetGlobalMaximumShaderLOD(int lod)
+{
+    if (lod == s_GlobalMaximumLOD)
+        return;
+    s_GlobalMaximumLOD = lod;
+    ObjectList shaders;
+    FindObjectsOfType(Shader::GetTypeStatic(), shaders);
+    for (Object* object : shaders)
+    {
+        Shader* shader = static_cast<Shader*>(object);
+        if (shader->m_Supported)
+            shader->ChooseActiveSubShader();
+    }
+}
+
+Shader* Shader::FindShader(const std::string& name)
+{
+    for (const PPtr<Shader>& dependency : m_Dependencies)
+        if (Shader* shader = dynamic_pptr_cast<Shader>(dependency))
+            if (name == shader->GetName())
+                return shader;
+    ObjectList shaders;
+    FindObjectsOfType(Shader::GetTypeStatic(), shaders, true);
+    for (Object* object : shaders)
+        if (name == object->GetName())
+            return static_cast<Shader*>(object);
+    return nullptr;
+}
+
+void Shader::AppendFallback(GfxDeviceRenderer renderer)
+{
+    std::string name = m_ParsedForm.m_FallbackName;
+    const Shader* from = this;
+    for (int depth = 0; !name.empty() && depth < kMaxFallbackDepth; ++depth)
+    {
+        Shader* fallback = const_cast<Shader*>(from)->FindShader(name);
+        if (!fallback || fallback == this)
+        {
+            printf_console("Shader '%s': fallback shader '%s' not found\n", GetName(), name.c_str());
+            return;
+        }
+        // The fallback's sub-shaders are built anew from its data, so each shader owns its programs.
+        std::vector<Tessark::SubShader> copies;
+        std::string error;
+        if (!BuildSubShadersFrom(fallback->m_ParsedForm, fallback->m_Blobs, renderer, copies, error))
+        {
+            printf_console("Shader '%s': failed to set fallback shader '%s'\n", GetName(), name.c_str());
+            return;
+        }
+        for (Tessark::SubShader& sub : copies)
+            m_SubShaders.push_back(std::move(sub));
+        from = fallback;
+        name = fallback->m_ParsedForm.m_FallbackName;
+    }
+}
+
 bool Shader::CreateFromParsedForm(GfxDeviceRenderer renderer)
 {
     if (IsGfxDevice())
         ReleaseGpuPrograms(GetGfxDevice());
     m_SubShaders.clear();
+    m_UnsupportedSubShaders.clear();
     m_Supported = false;
     BuildDefaultProperties();
     std::vector<Tessark::SubShader> built;
     if (!BuildSubShaders(renderer, built))
         return false;
-    if (built.empty())
+    m_SubShaders = std::move(built);
+    AppendFallback(renderer);
+    if (m_SubShaders.empty())
     {
         printf_console("ERROR: Shader ");
         printf_console("%s - Has No SubShaders - Setting to default shader.\n", GetName());
         ErrorString(("No valid subshaders in '" + std::string(GetName()) + "'.shader").c_str());
         return false;
     }
-    m_SubShaders = std::move(built);
     ChooseActiveSubShader();
     m_Supported = true;
+    std::lock_guard<std::mutex> lock(s_PendingLock);
+    if (std::find(s_PendingChecks.begin(), s_PendingChecks.end(), this) == s_PendingChecks.end())
+        s_PendingChecks.push_back(this);
     return true;
 }
 
@@ -256,7 +404,25 @@ Tessark::Program& Shader::GetProgram()
 
 void Shader::ReleaseGpuPrograms(GfxDevice& device)
 {
-    for (Tessark::SubShader& sub : m_SubShaders)
-        for (Tessark::Pass& pass : sub.passes)
-            pass.program.ReleaseGpuPrograms(device);
+    for (auto* list : {&m_SubShaders, &m_UnsupportedSubShaders})
+        for (Tessark::SubShader& sub : *list)
+            for (Tessark::Pass& pass : sub.passes)
+                pass.program.ReleaseGpuPrograms(device);
+}
+
+bool Shader::HasShadersToCheck()
+{
+    std::lock_guard<std::mutex> lock(s_PendingLock);
+    return !s_PendingChecks.empty();
+}
+
+void Shader::HandleShadersWithErrors(GfxDevice& device)
+{
+    std::vector<Shader*> shaders;
+    {
+        std::lock_guard<std::mutex> lock(s_PendingLock);
+        shaders.swap(s_PendingChecks);
+    }
+    for (Shader* shader : shaders)
+        shader->CheckSupport(device);
 }

@@ -15,6 +15,12 @@
 
 class GfxDevice;
 
+// The sub-shaders and passes of a parsed form with their programs from `blobs`. False with `error`
+// when the blob or a program entry does not fit.
+bool BuildSubShadersFrom(const SerializedShader& form, const ShaderPlatformBlobs& blobs,
+                         GfxDeviceRenderer renderer, std::vector<Tessark::SubShader>& out,
+                         std::string& error);
+
 class Shader : public NamedObject
 {
     ZELTA_DECLARE_OBJECT(Shader)
@@ -58,6 +64,22 @@ public:
     // The first pass's program of the active sub-shader (empty when unsupported).
     Tessark::Program& GetProgram();
     int GetRenderQueue() const { return m_RenderQueue; }
+    // The sub-shader used for rendering-path group `group` (0..5), -1 for none.
+    int GetSubShaderForGroup(int group) const;
+    int GetMaximumShaderLOD() const { return m_MaximumLOD; }
+    // -1 follows the global maximum.
+    void SetMaximumShaderLOD(int lod);
+    static int GetGlobalMaximumShaderLOD();
+    // Chooses the sub-shaders of every loaded shader anew when the value changes.
+    static void SetGlobalMaximumShaderLOD(int lod);
+    // A shader by name: this one's dependencies first, then every loaded shader. Null when none.
+    Shader* FindShader(const std::string& name);
+
+    // Checks every shader built since the last call against `device`: passes that cannot run are
+    // removed, sub-shaders left without passes set aside, and a shader with none left draws as the
+    // default shader. Runs before drawing.
+    static void HandleShadersWithErrors(GfxDevice& device);
+    static bool HasShadersToCheck();
     ShaderPropertySheet& GetDefaultProperties() { return m_Defaults; }
     // Frees the compiled programs while the device that made them lives.
     void ReleaseGpuPrograms(GfxDevice& device);
@@ -70,6 +92,10 @@ private:
     bool BuildSubShaders(GfxDeviceRenderer renderer, std::vector<Tessark::SubShader>& out);
     void BuildDefaultProperties();
     void ChooseActiveSubShader();
+    void AppendFallback(GfxDeviceRenderer renderer);
+    bool IsSubShaderSupported(Tessark::SubShader& sub, GfxDevice& device);
+    bool IsPassSupported(Tessark::Pass& pass, GfxDevice& device);
+    void CheckSupport(GfxDevice& device);
     bool Unsupported(const std::string& why);
 
     SerializedShader m_ParsedForm;
@@ -79,6 +105,9 @@ private:
 
     bool m_Supported = false;
     std::vector<Tessark::SubShader> m_SubShaders;
+    std::vector<Tessark::SubShader> m_UnsupportedSubShaders;
+    int m_SubShaderForGroup[kRenderingPathGroupCount] = {-1, -1, -1, -1, -1, -1};
+    int m_MaximumLOD = -1;
     int m_ActiveSubShader = 0;
     int m_RenderQueue = 2000;
     ShaderPropertySheet m_Defaults;

@@ -25,6 +25,8 @@ enum ShaderPassType
     kShaderPassTypeCount = 13,
 };
 
+constexpr int kRenderingPathGroupCount = 6;
+
 // The rendering-path group of a pass type, -1 for none.
 int GetPassTypeGroup(ShaderPassType type);
 // The pass type named by a "LightMode" value (any case); false for an unknown name.

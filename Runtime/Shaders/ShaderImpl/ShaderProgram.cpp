@@ -79,3 +79,23 @@ void Program::ReleaseGpuPrograms(GfxDevice& device)
     m_Cache.clear();
 }
 } // namespace Tessark
+
+namespace Tessark
+{
+int Program::CompileAll(GfxDevice& device)
+{
+    int usable = 0;
+    for (SubProgram& sub : m_SubPrograms)
+    {
+        if (!sub.compiled)
+        {
+            sub.gpuProgram = device.CreateGpuProgram(sub.desc, sub.params);
+            sub.compiled = true;
+            sub.unsupported = sub.gpuProgram == nullptr;
+        }
+        usable += sub.gpuProgram ? 1 : 0;
+    }
+    m_Cache.clear();
+    return usable;
+}
+} // namespace Tessark

@@ -34,6 +34,8 @@ public:
     int GetMatchingSubProgramIndex(const ShaderKeywordSet& keywords, GfxDevice* device);
     SubProgram* GetMatchingSubProgram(const ShaderKeywordSet& keywords, GfxDevice* device);
     void ReleaseGpuPrograms(GfxDevice& device);
+    // Compiles every variant not tried yet; returns how many are usable.
+    int CompileAll(GfxDevice& device);
 
 private:
     struct KeyLess

@@ -1,0 +1,173 @@
+// Assets go into "sharedassets0.assets" from path ID 2 (1 is its preload list), in the order the
+// project lists them. All names are registered before any asset is written, so an asset may refer
+// to one listed after it. Imported assets ("source") are made by their importer and then take the
+// JSON "fields" over what the importer set.
+#include <cstring>
+
+#include "Runtime/BaseClasses/ObjectDestruction.h"
+#include "Runtime/BaseClasses/RTTI.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Tools/Build/AssetImport.h"
+#include "Tools/Build/BuildContext.h"
+#include "Tools/Build/BuildSteps.h"
+#include "Tools/Build/ObjectDefaults.h"
+
+namespace
+{
+constexpr const char* kAssetsFile = "sharedassets0.assets";
+
+// `object`'s own bytes with `automatic` and then the asset's "fields" over them, as a bytes object.
+bool WriteLiveObjectWithFields(BuildContext& context, BuildFile& file, Object& object, int64_t pathID,
+                               const rapidjson::Value& asset, const rapidjson::Value* automatic,
+                               const ZeltaStr& where)
+{
+    auto tree = std::make_shared<TypeTree>(kMemTypeTree);
+    dynamic_array<uint8_t> bytes(kMemTools), merged(kMemTools);
+    if (!SerializeObjectForFile(object, *tree, bytes))
+        return context.Fail(where, "the imported object did not write itself");
+    ZeltaStr error;
+    if (!WriteObjectBytesFromJson(*tree, bytes.data(), bytes.size(), automatic, &context, merged, error))
+        return context.Fail(where, error);
+    BuildObject built;
+    built.pathID = pathID;
+    built.classID = object.GetType()->GetPersistentTypeID();
+    built.tree = tree;
+    if (asset.HasMember("fields"))
+    {
+        if (!WriteObjectBytesFromJson(*tree, merged.data(), merged.size(), &asset["fields"], &context,
+                                      built.bytes, error))
+            return context.Fail(where, error);
+    }
+    else
+        built.bytes = std::move(merged);
+    file.objects.push_back(std::move(built));
+    return true;
+}
+
+bool ImportAsset(BuildContext& context, BuildFile& file, const rapidjson::Value& asset, const char* className,
+                 int64_t pathID, const ZeltaStr& where)
+{
+    ZeltaStr path;
+    if (!context.ProjectPath(asset["source"].GetString(), where, path))
+        return false;
+    ZeltaStr error;
+    Object* object = nullptr;
+    if (std::strcmp(className, "Mesh") == 0)
+        object = ImportMesh(path, asset, error);
+    else if (std::strcmp(className, "Texture2D") == 0)
+        object = ImportTexture(path, asset, error);
+    else if (std::strcmp(className, "Shader") == 0)
+        object = ImportShader(path, asset, error);
+    else
+        return context.Fail(where, ZeltaStr("class '") + className + "' cannot be imported from a file");
+    if (object == nullptr)
+        return context.Fail(where, error);
+    static_cast<NamedObject*>(object)->SetName(asset["name"].GetString());
+    if (Shader* shader = dynamic_cast<Shader*>(object);
+        shader != nullptr && shader->GetParsedForm().m_Name.empty())
+        shader->GetParsedForm().m_Name = asset["name"].GetString();
+    const int compression =
+        std::strcmp(className, "Texture2D") == 0 ? GetTextureCompression(asset, error) : -1;
+    if (compression > 0 && compression != kTexFormatRGBA32)
+    {
+        // The device formats the engine class cannot make itself: its bytes with the image replaced.
+        dynamic_array<uint8_t> blocks(kMemTools);
+        const bool ok = CompressTextureChain(*static_cast<Texture2D*>(object), compression, blocks, error);
+        rapidjson::Document image;
+        image.SetObject();
+        if (ok)
+        {
+            rapidjson::Value data(rapidjson::kArrayType);
+            for (uint8_t byte : blocks)
+                data.PushBack(unsigned(byte), image.GetAllocator());
+            image.AddMember("m_TextureFormat", compression, image.GetAllocator());
+            image.AddMember("m_CompleteImageSize", int(blocks.size()), image.GetAllocator());
+            image.AddMember("image data", data, image.GetAllocator());
+        }
+        const bool written =
+            ok && WriteLiveObjectWithFields(context, file, *object, pathID, asset, &image, where);
+        DestroySingleObject(object);
+        return ok ? written : context.Fail(where, error);
+    }
+    if (asset.HasMember("fields"))
+    {
+        // The imported object's own bytes are the defaults the fields go over; reading the result
+        // back checks that the class accepts it.
+        TypeTree tree(kMemTypeTree);
+        dynamic_array<uint8_t> bytes(kMemTools), merged(kMemTools);
+        bool ok = SerializeObjectForFile(*object, tree, bytes) &&
+                  WriteObjectBytesFromJson(tree, bytes.data(), bytes.size(), &asset["fields"], &context,
+                                           merged, error);
+        if (ok && !ReadObjectFromBytes(*object, merged))
+        {
+            ok = false;
+            error = "the fields do not make a valid object";
+        }
+        if (!ok)
+        {
+            DestroySingleObject(object);
+            return context.Fail(where, error);
+        }
+    }
+    BuildObject built;
+    built.pathID = pathID;
+    built.classID = object->GetType()->GetPersistentTypeID();
+    built.live = object;
+    file.objects.push_back(std::move(built));
+    file.resourceImages = true;
+    return true;
+}
+} // namespace
+
+bool BuildAssets(BuildContext& context)
+{
+    if (!context.project.HasMember("assets"))
+        return true;
+    const rapidjson::Value& assets = context.project["assets"];
+    if (!assets.IsArray())
+        return context.Fail("\"assets\"", "must be an array");
+    int64_t next = 2;
+    for (const rapidjson::Value& asset : assets.GetArray())
+    {
+        if (!asset.IsObject() || !asset.HasMember("name") || !asset["name"].IsString() ||
+            !asset.HasMember("class") || !asset["class"].IsString())
+            return context.Fail("\"assets\"", "every asset needs a \"name\" and a \"class\" string");
+        const ZeltaStr name = asset["name"].GetString();
+        const ZeltaStr where = "asset '" + name + "'";
+        if (context.assets.count(name) != 0)
+            return context.Fail(where, "two assets have this name");
+        const RTTI* type = RTTI::FindTypeByName(asset["class"].GetString());
+        if (type == nullptr)
+            return context.Fail(where, ZeltaStr("unknown class '") + asset["class"].GetString() + "'");
+        if (asset.HasMember("source") && !asset["source"].IsString())
+            return context.Fail(where, "\"source\" must be a path");
+        context.assets[name] = {kAssetsFile, next++, type};
+    }
+    BuildFile& file = context.GetFile(kAssetsFile);
+    for (const rapidjson::Value& asset : assets.GetArray())
+    {
+        const ZeltaStr name = asset["name"].GetString();
+        const ZeltaStr where = "asset '" + name + "'";
+        const char* className = asset["class"].GetString();
+        const int64_t pathID = context.assets[name].pathID;
+        context.Progress("asset '%s' (%s)", name.c_str(), className);
+        context.SetCurrentFile(&file);
+        if (asset.HasMember("source"))
+        {
+            if (!ImportAsset(context, file, asset, className, pathID, where))
+                return false;
+            continue;
+        }
+        rapidjson::Document automatic;
+        automatic.SetObject();
+        if (context.assets[name].type->IsDerivedFrom(RTTI::FindTypeByName("NamedObject")))
+            automatic.AddMember("m_Name", rapidjson::Value(name.c_str(), automatic.GetAllocator()),
+                                automatic.GetAllocator());
+        const rapidjson::Value* fields = asset.HasMember("fields") ? &asset["fields"] : nullptr;
+        if (!context.AddObjectFromJson(file, pathID, className, fields, &automatic, where))
+            return false;
+    }
+    return true;
+}
