@@ -94,11 +94,17 @@ bool ParseInputScript(const char* text, size_t size, InputScript& events, std::s
         position += length + 1;
         ++lineNumber;
 
+        // A comment is skipped whatever it holds, so it is recognised before the line is split.
+        size_t first = 0;
+        while (first < length && IsSpace(line[first]))
+            ++first;
+        if (first < length && line[first] == '#')
+            continue;
         const char* words[4];
         size_t lengths[4];
         size_t count = 0;
         bool ok = SplitWords(line, length, words, lengths, 4, count);
-        if (ok && (count == 0 || words[0][0] == '#'))
+        if (ok && count == 0)
             continue;
         if (!ok || count != 3)
         {

@@ -17,7 +17,8 @@ TEST(InputScript, ParsesNamesNumbersCommentsAndSortsByTime)
 {
     InputScript events;
     std::string error;
-    ASSERT_TRUE(Parse("# a comment\n\n200 up ok\r\n0 down left\n  200   down 65535  \n100 down smarthub",
+    ASSERT_TRUE(Parse("# a comment of more than four words, say six\n  # indented\n\n200 up ok\r\n0 down "
+                      "left\n  200   down 65535  \n100 down smarthub",
                       events, error))
         << error;
     ASSERT_EQ(events.size(), 4u);
