@@ -37,6 +37,7 @@ bool ApiGLES::Init(GfxDeviceLevelGL& level, bool noExtensions, bool forceClamped
         // ES 3 entry points must not be called on an ES 2.0 level; extensions may supply some.
 #define ZELTA_GLES_CLEAR(name) name = nullptr;
         ZELTA_GLES3_ENTRY_POINTS(ZELTA_GLES_CLEAR)
+        ZELTA_GLES_OPTIONAL_ENTRY_POINTS(ZELTA_GLES_CLEAR)
 #undef ZELTA_GLES_CLEAR
     }
     ReadExtensions();

@@ -17,6 +17,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
     if (m_Initialized)
     {
         ReleaseBaseResources();
+        ReleaseComputeAndQueries();
         for (auto& entry : m_Framebuffers)
             m_Api.glDeleteFramebuffers(1, &entry.second);
         m_Framebuffers.clear();
@@ -81,6 +82,7 @@ bool GfxDeviceGLES::Init(GfxDeviceLevelGL level, const GfxDeviceGLESOptions& opt
     SetBackBufferColorDepthSurface(&color, &depth);
     m_Stats.SetScreenParams(m_BackBufferWidth, m_BackBufferHeight, 4, 4, 4, options.context.antiAliasing);
 
+    FillDeviceCaps();
     InitCommonState();
     return true;
 }

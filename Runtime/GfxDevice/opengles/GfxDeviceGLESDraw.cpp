@@ -287,10 +287,28 @@ void GfxDeviceGLES::SetupVertexInput(const VertexStreamSource* streams, int stre
         const DrawBufferGLES* vb = static_cast<const DrawBufferGLES*>(streams[info.stream].buffer);
         if (!vb->m_Data)
             continue;
-        const bool byteFormat = info.format == kVertexFormatUNorm8;
-        m_Api.VertexAttribPointer(GLuint(location), info.dimension, byteFormat ? GL_UNSIGNED_BYTE : GL_FLOAT,
-                                  byteFormat, GLsizei(streams[info.stream].stride), vb->m_Data->GetBuffer(),
-                                  info.offset);
+        GLenum type = GL_FLOAT;
+        bool normalized = false;
+        switch (info.format)
+        {
+        case kVertexFormatUNorm8:
+            type = GL_UNSIGNED_BYTE;
+            normalized = true;
+            break;
+        case kVertexFormatUInt8:
+            type = GL_UNSIGNED_BYTE;
+            break;
+        case kVertexFormatFloat16:
+            type = IsGfxLevelES3(m_Api.GetCaps().level) ? GL_HALF_FLOAT : GL_HALF_FLOAT_OES;
+            break;
+        default:
+            break;
+        }
+        // Without half-float attributes the channel is left unfed rather than read as garbage.
+        if (info.format == kVertexFormatFloat16 && !m_Api.GetCaps().hasVertexHalfFloat)
+            continue;
+        m_Api.VertexAttribPointer(GLuint(location), info.dimension, type, normalized,
+                                  GLsizei(streams[info.stream].stride), vb->m_Data->GetBuffer(), info.offset);
         enabled |= 1u << location;
     }
     m_Api.SetEnabledVertexAttribs(enabled);
