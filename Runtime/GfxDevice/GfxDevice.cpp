@@ -19,6 +19,7 @@ GfxThreadingMode gGfxThreadingMode = kGfxThreadingModeDirect;
 GfxDevice::GfxDevice() : m_Immediate(new DrawImmediate())
 {
     m_DeviceProjectionMatrix = Matrix4x4f::identity;
+    UpdateViewProjectionMatrix();
     InitializeBuiltinShaderParamNames();
 }
 

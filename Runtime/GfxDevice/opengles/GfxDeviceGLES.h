@@ -238,6 +238,16 @@ private:
     uint32_t m_SeenTransformDirty = 0;
 
     std::unordered_map<uint32_t, GLESTexture> m_Textures;
+    // What SetTextures last bound per unit; the epoch changes whenever an id may name another GL texture.
+    struct UnitBinding
+    {
+        uint32_t id = 0;
+        GLuint name = 0;
+        TextureDimension dim = kTexDimNone;
+        uint64_t epoch = 0;
+    };
+    UnitBinding m_UnitBindings[ApiGLES::kMaxTextureUnits];
+    uint64_t m_TextureEpoch = 1;
 
     // The vertex input of the last draw: the same program, buffer, layout and cache epoch set it up already.
     struct VertexInputKey

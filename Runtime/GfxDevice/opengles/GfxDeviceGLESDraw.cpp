@@ -230,15 +230,32 @@ void GfxDeviceGLES::UploadInstanceMatrices()
     if (!m_Program || m_Program->m_UploadedTransformVersion == m_TransformVersion)
         return;
     m_Program->m_UploadedTransformVersion = m_TransformVersion;
-    const Matrix4x4f& worldView = GetWorldViewMatrix();
     const int mvp = m_Program->GetInstanceMatrixLocation(kShaderInstanceMatMVP);
+    const int mv = m_Program->GetInstanceMatrixLocation(kShaderInstanceMatMV);
+    const int transMV = m_Program->GetInstanceMatrixLocation(kShaderInstanceMatTransMV);
+    const int invTransMV = m_Program->GetInstanceMatrixLocation(kShaderInstanceMatInvTransMV);
     if (mvp >= 0)
     {
+        // Most programs need only the full transform: one product from the cached view-projection.
         Matrix4x4f m;
-        MultiplyMatrices4x4(m_DeviceProjectionMatrix, worldView, m);
+        MultiplyMatrices4x4(m_ViewProjectionMatrix, m_WorldMatrix, m);
         m_Api.glUniformMatrix4fv(mvp, 1, GL_FALSE, m.GetPtr());
     }
-    const int mv = m_Program->GetInstanceMatrixLocation(kShaderInstanceMatMV);
+    if (mv < 0 && transMV < 0 && invTransMV < 0)
+    {
+        const int world = m_Program->GetInstanceMatrixLocation(kShaderInstanceMatM);
+        if (world >= 0)
+            m_Api.glUniformMatrix4fv(world, 1, GL_FALSE, m_WorldMatrix.GetPtr());
+        const int inverseWorld = m_Program->GetInstanceMatrixLocation(kShaderInstanceMatInvM);
+        if (inverseWorld >= 0)
+        {
+            Matrix4x4f inv = m_WorldMatrix;
+            inv.Invert_Full();
+            m_Api.glUniformMatrix4fv(inverseWorld, 1, GL_FALSE, inv.GetPtr());
+        }
+        return;
+    }
+    const Matrix4x4f& worldView = GetWorldViewMatrix();
     if (mv >= 0)
         m_Api.glUniformMatrix4fv(mv, 1, GL_FALSE, worldView.GetPtr());
     const int world = m_Program->GetInstanceMatrixLocation(kShaderInstanceMatM);
@@ -251,14 +268,12 @@ void GfxDeviceGLES::UploadInstanceMatrices()
         inv.Invert_Full();
         m_Api.glUniformMatrix4fv(inverseWorld, 1, GL_FALSE, inv.GetPtr());
     }
-    const int transMV = m_Program->GetInstanceMatrixLocation(kShaderInstanceMatTransMV);
     if (transMV >= 0)
     {
         Matrix4x4f t = worldView;
         t.Transpose();
         m_Api.glUniformMatrix4fv(transMV, 1, GL_FALSE, t.GetPtr());
     }
-    const int invTransMV = m_Program->GetInstanceMatrixLocation(kShaderInstanceMatInvTransMV);
     if (invTransMV >= 0)
     {
         Matrix4x4f t = worldView;
@@ -358,12 +373,14 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource
                 continue;
             }
             m_Api.DrawElements(range.topology, range.firstIndexByte, GLsizei(range.indexCount));
-            m_Stats.AddDrawCall(PrimitiveCount(range.topology, range.indexCount), range.vertexCount);
+            if (m_Stats.IsRecording())
+                m_Stats.AddDrawCall(PrimitiveCount(range.topology, range.indexCount), range.vertexCount);
         }
         else
         {
             m_Api.DrawArrays(range.topology, GLint(range.firstVertex), GLsizei(range.vertexCount));
-            m_Stats.AddDrawCall(PrimitiveCount(range.topology, range.vertexCount), range.vertexCount);
+            if (m_Stats.IsRecording())
+                m_Stats.AddDrawCall(PrimitiveCount(range.topology, range.vertexCount), range.vertexCount);
         }
     }
     for (int s = 0; s < streamCount; ++s)

@@ -58,6 +58,7 @@ bool GfxDeviceGLES::CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface)
         t.bytes = ComputeMipChainSize(kTexFormatRGBA32, rs->width, rs->height, t.mipCount);
         t.owned = false;
         m_Textures[rs->textureID.m_ID] = t;
+        ++m_TextureEpoch;
     }
     return true;
 }
@@ -124,6 +125,7 @@ void GfxDeviceGLES::DestroyRenderSurfacePlatform(RenderSurfaceBase* surface)
         auto it = m_Textures.find(rs->textureID.m_ID);
         if (it != m_Textures.end() && it->second.name == rs->texture)
             m_Textures.erase(it);
+        ++m_TextureEpoch;
     }
     if (rs->texture)
     {

@@ -74,6 +74,7 @@ bool GfxDeviceGLES::UploadTextureLayers(TextureID texture, TextureDimension dim,
     }
     if (!t.name)
         m_Api.glGenTextures(1, &t.name);
+    ++m_TextureEpoch;
     const size_t bytes = gles::UploadTexture(m_Api, t.name, ScratchUnit(m_Api), dim, format, data, dataSize,
                                              width, height, depth, mipCount, colorSpace);
     if (bytes == 0)
@@ -127,6 +128,7 @@ void GfxDeviceGLES::DeleteTexture(TextureID texture)
     auto it = m_Textures.find(texture.m_ID);
     if (it == m_Textures.end())
         return;
+    ++m_TextureEpoch;
     m_Api.ForgetTexture(it->second.name);
     // Framebuffers that attach it go with it.
     for (auto fb = m_Framebuffers.begin(); fb != m_Framebuffers.end();)
@@ -154,6 +156,7 @@ void GfxDeviceGLES::RegisterNativeTexture(TextureID texture, GLuint name, Textur
     t.target = m_Api.GetTranslate().TextureTarget(dim);
     t.owned = false;
     m_Textures[texture.m_ID] = t;
+    ++m_TextureEpoch;
 }
 
 void GfxDeviceGLES::UnregisterNativeTexture(TextureID texture)
@@ -161,22 +164,34 @@ void GfxDeviceGLES::UnregisterNativeTexture(TextureID texture)
     auto it = m_Textures.find(texture.m_ID);
     if (it != m_Textures.end() && !it->second.owned)
         m_Textures.erase(it);
+    ++m_TextureEpoch;
 }
 
 void GfxDeviceGLES::SetTextures(ShaderType shaderType, int count, const GfxTextureParam* textures)
 {
     (void)shaderType;
+    const int units = m_Api.GetCaps().maxTextureUnits;
     for (int i = 0; i < count; ++i)
     {
         const GfxTextureParam& p = textures[i];
-        if (p.samplerUnit < 0 || p.samplerUnit >= m_Api.GetCaps().maxTextureUnits)
+        if (p.samplerUnit < 0 || p.samplerUnit >= units)
         {
             ErrorString("Texture bound to a unit this device does not have");
             continue;
         }
-        const GLESTexture* t = FindTexture(p.textureID);
-        m_Api.BindTexture(p.samplerUnit, t ? t->name : 0, t ? t->dim : p.dimension);
         m_Stats.AddUsedTexture(p.textureID);
+        // The same engine texture as last time, its GL name unchanged and still bound: nothing to do.
+        UnitBinding& ub = m_UnitBindings[p.samplerUnit];
+        if (ub.id == p.textureID.m_ID && ub.epoch == m_TextureEpoch && ub.dim == p.dimension &&
+            ub.name != 0 && m_Api.IsCaching() && m_Api.GetBoundTexture(p.samplerUnit) == ub.name)
+            continue;
+        const GLESTexture* t = FindTexture(p.textureID);
+        const TextureDimension dim = t ? t->dim : p.dimension;
+        m_Api.BindTexture(p.samplerUnit, t ? t->name : 0, dim);
+        ub.id = p.textureID.m_ID;
+        ub.epoch = m_TextureEpoch;
+        ub.dim = p.dimension;
+        ub.name = t ? t->name : 0;
     }
 }
 
