@@ -167,6 +167,10 @@ public:
     bool DispatchComputeProgram(ComputeProgramHandle program, int x, int y, int z) override;
     bool DispatchComputeProgramIndirect(ComputeProgramHandle program, ComputeBufferID args,
                                         uint32_t offset) override;
+    GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() override;
+    void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* pose) override;
+    bool UpdateSkinPoseBuffer(GPUSkinPoseBuffer* pose, const Matrix4x4f* poses, int boneCount) override;
+    bool SkinOnGPU(const GPUSkinningInfo& info) override;
     // The GL buffer of a compute buffer (0 when there is none), for tests and native access.
     GLuint GetComputeBufferName(ComputeBufferID id) const;
 
@@ -268,6 +272,7 @@ private:
 
     std::unordered_map<uint32_t, ComputeBufferGLES> m_ComputeBuffers;
     std::vector<GLuint> m_ComputePrograms; // live ones, deleted with the device
+    ComputeProgramHandle m_SkinProgram;     // made on the first GPU skinning
 
     bool m_TimerQueriesActive = false;
     GLuint m_FrameStartQuery = 0;

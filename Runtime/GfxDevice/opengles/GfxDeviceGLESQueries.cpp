@@ -129,6 +129,7 @@ void GfxDeviceGLES::ReleaseComputeAndQueries()
     for (GLuint p : m_ComputePrograms)
         m_Api.glDeleteProgram(p);
     m_ComputePrograms.clear();
+    m_SkinProgram = ComputeProgramHandle();
     if (!m_DeadQueries.empty())
         m_Api.glDeleteQueriesEXT(GLsizei(m_DeadQueries.size()), m_DeadQueries.data());
     m_DeadQueries.clear();
@@ -157,7 +158,7 @@ void GfxDeviceGLES::FillDeviceCaps()
     caps.hasTimerQuery = c.hasTimerQuery;
     caps.hasCopyTexture = true; // by image copy, or through a framebuffer for colour formats
     caps.hasRenderTargetMips = true;
-    caps.hasGPUSkinning = false;
+    caps.hasGPUSkinning = c.hasComputeShader && c.maxComputeStorageBlocks >= 4;
     caps.hasHalfVertexFormat = c.hasVertexHalfFloat;
     for (int f = 1; f < kTexFormatCount; ++f)
         caps.SetFormatSupported(TextureFormat(f), gl::IsTextureFormatSupported(c, TextureFormat(f)));

@@ -1,8 +1,11 @@
 // Compute programs and buffers on an ES 3.1 device: a kernel writes a buffer that is read back. The
 // ES 2.0 run must find compute reported as unsupported.
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
+#include "Runtime/GfxDevice/opengles/BufferManagerGLES.h"
+#include "Runtime/GfxDevice/opengles/DrawBufferGLES.h"
 #include "Tests/Runtime/GfxDevice/GfxGLESTestSupport.h"
 
 namespace
@@ -79,4 +82,85 @@ TEST_F(GLESCompute, KernelWritesABufferThatIsReadBack)
     Dev().DestroyComputeBuffer(out);
     Dev().DestroyComputeBuffer(args);
     EXPECT_FALSE(Dev().GetComputeBufferData(out, &word, 4, 0));
+}
+
+TEST_F(GLESCompute, SkinningOnTheGPUBlendsPosesIntoTheDestination)
+{
+    if (IsExactGLES2Run())
+    {
+        EXPECT_FALSE(Dev().GetCaps().hasGPUSkinning);
+        EXPECT_EQ(Dev().CreateGPUSkinPoseBuffer(), nullptr);
+        return;
+    }
+    ASSERT_TRUE(Dev().GetCaps().hasGPUSkinning);
+    // Bone 0 the identity; bone 1 a quarter turn about Z, then 2 along X.
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const float turned[16] = {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 2, 0, 0, 1};
+    const Matrix4x4f poses[2] = {Matrix4x4f(identity), Matrix4x4f(turned)};
+    GPUSkinPoseBuffer* pose = Dev().CreateGPUSkinPoseBuffer();
+    ASSERT_NE(pose, nullptr);
+    ASSERT_TRUE(Dev().UpdateSkinPoseBuffer(pose, poses, 2));
+
+    // Position and normal of each vertex; two weights then two indices (as int bits) per vertex.
+    const float source[4][6] = {
+        {1, 0, 0, 1, 0, 0}, {1, 0, 0, 1, 0, 0}, {1, 0, 0, 1, 0, 0}, {1, 0, 0, 1, 0, 0}};
+    struct Influence
+    {
+        float w[2];
+        int32_t i[2];
+    };
+    const Influence influences[4] = {
+        {{1, 0}, {0, 1}}, {{0, 1}, {0, 1}}, {{0.5f, 0.5f}, {0, 1}}, {{0, 1}, {0, 7}}};
+    GfxBuffer* src = Dev().CreateVertexBuffer();
+    GfxBuffer* inf = Dev().CreateVertexBuffer();
+    GfxBuffer* dst = Dev().CreateVertexBuffer();
+    const std::vector<uint8_t> zeros(4 * 24, 0);
+    ASSERT_TRUE(
+        Dev().UpdateBuffer(src, kGfxBufferModeImmutable, kGfxBufferLabelDefault, sizeof(source), source));
+    ASSERT_TRUE(Dev().UpdateBuffer(inf, kGfxBufferModeImmutable, kGfxBufferLabelDefault, sizeof(influences),
+                                   influences));
+    ASSERT_TRUE(
+        Dev().UpdateBuffer(dst, kGfxBufferModeDynamic, kGfxBufferLabelDefault, zeros.size(), zeros.data()));
+    GPUSkinningInfo info;
+    info.sourceVertices = src;
+    info.influences = inf;
+    info.destination = dst;
+    info.poses = pose;
+    info.vertexCount = 4;
+    info.sourceStride = 24;
+    info.destinationStride = 24;
+    info.bonesPerVertex = 2;
+    info.normalOffset = 12;
+    ASSERT_TRUE(Dev().SkinOnGPU(info));
+
+    float out[4][6] = {};
+    ApiGLES& api = Dev().GetApi();
+    api.BindCopyBuffer(static_cast<DrawBufferGLES*>(dst)->m_Data->GetBuffer());
+    const void* mapped = api.glMapBufferRange(GL_COPY_WRITE_BUFFER, 0, sizeof(out), GL_MAP_READ_BIT);
+    ASSERT_NE(mapped, nullptr);
+    std::memcpy(out, mapped, sizeof(out));
+    api.glUnmapBuffer(GL_COPY_WRITE_BUFFER);
+    const float expected[4][6] = {{1, 0, 0, 1, 0, 0},
+                                  {2, 1, 0, 0, 1, 0},
+                                  {1.5f, 0.5f, 0, 0.70710678f, 0.70710678f, 0},
+                                  {2, 1, 0, 0, 1, 0}}; // index 7 is past the poses: the last one is used
+    for (int v = 0; v < 4; ++v)
+        for (int c = 0; c < 6; ++c)
+            EXPECT_NEAR(out[v][c], expected[v][c], 1e-5f) << v << "," << c;
+
+    // Layouts the kernel would read or write past: refused.
+    GPUSkinningInfo tooMany = info;
+    tooMany.vertexCount = 5;
+    EXPECT_FALSE(Dev().SkinOnGPU(tooMany));
+    GPUSkinningInfo threeBones = info;
+    threeBones.bonesPerVertex = 3;
+    EXPECT_FALSE(Dev().SkinOnGPU(threeBones));
+    GPUSkinningInfo tangentPast = info;
+    tangentPast.tangentOffset = 12;
+    EXPECT_FALSE(Dev().SkinOnGPU(tangentPast)) << "a tangent of 16 bytes at 12 ends past the 24-byte vertex";
+
+    Dev().DeleteGPUSkinPoseBuffer(pose);
+    Dev().DeleteBuffer(src);
+    Dev().DeleteBuffer(inf);
+    Dev().DeleteBuffer(dst);
 }
