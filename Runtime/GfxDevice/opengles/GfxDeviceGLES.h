@@ -272,7 +272,7 @@ private:
 
     std::unordered_map<uint32_t, ComputeBufferGLES> m_ComputeBuffers;
     std::vector<GLuint> m_ComputePrograms; // live ones, deleted with the device
-    ComputeProgramHandle m_SkinProgram;     // made on the first GPU skinning
+    ComputeProgramHandle m_SkinProgram;    // made on the first GPU skinning
 
     bool m_TimerQueriesActive = false;
     GLuint m_FrameStartQuery = 0;
