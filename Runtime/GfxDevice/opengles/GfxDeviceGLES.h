@@ -276,8 +276,15 @@ private:
 
     bool m_TimerQueriesActive = false;
     GLuint m_FrameStartQuery = 0;
-    GLuint m_LastMeasuredQuery = 0;    // what the next measured query times from
-    std::vector<GLuint> m_DeadQueries; // deleted queries later ones of the frame may still time from
+    GLuint m_LastMeasuredQuery = 0; // what the next measured query times from
+    struct DeadQuery
+    {
+        GLuint name;
+        uint64_t frame; // the timer frame it was released in
+    };
+    static constexpr uint64_t kTimerQueryFrames = 4;
+    std::vector<DeadQuery> m_DeadQueries; // released names later queries may still time from
+    uint64_t m_TimerFrame = 0;
     int m_ProfileEventDepth = 0;
 };
 

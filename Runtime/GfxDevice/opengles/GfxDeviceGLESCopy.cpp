@@ -137,9 +137,14 @@ bool GfxDeviceGLES::CopyTexture(TextureID src, int srcElement, int srcMip, int s
     {
         // Whole blocks only, unless the region ends at the level's edge.
         const int b = GetCompressedBlockSide(s->format);
-        if ((srcX | srcY | dstX | dstY) % b != 0)
+        auto endsOnBlock = [b](int start, int size, int side)
+        { return size % b == 0 || start + size == side; };
+        if ((srcX | srcY | dstX | dstY) % b != 0 || !endsOnBlock(srcX, width, LevelSide(s->width, srcMip)) ||
+            !endsOnBlock(srcY, height, LevelSide(s->height, srcMip)) ||
+            !endsOnBlock(dstX, width, LevelSide(d->width, dstMip)) ||
+            !endsOnBlock(dstY, height, LevelSide(d->height, dstMip)))
         {
-            ErrorString("CopyTexture: a compressed region must start on a block boundary");
+            ErrorString("CopyTexture: a compressed region must be whole blocks");
             return false;
         }
     }

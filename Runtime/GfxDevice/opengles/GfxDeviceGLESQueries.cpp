@@ -29,15 +29,14 @@ public:
         if (!m_Measured || m_Previous == 0)
             return kInvalidTime;
         ApiGLES& api = m_Device.m_Api;
-        const bool wait = (flags & kWaitForResult) != 0;
-        if (wait)
-            api.glFlush();
+        // Waiting finishes the GPU's work once; a stamp still missing after that (its name already
+        // released, kTimerQueryFrames frames on) has no result.
+        if (flags & kWaitForResult)
+            api.Submit(1);
         for (GLuint q : {m_Previous, m_Query})
         {
             GLuint available = 0;
             api.glGetQueryObjectuivEXT(q, GL_QUERY_RESULT_AVAILABLE_EXT, &available);
-            while (!available && wait)
-                api.glGetQueryObjectuivEXT(q, GL_QUERY_RESULT_AVAILABLE_EXT, &available);
             if (!available)
                 return kInvalidTime;
         }
@@ -70,10 +69,10 @@ void GfxDeviceGLES::DeleteTimerQuery(GfxTimerQuery* query)
 {
     if (!query)
         return;
-    // A later query of this frame may still time from it: its name lives until the next frame's queries.
+    // A later query may still time from it: its name lives on for a few frames of queries.
     const GLuint name = static_cast<TimerQueryGLES*>(query)->GetName();
     if (name)
-        m_DeadQueries.push_back(name);
+        m_DeadQueries.push_back({name, m_TimerFrame});
     delete query;
 }
 
@@ -81,13 +80,16 @@ void GfxDeviceGLES::BeginTimerQueries()
 {
     if (!m_Api.GetCaps().hasTimerQuery || m_TimerQueriesActive)
         return;
-    if (!m_DeadQueries.empty())
-    {
-        m_Api.glDeleteQueriesEXT(GLsizei(m_DeadQueries.size()), m_DeadQueries.data());
-        m_DeadQueries.clear();
-    }
-    if (!m_FrameStartQuery)
-        m_Api.glGenQueriesEXT(1, &m_FrameStartQuery);
+    m_TimerFrame += 1;
+    // Results are read a few frames late: a released name (a deleted query, an old frame start) is kept
+    // until no query measured since could time from it.
+    auto it = m_DeadQueries.begin();
+    for (; it != m_DeadQueries.end() && it->frame + kTimerQueryFrames <= m_TimerFrame; ++it)
+        m_Api.glDeleteQueriesEXT(1, &it->name);
+    m_DeadQueries.erase(m_DeadQueries.begin(), it);
+    if (m_FrameStartQuery)
+        m_DeadQueries.push_back({m_FrameStartQuery, m_TimerFrame});
+    m_Api.glGenQueriesEXT(1, &m_FrameStartQuery);
     GLint disjoint = 0;
     m_Api.glGetIntegerv(GL_GPU_DISJOINT_EXT, &disjoint); // reading it clears it for this frame
     m_Api.glQueryCounterEXT(m_FrameStartQuery, GL_TIMESTAMP_EXT);
@@ -130,8 +132,8 @@ void GfxDeviceGLES::ReleaseComputeAndQueries()
         m_Api.glDeleteProgram(p);
     m_ComputePrograms.clear();
     m_SkinProgram = ComputeProgramHandle();
-    if (!m_DeadQueries.empty())
-        m_Api.glDeleteQueriesEXT(GLsizei(m_DeadQueries.size()), m_DeadQueries.data());
+    for (const DeadQuery& q : m_DeadQueries)
+        m_Api.glDeleteQueriesEXT(1, &q.name);
     m_DeadQueries.clear();
     if (m_FrameStartQuery)
         m_Api.glDeleteQueriesEXT(1, &m_FrameStartQuery);

@@ -447,9 +447,14 @@ TEST_F(GLESFeatures, TimerQueriesMeasureFromThePreviousQuery)
     EXPECT_NE(first->GetElapsed(GfxTimerQuery::kWaitForResult), GfxTimerQuery::kInvalidTime);
     EXPECT_NE(second->GetElapsed(GfxTimerQuery::kWaitForResult), GfxTimerQuery::kInvalidTime);
     EXPECT_EQ(never->GetElapsed(GfxTimerQuery::kWaitForResult), GfxTimerQuery::kInvalidTime);
-    // The first is deleted before the second is read: the second still has its start.
+    // Read a frame later, after the first is deleted: the second still has its start.
     Dev().DeleteTimerQuery(first);
+    Dev().BeginTimerQueries();
+    never->Measure();
+    Dev().EndTimerQueries(true);
     EXPECT_NE(second->GetElapsed(GfxTimerQuery::kWaitForResult), GfxTimerQuery::kInvalidTime);
+    EXPECT_NE(never->GetElapsed(GfxTimerQuery::kWaitForResult), GfxTimerQuery::kInvalidTime)
+        << "timed from the second frame's start";
     Dev().DeleteTimerQuery(second);
     Dev().DeleteTimerQuery(never);
 
