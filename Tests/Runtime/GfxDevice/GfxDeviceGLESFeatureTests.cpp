@@ -326,6 +326,31 @@ TEST_F(GLESFeatures, CopyTextureAndReadbackImageRoundTrip)
     Dev().DeleteTexture(src);
     Dev().DeleteTexture(dst);
     Dev().DeleteTexture(other);
+
+    // Compressed: whole blocks by image copy; ES 2.0 has no way to copy them.
+    std::vector<uint8_t> blocks(4 * 8, 0); // 8 x 8 DXT1, all black
+    const uint8_t red[8] = {0x00, 0xF8, 0x00, 0xF8, 0, 0, 0, 0};
+    std::memcpy(&blocks[8], red, 8); // the block at (4, 0)
+    const std::vector<uint8_t> black(blocks.size(), 0);
+    const TextureID csrc = Dev().CreateTextureID(), cdst = Dev().CreateTextureID();
+    ASSERT_TRUE(Dev().UploadTexture2D(csrc, kTexDim2D, blocks.data(), blocks.size(), 8, 8, kTexFormatDXT1, 1,
+                                      kTexColorSpaceLinear));
+    ASSERT_TRUE(Dev().UploadTexture2D(cdst, kTexDim2D, black.data(), black.size(), 8, 8, kTexFormatDXT1, 1,
+                                      kTexColorSpaceLinear));
+    EXPECT_FALSE(Dev().CopyTexture(csrc, 0, 0, 2, 0, 4, 4, cdst, 0, 0, 0, 4)) << "not on a block boundary";
+    EXPECT_FALSE(Dev().CopyTexture(csrc, 0, 0, 4, 0, 2, 4, cdst, 0, 0, 0, 4)) << "half a block";
+    ASSERT_EQ(Dev().CopyTexture(csrc, 0, 0, 4, 0, 4, 4, cdst, 0, 0, 0, 4), !es2);
+    if (!es2)
+    {
+        UseTextureProgram(cdst);
+        FullTexQuad();
+        const std::vector<uint8_t> pixels = ReadBack();
+        ExpectColor(Pixel(pixels, 16, 48), 255, 0, 0, 3);
+        ExpectColor(Pixel(pixels, 48, 48), 0, 0, 0, 3);
+        ExpectColor(Pixel(pixels, 48, 16), 0, 0, 0, 3);
+    }
+    Dev().DeleteTexture(csrc);
+    Dev().DeleteTexture(cdst);
 }
 
 TEST_F(GLESFeatures, GrabbedRenderTextureGetsItsMipsGenerated)
