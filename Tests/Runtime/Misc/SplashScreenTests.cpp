@@ -90,6 +90,9 @@ protected:
     {
         for (const std::string& p : m_Files)
             std::remove(p.c_str());
+        // A splash left running (a failed check) must not outlive the device it draws with.
+        ShutdownStartupSplash();
+        SetScreenshotRenderFunction(nullptr, nullptr);
         GLESDeviceTest::TearDown();
     }
     std::string TempPath(const char* name)
