@@ -2,6 +2,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <mutex>
+#include <string>
 
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -217,6 +218,14 @@ void ApiGLES::LoadExtensions(GfxDeviceLevelGL level)
         FillFromExtension(glCopyImageSubData, "glCopyImageSubDataOES");
     if (QueryExtension("GL_EXT_copy_image"))
         FillFromExtension(glCopyImageSubData, "glCopyImageSubDataEXT");
+    for (const char* suffix : {"OES", "EXT"})
+        if (QueryExtension((std::string("GL_") + suffix + "_draw_buffers_indexed").c_str()))
+        {
+            FillFromExtension(glBlendFuncSeparatei, (std::string("glBlendFuncSeparatei") + suffix).c_str());
+            FillFromExtension(glBlendEquationSeparatei,
+                              (std::string("glBlendEquationSeparatei") + suffix).c_str());
+            FillFromExtension(glColorMaski, (std::string("glColorMaski") + suffix).c_str());
+        }
     if (QueryExtension("GL_KHR_blend_equation_advanced"))
         FillFromExtension(glBlendBarrierKHR, "glBlendBarrierKHR");
 }

@@ -126,7 +126,10 @@
     X(glDispatchCompute)                                                                                     \
     X(glDispatchComputeIndirect)                                                                             \
     X(glMemoryBarrier)                                                                                       \
-    X(glCopyImageSubData)
+    X(glCopyImageSubData)                                                                                    \
+    X(glBlendFuncSeparatei)                                                                                  \
+    X(glBlendEquationSeparatei)                                                                              \
+    X(glColorMaski)
 
 // Entry points that exist only as extensions, with their pointer types.
 #define ZELTA_GLES_EXTENSION_ENTRY_POINTS(X)                                                                 \

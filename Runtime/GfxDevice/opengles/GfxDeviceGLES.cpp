@@ -120,8 +120,21 @@ void GfxDeviceGLES::InvalidateState()
     m_InstanceMatricesDirty = kWorldViewProjDirtyWorld | kWorldViewProjDirtyView | kWorldViewProjDirtyProj;
     m_TransformVersion += 1;
     SetBackfaceMode(m_Backface);
+    SetSRGBWrite(m_SRGBWrite);
     if (m_Viewport.width > 0)
         m_Api.SetViewport(m_Viewport.x, m_Viewport.y, m_Viewport.width, m_Viewport.height);
+}
+
+void GfxDeviceGLES::SetSRGBWrite(bool enable)
+{
+    m_SRGBWrite = enable;
+    // Without write control, sRGB targets always convert and linear ones never do.
+    if (!m_Api.GetCaps().hasSRGBWriteControl)
+        return;
+    if (enable)
+        m_Api.Enable(gl::kFramebufferSRGB);
+    else
+        m_Api.Disable(gl::kFramebufferSRGB);
 }
 
 const DeviceBlendState* GfxDeviceGLES::CreateBlendState(const GfxBlendState& state)

@@ -65,7 +65,7 @@ public:
     void SetRasterState(const DeviceRasterState* state) override;
     void SetDepthState(const DeviceDepthState* state) override;
     void SetStencilState(const DeviceStencilState* state, int stencilRef) override;
-    void SetSRGBWrite(bool enable) override { m_SRGBWrite = enable; }
+    void SetSRGBWrite(bool enable) override;
     bool GetSRGBWrite() override { return m_SRGBWrite; }
     void SetUserBackfaceMode(bool enable) override;
     void SetForceCullMode(CullMode mode) override;

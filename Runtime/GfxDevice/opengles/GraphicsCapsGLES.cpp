@@ -110,6 +110,10 @@ void InitCaps(ApiGLES& api, GraphicsCapsGLES& caps, GfxDeviceLevelGL& level, boo
     caps.hasASTC = ext("GL_KHR_texture_compression_astc_ldr") || ext("WEBGL_compressed_texture_astc_ldr");
     caps.hasVertexHalfFloat = es3 || ext("GL_OES_vertex_half_float");
     caps.hasDebugLabel = caps.hasDebugKHR && api.glObjectLabelKHR && api.glPushDebugGroupKHR;
+    caps.hasIndexedBlend =
+        es3 && (v >= 32 || ext("GL_OES_draw_buffers_indexed") || ext("GL_EXT_draw_buffers_indexed")) &&
+        api.glBlendFuncSeparatei && api.glBlendEquationSeparatei && api.glColorMaski;
+    caps.hasSRGBWriteControl = es3 && ext("GL_EXT_sRGB_write_control");
     caps.hasGeometryShader = level >= kGfxLevelES31AEP || ext("GL_EXT_geometry_shader");
     caps.hasTessellationShader = level >= kGfxLevelES31AEP || ext("GL_EXT_tessellation_shader");
 

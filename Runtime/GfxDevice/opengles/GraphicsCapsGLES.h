@@ -66,6 +66,8 @@ struct GraphicsCapsGLES
     bool hasASTC = false;
     bool hasVertexHalfFloat = false;
     bool hasDebugLabel = false;
+    bool hasIndexedBlend = false;     // per-target blend values (ES 3.2 or draw_buffers_indexed)
+    bool hasSRGBWriteControl = false; // sRGB writes switched on and off
     bool hasMultisample = false;
     bool opaqueBackBuffer = false; // clear alpha to 1 before presenting
     int maxSamples = 0;

@@ -511,3 +511,90 @@ TEST_F(GLESFeatures, CapsReportTheContextsLimitsAndNoComputeBelowES31)
     EXPECT_FALSE(Dev().UploadTexture2D(big, kTexDim2D, nullptr, 0, caps.maxTextureSize * 2, 1,
                                        kTexFormatRGBA32, 1, kTexColorSpaceLinear));
 }
+
+TEST_F(GLESFeatures, PerTargetBlendValuesAndSRGBWriteControl)
+{
+    const bool es2 = IsExactGLES2Run();
+    const GraphicsCapsGLES& gl = Dev().GetApi().GetCaps();
+    EXPECT_EQ(gl.hasIndexedBlend, !es2) << "ES 3.2 has them in core";
+    EXPECT_EQ(gl.hasSRGBWriteControl, !es2);
+
+    // sRGB writes: one call per change, none for a repeat, and back to off after an invalidation.
+    glcount::Reset();
+    Dev().SetSRGBWrite(true);
+    Dev().SetSRGBWrite(true);
+    Dev().SetSRGBWrite(false);
+    EXPECT_EQ(glcount::gCounts[glcount::k_glEnable], es2 ? 0 : 1);
+    EXPECT_EQ(glcount::gCounts[glcount::k_glDisable], es2 ? 0 : 1);
+    EXPECT_FALSE(Dev().GetSRGBWrite());
+    if (es2)
+        return;
+
+    // Two targets cleared blue; a quad writes yellow into both. Target 1 lets only red through.
+    RenderSurfaceBase* rt0 =
+        Dev().CreateRenderColorSurface(Dev().CreateTextureID(), 16, 16, 1, kTexDim2D, kRTFormatARGB32);
+    RenderSurfaceBase* rt1 =
+        Dev().CreateRenderColorSurface(Dev().CreateTextureID(), 16, 16, 1, kTexDim2D, kRTFormatARGB32);
+    ASSERT_TRUE(rt0 && rt1);
+    GfxRenderTargetSetup both;
+    both.color[0] = rt0;
+    both.color[1] = rt1;
+    both.colorCount = 2;
+    Dev().SetRenderTargets(both);
+    Dev().Clear(kGfxClearColor, ColorRGBAf(0, 0, 1, 1), 1.0f, 0);
+    GpuProgramParameters params;
+    GpuProgram* p = Program(R"(#version 300 es
+#ifdef VERTEX
+in vec4 in_POSITION0;
+uniform mat4 glstate_matrix_mvp;
+void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; }
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+layout(location = 0) out vec4 target0;
+layout(location = 1) out vec4 target1;
+void main() { target0 = vec4(1.0, 1.0, 0.0, 1.0); target1 = vec4(1.0, 1.0, 0.0, 1.0); }
+#endif
+)",
+                            params);
+    ASSERT_NE(p, nullptr);
+    Dev().SetShaders(p, &params, nullptr);
+    GfxBlendState separate;
+    separate.flags = GfxBlendState::kSeparateMRTBlend;
+    separate.renderTarget[1].renderTargetWriteMask = kColorWriteR | kColorWriteA;
+    const DeviceBlendState* perTarget = Dev().CreateBlendState(separate);
+    glcount::Reset();
+    Dev().SetBlendState(perTarget);
+    EXPECT_EQ(glcount::gCounts[glcount::k_glColorMaski], 1) << "only target 1 differs";
+    Dev().SetBlendState(perTarget);
+    EXPECT_EQ(glcount::gCounts[glcount::k_glColorMaski], 1) << "the same state again";
+    TexQuad(0, 0, kSize, kSize, 0, 0, 1, 1);
+    uint8_t texel[4] = {};
+    GfxRenderTargetSetup only0, only1;
+    only0.color[0] = rt0;
+    only0.colorCount = 1;
+    only1.color[0] = rt1;
+    only1.colorCount = 1;
+    Dev().SetRenderTargets(only0);
+    ASSERT_TRUE(Dev().CaptureScreenshot(8, 8, 1, 1, texel));
+    ExpectColor(texel, 255, 255, 0);
+    Dev().SetRenderTargets(only1);
+    ASSERT_TRUE(Dev().CaptureScreenshot(8, 8, 1, 1, texel));
+    ExpectColor(texel, 255, 0, 255);
+
+    // A state without per-target values after one with them sets every target again, although its
+    // target 0 equals what target 0 has.
+    glcount::Reset();
+    Dev().SetBlendState(nullptr);
+    EXPECT_EQ(glcount::gCounts[glcount::k_glColorMask], 1);
+    Dev().SetRenderTargets(both);
+    Dev().Clear(kGfxClearColor, ColorRGBAf(0, 0, 1, 1), 1.0f, 0);
+    Dev().SetShaders(p, &params, nullptr);
+    TexQuad(0, 0, kSize, kSize, 0, 0, 1, 1);
+    Dev().SetRenderTargets(only1);
+    ASSERT_TRUE(Dev().CaptureScreenshot(8, 8, 1, 1, texel));
+    ExpectColor(texel, 255, 255, 0);
+    Dev().SetRenderTargets(GfxRenderTargetSetup());
+    Dev().DestroyRenderSurface(rt0);
+    Dev().DestroyRenderSurface(rt1);
+}
