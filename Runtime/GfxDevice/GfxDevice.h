@@ -208,14 +208,16 @@ public:
     {
         return false;
     }
-    // `depth` elements, each a whole chain of elementSize bytes, one after another.
-    virtual bool UploadTexture2DArray(TextureID, const uint8_t*, size_t, int, int, int, TextureFormat, int,
-                                      TextureColorSpace)
+    // `depth` elements, each a whole chain, one after another in dataSize bytes.
+    virtual bool UploadTexture2DArray(TextureID, const uint8_t*, size_t /*dataSize*/, int, int, int /*depth*/,
+                                      TextureFormat, int, TextureColorSpace)
     {
         return false;
     }
-    virtual bool UploadTextureCubeArray(TextureID, const uint8_t*, size_t, int, int, TextureFormat, int,
-                                        TextureColorSpace)
+    // `count` cube maps of size x size, each element six faces (+X, -X, +Y, -Y, +Z, -Z) of whole chains,
+    // in dataSize bytes.
+    virtual bool UploadTextureCubeArray(TextureID, const uint8_t*, size_t /*dataSize*/, int /*size*/,
+                                        int /*count*/, TextureFormat, int, TextureColorSpace)
     {
         return false;
     }

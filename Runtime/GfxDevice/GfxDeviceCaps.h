@@ -17,6 +17,7 @@ struct GfxDeviceCaps
     int maxRenderTargets = 1;
     int maxAnisoLevel = 1;
     int maxComputeBufferBindings = 0; // storage buffers a compute program may bind; 0: no compute
+    bool hasCubeArrays = false;
     bool hasComputeShaders = false;
     bool hasTimerQuery = false;
     bool hasCopyTexture = false;      // CopyTexture works (by copy or through a framebuffer)

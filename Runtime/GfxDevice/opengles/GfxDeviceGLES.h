@@ -116,9 +116,11 @@ public:
     void DeleteTexture(TextureID texture) override;
     bool UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height,
                          int depth, TextureFormat format, int mipCount) override;
-    bool UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t elementSize, int width,
-                              int height, int depth, TextureFormat format, int mipCount,
+    bool UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height,
+                              int depth, TextureFormat format, int mipCount,
                               TextureColorSpace colorSpace) override;
+    bool UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t dataSize, int size, int count,
+                                TextureFormat format, int mipCount, TextureColorSpace colorSpace) override;
     bool GenerateRenderSurfaceMips(RenderSurfaceBase* surface) override;
     bool CopyTexture(TextureID src, TextureID dst) override;
     bool CopyTexture(TextureID src, int srcElement, int srcMip, TextureID dst, int dstElement,

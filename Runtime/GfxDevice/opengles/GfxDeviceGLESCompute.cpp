@@ -51,8 +51,12 @@ bool GfxDeviceGLES::CreateComputeBuffer(ComputeBufferID id, size_t count, size_t
     b.flags = flags;
     m_Api.glGenBuffers(1, &b.name);
     m_Api.BindCopyBuffer(b.name);
-    const std::vector<uint8_t> zeros(b.size, 0);
-    m_Api.glBufferData(GL_COPY_WRITE_BUFFER, GLsizeiptr(b.size), zeros.data(), GL_DYNAMIC_DRAW);
+    m_Api.glBufferData(GL_COPY_WRITE_BUFFER, GLsizeiptr(b.size), nullptr, GL_DYNAMIC_DRAW);
+    // OpenGL ES has no buffer clear: zeros go in from one small block, not a copy of the whole size.
+    const std::vector<uint8_t> zeros(std::min<size_t>(b.size, 64 * 1024), 0);
+    for (size_t at = 0; at < b.size; at += zeros.size())
+        m_Api.glBufferSubData(GL_COPY_WRITE_BUFFER, GLintptr(at),
+                              GLsizeiptr(std::min(zeros.size(), b.size - at)), zeros.data());
     m_ComputeBuffers[id.m_ID] = b;
     return true;
 }

@@ -11,7 +11,8 @@ namespace
 {
 int LayerCount(const GLESTexture& t)
 {
-    return t.dim == kTexDimCUBE ? 6 : t.dim == kTexDim2DArray ? t.depth : 1;
+    // Cube arrays count layers (element * 6 + face) as their elements.
+    return t.dim == kTexDimCUBE ? 6 : (t.dim == kTexDim2DArray || t.dim == kTexDimCubeArray) ? t.depth : 1;
 }
 
 int LevelSide(int side, int mip)
@@ -50,7 +51,7 @@ GLuint GfxDeviceGLES::BindCopySource(const GLESTexture& t, int element, int mip)
     if (!m_CopyFramebuffer)
         m_Api.glGenFramebuffers(1, &m_CopyFramebuffer);
     m_Api.BindFramebuffer(GL_FRAMEBUFFER, m_CopyFramebuffer);
-    if (t.dim == kTexDim2DArray)
+    if (t.dim == kTexDim2DArray || t.dim == kTexDimCubeArray)
         m_Api.glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, t.name, mip, element);
     else
         m_Api.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
@@ -161,7 +162,7 @@ bool GfxDeviceGLES::CopyTexture(TextureID src, int srcElement, int srcMip, int s
         return false;
     }
     m_Api.BindTexture(std::max(m_Api.GetCaps().maxTextureUnits - 1, 0), d->name, d->dim);
-    if (d->dim == kTexDim2DArray)
+    if (d->dim == kTexDim2DArray || d->dim == kTexDimCubeArray)
         m_Api.glCopyTexSubImage3D(d->target, dstMip, dstX, dstY, dstElement, srcX, srcY, width, height);
     else
         m_Api.glCopyTexSubImage2D(d->dim == kTexDimCUBE ? GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + dstElement)

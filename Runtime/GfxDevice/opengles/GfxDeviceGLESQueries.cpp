@@ -152,6 +152,7 @@ void GfxDeviceGLES::FillDeviceCaps()
     caps.maxRenderTextureSize = c.maxTextureSize;
     caps.max3DTextureSize = c.hasTexture3D ? c.max3DTextureSize : 0;
     caps.maxTextureArraySlices = c.hasTexture2DArray ? c.maxArrayTextureLayers : 0;
+    caps.hasCubeArrays = c.hasCubeArray;
     caps.maxTextureUnits = c.maxTextureUnits;
     caps.maxRenderTargets = c.hasDrawBuffers ? c.maxRenderTargets : 1;
     caps.maxAnisoLevel = c.hasAnisoFilter ? int(c.maxAnisoLevel) : 1;

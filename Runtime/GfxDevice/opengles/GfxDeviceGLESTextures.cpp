@@ -42,8 +42,8 @@ bool GfxDeviceGLES::UploadTexture3D(TextureID texture, const uint8_t* data, size
                                kTexColorSpaceLinear);
 }
 
-bool GfxDeviceGLES::UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t elementSize,
-                                         int width, int height, int depth, TextureFormat format, int mipCount,
+bool GfxDeviceGLES::UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t dataSize, int width,
+                                         int height, int depth, TextureFormat format, int mipCount,
                                          TextureColorSpace colorSpace)
 {
     if (!m_Api.GetCaps().hasTexture2DArray)
@@ -51,10 +51,24 @@ bool GfxDeviceGLES::UploadTexture2DArray(TextureID texture, const uint8_t* data,
         ErrorString("Texture upload: 2D array textures are not supported by this device");
         return false;
     }
-    if (depth <= 0 || (data && elementSize > SIZE_MAX / size_t(depth)))
+    return UploadTextureLayers(texture, kTexDim2DArray, data, dataSize, width, height, depth, format,
+                               mipCount, colorSpace);
+}
+
+bool GfxDeviceGLES::UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t dataSize, int size,
+                                           int count, TextureFormat format, int mipCount,
+                                           TextureColorSpace colorSpace)
+{
+    if (!m_Api.GetCaps().hasCubeArray)
+    {
+        ErrorString("Texture upload: cube map arrays are not supported by this device");
         return false;
-    return UploadTextureLayers(texture, kTexDim2DArray, data, elementSize * size_t(depth), width, height,
-                               depth, format, mipCount, colorSpace);
+    }
+    // Each element holds six faces, each a whole chain: the layers are element * 6 + face.
+    if (count <= 0 || count > INT32_MAX / 6)
+        return false;
+    return UploadTextureLayers(texture, kTexDimCubeArray, data, dataSize, size, size, count * 6, format,
+                               mipCount, colorSpace);
 }
 
 bool GfxDeviceGLES::UploadTextureLayers(TextureID texture, TextureDimension dim, const uint8_t* data,
@@ -89,7 +103,7 @@ bool GfxDeviceGLES::UploadTextureLayers(TextureID texture, TextureDimension dim,
     t.format = format;
     t.width = width;
     t.height = height;
-    t.depth = dim == kTexDim3D || dim == kTexDim2DArray ? depth : 1;
+    t.depth = dim == kTexDim3D || dim == kTexDim2DArray || dim == kTexDimCubeArray ? depth : 1;
     t.mipCount = mipCount;
     t.bytes = bytes;
     t.owned = true;

@@ -100,6 +100,9 @@ void InitCaps(ApiGLES& api, GraphicsCapsGLES& caps, GfxDeviceLevelGL& level, boo
     caps.hasComputeShader = level >= kGfxLevelES31 && api.glDispatchCompute && api.glMemoryBarrier;
     caps.hasTexture3D = (es3 || ext("GL_OES_texture_3D")) && api.glTexImage3D && api.glTexSubImage3D;
     caps.hasTexture2DArray = es3 && api.glTexImage3D;
+    caps.hasCubeArray =
+        es3 && api.glTexStorage3D &&
+        (v >= 32 || ext("GL_OES_texture_cube_map_array") || ext("GL_EXT_texture_cube_map_array"));
     caps.hasCopyImage =
         (v >= 32 || ext("GL_OES_copy_image") || ext("GL_EXT_copy_image")) && api.glCopyImageSubData;
     caps.hasS3TC = ext("GL_EXT_texture_compression_s3tc") || ext("WEBGL_compressed_texture_s3tc");

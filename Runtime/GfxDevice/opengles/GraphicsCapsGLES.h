@@ -54,6 +54,7 @@ struct GraphicsCapsGLES
     int maxComputeStorageBlocks = 0;
     bool hasTexture3D = false;
     bool hasTexture2DArray = false;
+    bool hasCubeArray = false;
     int max3DTextureSize = 0;
     int maxArrayTextureLayers = 0;
     int maxCubeMapSize = 0;

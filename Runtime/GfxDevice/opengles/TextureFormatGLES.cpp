@@ -156,12 +156,13 @@ namespace
 void UploadLevel(ApiGLES& api, const gl::TexFormatDesc& desc, GLenum target, TextureDimension dim, int m,
                  int w, int h, int d, int layer, const uint8_t* level, size_t bytes)
 {
-    const bool volume = dim == kTexDim3D || dim == kTexDim2DArray;
+    const bool layered = dim == kTexDim2DArray || dim == kTexDimCubeArray;
+    const bool volume = dim == kTexDim3D || layered;
     if (volume)
     {
         // Storage of every level exists already (allocated up front); layers of an array one at a time.
-        const int z = dim == kTexDim2DArray ? layer : 0;
-        const int depth = dim == kTexDim2DArray ? 1 : d;
+        const int z = layered ? layer : 0;
+        const int depth = layered ? 1 : d;
         if (!level)
             return;
         if (desc.compressed)
@@ -202,29 +203,30 @@ size_t gles::UploadTexture(ApiGLES& api, GLuint texture, int scratchUnit, Textur
         return 0;
     }
     const bool dimOk = dim == kTexDim2D || dim == kTexDimCUBE || (dim == kTexDim3D && caps.hasTexture3D) ||
-                       (dim == kTexDim2DArray && caps.hasTexture2DArray);
+                       (dim == kTexDim2DArray && caps.hasTexture2DArray) ||
+                       (dim == kTexDimCubeArray && caps.hasCubeArray);
     // Compressed data never gets a volume layout in OpenGL ES (ASTC's 3D blocks aside).
     if (!dimOk || (dim == kTexDim3D && desc.compressed))
     {
         ErrorString("Texture upload: dimension not supported by this device");
         return 0;
     }
-    if (dim != kTexDim3D && dim != kTexDim2DArray)
+    const bool layered = dim == kTexDim2DArray || dim == kTexDimCubeArray;
+    if (dim != kTexDim3D && !layered)
         depth = 1;
-    const int maxSize = dim == kTexDimCUBE ? caps.maxCubeMapSize
-                        : dim == kTexDim3D ? caps.max3DTextureSize
-                                           : caps.maxTextureSize;
-    const int maxDepth = dim == kTexDim3D        ? caps.max3DTextureSize
-                         : dim == kTexDim2DArray ? caps.maxArrayTextureLayers
-                                                 : 1;
+    const int maxSize = dim == kTexDimCUBE || dim == kTexDimCubeArray ? caps.maxCubeMapSize
+                        : dim == kTexDim3D                            ? caps.max3DTextureSize
+                                                                      : caps.maxTextureSize;
+    const int maxDepth = dim == kTexDim3D ? caps.max3DTextureSize : layered ? caps.maxArrayTextureLayers : 1;
     if (width <= 0 || height <= 0 || depth <= 0 || width > maxSize || height > maxSize || depth > maxDepth ||
-        (dim == kTexDimCUBE && width != height) || (desc.compressed && !data))
+        ((dim == kTexDimCUBE || dim == kTexDimCubeArray) && width != height) ||
+        (dim == kTexDimCubeArray && depth % 6 != 0) || (desc.compressed && !data))
     {
         ErrorString("Texture upload: size outside what the device allows");
         return 0;
     }
     // The chain must exist for the size and fit the given data, or the upload would read past it.
-    const int layers = dim == kTexDimCUBE ? 6 : dim == kTexDim2DArray ? depth : 1;
+    const int layers = dim == kTexDimCUBE ? 6 : layered ? depth : 1;
     const size_t chain = dim == kTexDim3D ? ComputeMipChainSize3D(format, width, height, depth, mipCount)
                                           : ComputeMipChainSize(format, width, height, mipCount);
     if (chain == 0 || (data && chain > dataSize / size_t(layers)))
@@ -241,8 +243,7 @@ size_t gles::UploadTexture(ApiGLES& api, GLuint texture, int scratchUnit, Textur
         api.glTexParameteri(target, GL_TEXTURE_SWIZZLE_B, GL_ZERO);
         api.glTexParameteri(target, GL_TEXTURE_SWIZZLE_A, GL_RED);
     }
-    const bool volume = dim == kTexDim3D || dim == kTexDim2DArray;
-    if (volume)
+    if (dim == kTexDim3D || layered)
     {
         if (caps.hasTextureStorage && api.glTexStorage3D && IsGfxLevelES3(caps.level))
             api.glTexStorage3D(target, mipCount, GLenum(desc.internalFormat), width, height, depth);

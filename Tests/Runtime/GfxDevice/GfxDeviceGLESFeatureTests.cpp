@@ -159,12 +159,15 @@ void main() { fragColor = texture(_Volume, vUVW); }
     const std::vector<uint8_t> elements = SolidTexels(kSliceColors, 4, 4);
     if (es2)
     {
-        EXPECT_FALSE(Dev().UploadTexture2DArray(array, elements.data(), 16, 2, 2, 4, kTexFormatRGBA32, 1,
-                                                kTexColorSpaceLinear));
+        EXPECT_FALSE(Dev().UploadTexture2DArray(array, elements.data(), elements.size(), 2, 2, 4,
+                                                kTexFormatRGBA32, 1, kTexColorSpaceLinear));
         return;
     }
-    ASSERT_TRUE(Dev().UploadTexture2DArray(array, elements.data(), 16, 2, 2, 4, kTexFormatRGBA32, 1,
-                                           kTexColorSpaceLinear));
+    EXPECT_FALSE(Dev().UploadTexture2DArray(array, elements.data(), elements.size(), 2, 2, 5,
+                                            kTexFormatRGBA32, 1, kTexColorSpaceLinear))
+        << "five elements in the data of four";
+    ASSERT_TRUE(Dev().UploadTexture2DArray(array, elements.data(), elements.size(), 2, 2, 4, kTexFormatRGBA32,
+                                           1, kTexColorSpaceLinear));
     GpuProgramParameters paramsArray;
     GpuProgram* pArray = Program(R"(#version 300 es
 #ifdef VERTEX
@@ -597,4 +600,75 @@ void main() { target0 = vec4(1.0, 1.0, 0.0, 1.0); target1 = vec4(1.0, 1.0, 0.0, 
     Dev().SetRenderTargets(GfxRenderTargetSetup());
     Dev().DestroyRenderSurface(rt0);
     Dev().DestroyRenderSurface(rt1);
+}
+
+TEST_F(GLESFeatures, CubeMapArrayElementsAreSampledByDirectionAndLayer)
+{
+    const TextureID id = Dev().CreateTextureID();
+    // Two elements of 1 x 1 faces: element 0 every face red, element 1 its +X green, the rest blue.
+    std::vector<uint8_t> data;
+    for (int e = 0; e < 2; ++e)
+        for (int f = 0; f < 6; ++f)
+        {
+            const uint8_t c[4] = {uint8_t(e == 0 ? 255 : 0), uint8_t(e == 1 && f == 0 ? 255 : 0),
+                                  uint8_t(e == 1 && f != 0 ? 255 : 0), 255};
+            data.insert(data.end(), c, c + 4);
+        }
+    if (!Dev().GetCaps().hasCubeArrays)
+    {
+        EXPECT_TRUE(IsExactGLES2Run()) << "ES 3.2 has cube map arrays";
+        EXPECT_FALSE(Dev().UploadTextureCubeArray(id, data.data(), data.size(), 1, 2, kTexFormatRGBA32, 1,
+                                                  kTexColorSpaceLinear));
+        return;
+    }
+    EXPECT_FALSE(Dev().UploadTextureCubeArray(id, data.data(), data.size(), 1, 3, kTexFormatRGBA32, 1,
+                                              kTexColorSpaceLinear))
+        << "three elements in the data of two";
+    ASSERT_TRUE(Dev().UploadTextureCubeArray(id, data.data(), data.size(), 1, 2, kTexFormatRGBA32, 1,
+                                             kTexColorSpaceLinear));
+    GpuProgramParameters params;
+    GpuProgram* p = Program(R"(#version 320 es
+#ifdef VERTEX
+in vec4 in_POSITION0;
+in vec4 in_TEXCOORD0;
+uniform mat4 glstate_matrix_mvp;
+out vec3 vDir;
+void main() { vDir = in_TEXCOORD0.xyz; gl_Position = glstate_matrix_mvp * in_POSITION0; }
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+precision mediump samplerCubeArray;
+uniform samplerCubeArray _Cubes;
+uniform vec4 _Layer;
+in vec3 vDir;
+out vec4 fragColor;
+void main() { fragColor = texture(_Cubes, vec4(vDir, _Layer.x)); }
+#endif
+)",
+                            params);
+    ASSERT_NE(p, nullptr);
+    const struct
+    {
+        float layer;
+        float dir[3];
+        int r, g, b;
+    } cases[] = {{0, {1, 0, 0}, 255, 0, 0}, {1, {1, 0, 0}, 0, 255, 0}, {1, {0, -1, 0}, 0, 0, 255}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.layer);
+        std::vector<uint8_t> values(params.m_ValuesSize, 0);
+        const float layer[4] = {c.layer, 0, 0, 0};
+        std::memcpy(values.data() + params.FindValue("_Layer")->bufferOffset, layer, sizeof(layer));
+        Dev().SetShaders(p, &params, values.data());
+        Bind(id, kTexDimCubeArray, params.FindTexture("_Cubes")->samplerUnit);
+        Dev().ImmediateBegin(kPrimitiveQuads);
+        Dev().ImmediateTexCoordAll(c.dir[0], c.dir[1], c.dir[2]);
+        Dev().ImmediateVertex(-1, -1, 0);
+        Dev().ImmediateVertex(1, -1, 0);
+        Dev().ImmediateVertex(1, 1, 0);
+        Dev().ImmediateVertex(-1, 1, 0);
+        Dev().ImmediateEnd();
+        ExpectColor(Pixel(ReadBack(), 32, 32), c.r, c.g, c.b);
+    }
+    Dev().DeleteTexture(id);
 }
