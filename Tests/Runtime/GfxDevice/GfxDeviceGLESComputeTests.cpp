@@ -77,6 +77,14 @@ TEST_F(GLESCompute, KernelWritesABufferThatIsReadBack)
     EXPECT_FALSE(Dev().CreateComputeBuffer(Dev().CreateComputeBufferID(), 1, 3, 0)) << "stride not of words";
     EXPECT_FALSE(Dev().CreateComputeProgram("void main() { syntax error }").IsValid());
 
+    // A new buffer larger than the zero block it is filled from starts all zeros, to its last word.
+    const ComputeBufferID big = Dev().CreateComputeBufferID();
+    ASSERT_TRUE(Dev().CreateComputeBuffer(big, 20000, 4, 0));
+    uint32_t tail[2] = {1, 1};
+    ASSERT_TRUE(Dev().GetComputeBufferData(big, tail, 8, 80000 - 8));
+    EXPECT_EQ(tail[0] | tail[1], 0u);
+    Dev().DestroyComputeBuffer(big);
+
     Dev().DestroyComputeProgram(kernel);
     EXPECT_FALSE(kernel.IsValid());
     Dev().DestroyComputeBuffer(out);
