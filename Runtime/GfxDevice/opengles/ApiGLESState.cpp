@@ -208,6 +208,9 @@ void ApiGLES::SetColorMask(uint8_t mask)
     m_ColorMask = mask;
     for (uint8_t& m : m_TargetMasks)
         m = mask;
+    // A per-target state bound now no longer holds: binding it again must set its targets again.
+    if (m_BlendIndexed)
+        m_BlendState = nullptr;
 }
 
 void ApiGLES::BindBlendTargets(const DeviceBlendStateGLES* state)

@@ -571,6 +571,10 @@ void main() { target0 = vec4(1.0, 1.0, 0.0, 1.0); target1 = vec4(1.0, 1.0, 0.0, 
     EXPECT_EQ(glcount::gCounts[glcount::k_glColorMaski], 1) << "only target 1 differs";
     Dev().SetBlendState(perTarget);
     EXPECT_EQ(glcount::gCounts[glcount::k_glColorMaski], 1) << "the same state again";
+    // A plain mask change (as presenting does) sets every target: the same state again restores target 1.
+    Dev().GetApi().SetColorMask(kColorWriteAll);
+    Dev().SetBlendState(perTarget);
+    EXPECT_EQ(glcount::gCounts[glcount::k_glColorMaski], 2);
     TexQuad(0, 0, kSize, kSize, 0, 0, 1, 1);
     uint8_t texel[4] = {};
     GfxRenderTargetSetup only0, only1;
