@@ -328,6 +328,13 @@ public:
         return false;
     }
 
+    // 20. Procedural draws: vertexCount vertices of no buffer, the program making them from their index
+    // (and instanceCount instances, where the device draws instances). False when nothing was drawn.
+    virtual bool DrawNullGeometry(GfxPrimitiveType, int /*vertexCount*/, int /*instanceCount*/)
+    {
+        return false;
+    }
+
     // What this device can do, for the layers above.
     const GfxDeviceCaps& GetCaps() const { return m_Caps; }
 

@@ -90,7 +90,7 @@ public:
     void ForgetBuffer(GLuint buffer);
     void ForgetTexture(GLuint texture);
 
-    void DrawArrays(GfxPrimitiveType topology, GLint first, GLsizei count);
+    void DrawArrays(GfxPrimitiveType topology, GLint first, GLsizei count, GLsizei instances = 1);
     void DrawElements(GfxPrimitiveType topology, uintptr_t indexOffsetBytes, GLsizei count);
     // Clears with the masks the caller has set up.
     void Clear(GLbitfield flags, const float color[4], float depth, int stencil);

@@ -404,12 +404,15 @@ void ApiGLES::ForgetTexture(GLuint texture)
             t = 0;
 }
 
-void ApiGLES::DrawArrays(GfxPrimitiveType topology, GLint first, GLsizei count)
+void ApiGLES::DrawArrays(GfxPrimitiveType topology, GLint first, GLsizei count, GLsizei instances)
 {
     const GLenum mode = m_Translate.Topology(topology);
     if (mode == kGLInvalidEnum)
         return;
-    glDrawArrays(mode, first, count);
+    if (instances > 1 && glDrawArraysInstanced)
+        glDrawArraysInstanced(mode, first, count, instances);
+    else
+        glDrawArrays(mode, first, count);
 }
 
 void ApiGLES::DrawElements(GfxPrimitiveType topology, uintptr_t indexOffsetBytes, GLsizei count)

@@ -146,6 +146,7 @@ public:
     bool GrabIntoRenderTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth, int x, int y, int width,
                                int height) override;
     void BeforeDrawCall() override;
+    bool DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount) override;
 
     GfxTimerQuery* CreateTimerQuery() override;
     void DeleteTimerQuery(GfxTimerQuery* query) override;

@@ -389,3 +389,23 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource
     if (ib && ib->m_Data)
         ib->m_Data->RecordRender();
 }
+
+bool GfxDeviceGLES::DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount)
+{
+    if (!m_Program || vertexCount <= 0 || instanceCount <= 0 || topology == kPrimitiveQuads)
+        return false;
+    if (instanceCount > 1 && !m_Api.glDrawArraysInstanced)
+    {
+        ErrorString("Procedural draw: this device cannot draw instances");
+        return false;
+    }
+    BeforeDrawCall();
+    // No attribute feeds the program; the next buffer draw sets its input up again.
+    m_Api.SetEnabledVertexAttribs(0);
+    m_LastVertexInput = VertexInputKey();
+    m_Api.DrawArrays(topology, 0, GLsizei(vertexCount), GLsizei(instanceCount));
+    if (m_Stats.IsRecording())
+        m_Stats.AddDrawCall(PrimitiveCount(topology, uint32_t(vertexCount)) * uint32_t(instanceCount),
+                            uint64_t(vertexCount) * uint64_t(instanceCount));
+    return true;
+}

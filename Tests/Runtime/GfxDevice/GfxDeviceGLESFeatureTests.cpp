@@ -676,3 +676,54 @@ void main() { fragColor = texture(_Cubes, vec4(vDir, _Layer.x)); }
     }
     Dev().DeleteTexture(id);
 }
+
+TEST_F(GLESFeatures, NullGeometryDrawsWhatTheProgramMakesOfNoVertices)
+{
+    const bool es2 = IsExactGLES2Run();
+    GpuProgramParameters params;
+    GpuProgram* point = Program(R"(
+#ifdef VERTEX
+void main() { gl_Position = vec4(0.0, 0.0, 0.0, 1.0); gl_PointSize = 16.0; }
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+void main() { gl_FragColor = vec4(1.0, 0.0, 0.0, 1.0); }
+#endif
+)",
+                                params);
+    ASSERT_NE(point, nullptr);
+    Dev().Clear(kGfxClearColor, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+    EXPECT_FALSE(Dev().DrawNullGeometry(kPrimitivePoints, 1, 1)) << "no program set";
+    Dev().SetShaders(point, &params, nullptr);
+    ASSERT_TRUE(Dev().DrawNullGeometry(kPrimitivePoints, 1, 1));
+    std::vector<uint8_t> pixels = ReadBack();
+    ExpectColor(Pixel(pixels, 32, 32), 255, 0, 0);
+    ExpectColor(Pixel(pixels, 4, 4), 0, 0, 0);
+    EXPECT_FALSE(Dev().DrawNullGeometry(kPrimitiveQuads, 4, 1));
+    if (es2)
+    {
+        EXPECT_FALSE(Dev().DrawNullGeometry(kPrimitivePoints, 1, 2)) << "no instancing in ES 2.0";
+        return;
+    }
+    // Instances: a point per instance, placed by its number.
+    GpuProgramParameters instParams;
+    GpuProgram* inst = Program(R"(#version 300 es
+#ifdef VERTEX
+void main() { gl_Position = vec4(-0.5 + float(gl_InstanceID), 0.0, 0.0, 1.0); gl_PointSize = 8.0; }
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+out vec4 fragColor;
+void main() { fragColor = vec4(0.0, 1.0, 0.0, 1.0); }
+#endif
+)",
+                               instParams);
+    ASSERT_NE(inst, nullptr);
+    Dev().Clear(kGfxClearColor, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+    Dev().SetShaders(inst, &instParams, nullptr);
+    ASSERT_TRUE(Dev().DrawNullGeometry(kPrimitivePoints, 1, 2));
+    pixels = ReadBack();
+    ExpectColor(Pixel(pixels, 16, 32), 0, 255, 0);
+    ExpectColor(Pixel(pixels, 48, 32), 0, 255, 0);
+    ExpectColor(Pixel(pixels, 32, 32), 0, 0, 0);
+}
