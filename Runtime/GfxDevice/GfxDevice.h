@@ -286,6 +286,9 @@ public:
     virtual void BeginProfileEvent(const char*) {}
     virtual void EndProfileEvent() {}
     virtual void SetTextureName(TextureID, const char*) {}
+    virtual void SetBufferName(GfxBuffer*, const char*) {}
+    virtual void SetGpuProgramName(GpuProgram*, const char*) {}
+    virtual void SetRenderSurfaceName(RenderSurfaceBase*, const char*) {}
 
     // 18. Native access
     void InsertCustomMarkerCallback(void (*callback)(void*), void* data);

@@ -156,6 +156,9 @@ public:
     void BeginProfileEvent(const char* name) override;
     void EndProfileEvent() override;
     void SetTextureName(TextureID texture, const char* name) override;
+    void SetBufferName(GfxBuffer* buffer, const char* name) override;
+    void SetGpuProgramName(GpuProgram* program, const char* name) override;
+    void SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name) override;
 
     bool CreateComputeBuffer(ComputeBufferID id, size_t count, size_t stride, uint32_t flags) override;
     void DestroyComputeBuffer(ComputeBufferID id) override;

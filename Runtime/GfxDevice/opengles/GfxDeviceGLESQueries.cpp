@@ -2,7 +2,10 @@
 // capabilities as the layers above see them.
 #include <algorithm>
 
+#include "Runtime/GfxDevice/opengles/BufferManagerGLES.h"
+#include "Runtime/GfxDevice/opengles/DrawBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/TextureFormatGLES.h"
 #include "Runtime/Logging/LogAssert.h"
 
@@ -121,6 +124,32 @@ void GfxDeviceGLES::EndProfileEvent()
         return;
     m_Api.glPopDebugGroupKHR();
     --m_ProfileEventDepth;
+}
+
+void GfxDeviceGLES::SetBufferName(GfxBuffer* buffer, const char* name)
+{
+    DrawBufferGLES* b = static_cast<DrawBufferGLES*>(buffer);
+    // The label goes with the pooled GL buffer the engine buffer holds now.
+    if (b && b->m_Data && name && m_Api.GetCaps().hasDebugLabel)
+        m_Api.glObjectLabelKHR(GL_BUFFER_KHR, b->m_Data->GetBuffer(), -1, name);
+}
+
+void GfxDeviceGLES::SetGpuProgramName(GpuProgram* program, const char* name)
+{
+    GlslGpuProgramGLES* p = static_cast<GlslGpuProgramGLES*>(program);
+    if (p && p->GetProgram() && name && m_Api.GetCaps().hasDebugLabel)
+        m_Api.glObjectLabelKHR(GL_PROGRAM_KHR, p->GetProgram(), -1, name);
+}
+
+void GfxDeviceGLES::SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name)
+{
+    RenderSurfaceGLES* rs = static_cast<RenderSurfaceGLES*>(surface);
+    if (!rs || !name || !m_Api.GetCaps().hasDebugLabel)
+        return;
+    if (rs->texture)
+        m_Api.glObjectLabelKHR(GL_TEXTURE, rs->texture, -1, name);
+    if (rs->renderbuffer)
+        m_Api.glObjectLabelKHR(GL_RENDERBUFFER, rs->renderbuffer, -1, name);
 }
 
 void GfxDeviceGLES::ReleaseComputeAndQueries()

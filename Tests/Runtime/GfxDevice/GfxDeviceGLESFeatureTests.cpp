@@ -494,6 +494,31 @@ TEST_F(GLESFeatures, TimerQueriesMeasureFromThePreviousQuery)
     Dev().EndProfileEvent();
     EXPECT_EQ(glcount::gCounts[glcount::k_glPushDebugGroupKHR], 1);
     EXPECT_EQ(glcount::gCounts[glcount::k_glPopDebugGroupKHR], 1);
+
+    // Labels: one per named object that has a GL name; an empty buffer has none yet.
+    GfxBuffer* empty = Dev().CreateVertexBuffer();
+    GfxBuffer* filled = Dev().CreateVertexBuffer();
+    const float data[3] = {};
+    ASSERT_TRUE(
+        Dev().UpdateBuffer(filled, kGfxBufferModeImmutable, kGfxBufferLabelDefault, sizeof(data), data));
+    GpuProgramParameters params;
+    GpuProgramDesc desc;
+    desc.source = kColorProgramSource;
+    GpuProgram* program = Dev().CreateGpuProgram(desc, params);
+    ASSERT_NE(program, nullptr);
+    RenderSurfaceBase* rt =
+        Dev().CreateRenderColorSurface(Dev().CreateTextureID(), 4, 4, 1, kTexDim2D, kRTFormatARGB32);
+    ASSERT_NE(rt, nullptr);
+    glcount::Reset();
+    Dev().SetBufferName(empty, "Empty");
+    Dev().SetBufferName(filled, "Quad");
+    Dev().SetGpuProgramName(program, "Color");
+    Dev().SetRenderSurfaceName(rt, "Target");
+    EXPECT_EQ(glcount::gCounts[glcount::k_glObjectLabelKHR], 3);
+    Dev().DestroyRenderSurface(rt);
+    Dev().DestroyGpuProgram(program);
+    Dev().DeleteBuffer(empty);
+    Dev().DeleteBuffer(filled);
 }
 
 TEST_F(GLESFeatures, CapsReportTheContextsLimitsAndNoComputeBelowES31)
