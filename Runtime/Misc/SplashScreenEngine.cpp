@@ -23,7 +23,7 @@ precision mediump float;
 uniform sampler2D _MainTex;
 uniform vec4 _Tint;
 varying vec2 vUV;
-void main() { gl_FragColor = vec4(_Tint.rgb, _Tint.a * texture2D(_MainTex, vUV).a); }
+void main() { gl_FragColor = texture2D(_MainTex, vUV) * _Tint; }
 #endif
 )";
 
@@ -73,14 +73,23 @@ EngineSplashSettings GetEngineSplashSettings(const PlayerSettingsSplashScreen& s
     e.animation = s.m_SplashScreenAnimation;
     e.logoStyle = s.m_SplashScreenLogoStyle;
     e.logoZoom = std::max(s.m_SplashScreenLogoAnimationZoom, 0.0f);
-    if (!s.m_SplashScreenLogos.empty())
+    e.overlayOpacity = std::clamp(s.m_SplashScreenOverlayOpacity, 0.0f, 1.0f);
+    e.backgroundUvs = s.m_SplashScreenBackgroundLandscapeUvs;
+    for (const SplashScreenLogo& logo : s.m_SplashScreenLogos)
     {
-        float hold = 0.0f;
-        for (const SplashScreenLogo& logo : s.m_SplashScreenLogos)
-            hold += std::max(logo.m_Duration, 0.0f);
-        e.holdSeconds = hold;
+        EngineSplashLogo l;
+        l.duration = std::max(logo.m_Duration, 0.0f);
+        e.logos.push_back(l);
     }
     return e;
+}
+
+double EngineSplash::GetHoldSeconds() const
+{
+    double hold = m_Settings.showLogo ? kMarkSeconds : 0.0;
+    for (const EngineSplashLogo& logo : m_Settings.logos)
+        hold += std::max(logo.duration, 0.0f);
+    return hold;
 }
 
 float EngineSplash::FadeAt(double t, double hold)
@@ -113,21 +122,29 @@ bool EngineSplash::Begin(GfxDevice& device, const EngineSplashSettings& settings
 {
     End();
     m_Settings = settings;
-    m_Settings.holdSeconds = std::max(m_Settings.holdSeconds, 0.0f);
     m_Start = now;
-    m_Texture = device.CreateTextureID();
+    m_Mark = device.CreateTextureID();
+    m_White = device.CreateTextureID();
     const std::vector<uint8_t> mark = MakeMark();
-    if (!device.UploadTexture2D(m_Texture, kTexDim2D, mark.data(), mark.size(), kMarkSize, kMarkSize,
-                                kTexFormatRGBA32, 1, kTexColorSpaceLinear))
+    const uint8_t white[4] = {255, 255, 255, 255};
+    if (!device.UploadTexture2D(m_Mark, kTexDim2D, mark.data(), mark.size(), kMarkSize, kMarkSize,
+                                kTexFormatRGBA32, 1, kTexColorSpaceLinear) ||
+        !device.UploadTexture2D(m_White, kTexDim2D, white, sizeof(white), 1, 1, kTexFormatRGBA32, 1,
+                                kTexColorSpaceLinear))
+    {
+        device.DeleteTexture(m_Mark);
+        device.DeleteTexture(m_White);
         return false;
-    device.SetTextureParams(m_Texture, kTexDim2D, kTexFilterBilinear, kTexWrapClamp, 0, 0.0f, false);
+    }
+    device.SetTextureParams(m_Mark, kTexDim2D, kTexFilterBilinear, kTexWrapClamp, 0, 0.0f, false);
     GpuProgramDesc desc;
     desc.source = kMarkProgramSource;
     m_Params = GpuProgramParameters();
     m_Program = device.CreateGpuProgram(desc, m_Params);
     if (!m_Program)
     {
-        device.DeleteTexture(m_Texture);
+        device.DeleteTexture(m_Mark);
+        device.DeleteTexture(m_White);
         return false;
     }
     m_Device = &device;
@@ -139,9 +156,38 @@ void EngineSplash::End()
     if (!m_Device)
         return;
     m_Device->DestroyGpuProgram(m_Program);
-    m_Device->DeleteTexture(m_Texture);
+    m_Device->DeleteTexture(m_Mark);
+    m_Device->DeleteTexture(m_White);
     m_Program = nullptr;
     m_Device = nullptr;
+}
+
+void EngineSplash::DrawQuad(TextureID texture, float x0, float y0, float x1, float y1, const Rectf& uv,
+                            const float tint[4])
+{
+    GfxDevice& device = *m_Device;
+    std::vector<uint8_t> values(m_Params.m_ValuesSize, 0);
+    if (const GpuProgramValueParam* p = m_Params.FindValue("_Tint"))
+        std::memcpy(values.data() + p->bufferOffset, tint, 4 * sizeof(float));
+    device.SetShaders(m_Program, &m_Params, values.data());
+    if (const GpuProgramTextureParam* tex = m_Params.FindTexture("_MainTex"))
+    {
+        GfxTextureParam tp;
+        tp.textureID = texture;
+        tp.samplerUnit = tex->samplerUnit;
+        device.SetTextures(kShaderFragment, 1, &tp);
+    }
+    const float u0 = uv.x, v0 = uv.y, u1 = uv.x + uv.width, v1 = uv.y + uv.height;
+    device.ImmediateBegin(kPrimitiveQuads);
+    device.ImmediateTexCoordAll(u0, v0, 0);
+    device.ImmediateVertex(x0, y0, 0);
+    device.ImmediateTexCoordAll(u1, v0, 0);
+    device.ImmediateVertex(x1, y0, 0);
+    device.ImmediateTexCoordAll(u1, v1, 0);
+    device.ImmediateVertex(x1, y1, 0);
+    device.ImmediateTexCoordAll(u0, v1, 0);
+    device.ImmediateVertex(x0, y1, 0);
+    device.ImmediateEnd();
 }
 
 bool EngineSplash::DrawFrame(double now)
@@ -155,7 +201,7 @@ bool EngineSplash::DrawFrame(double now)
         End();
         return true;
     }
-    const float fade = FadeAt(t, m_Settings.holdSeconds);
+    const float fade = FadeAt(t, GetHoldSeconds());
     device.BeginFrame();
     if (!device.IsValidState() && !device.HandleInvalidState())
     {
@@ -168,7 +214,7 @@ bool EngineSplash::DrawFrame(double now)
     device.SetViewport(RectInt(0, 0, sw, sh));
     const ColorRGBAf& bg = m_Settings.backgroundColor;
     device.Clear(kGfxClearAll, ColorRGBAf(bg.r * fade, bg.g * fade, bg.b * fade, 1.0f), 1.0f, 0);
-    if (m_Settings.showLogo && sw > 0 && sh > 0)
+    if (sw > 0 && sh > 0)
     {
         Matrix4x4f ortho;
         ortho.SetOrtho(0.0f, float(sw), 0.0f, float(sh), -1.0f, 1.0f);
@@ -186,32 +232,54 @@ bool EngineSplash::DrawFrame(double now)
         raster.cullMode = kCullOff;
         device.SetRasterState(device.CreateRasterState(raster));
         device.SetStencilState(nullptr, 0);
-        std::vector<uint8_t> values(m_Params.m_ValuesSize, 0);
-        const float light = m_Settings.logoStyle == 0 ? 0.13f : 1.0f;
-        const float tint[4] = {light, light, light, fade};
-        if (const GpuProgramValueParam* p = m_Params.FindValue("_Tint"))
-            std::memcpy(values.data() + p->bufferOffset, tint, sizeof(tint));
-        device.SetShaders(m_Program, &m_Params, values.data());
-        if (const GpuProgramTextureParam* tex = m_Params.FindTexture("_MainTex"))
+        const Rectf whole(0, 0, 1, 1);
+        if (m_Settings.background.IsValid())
         {
-            GfxTextureParam tp;
-            tp.textureID = m_Texture;
-            tp.samplerUnit = tex->samplerUnit;
-            device.SetTextures(kShaderFragment, 1, &tp);
+            // The image dimmed by the fade, then the background colour over it at the overlay's opacity.
+            const float image[4] = {fade, fade, fade, 1.0f};
+            DrawQuad(m_Settings.background, 0, 0, float(sw), float(sh), m_Settings.backgroundUvs, image);
+            const float overlay[4] = {bg.r * fade, bg.g * fade, bg.b * fade, m_Settings.overlayOpacity};
+            DrawQuad(m_White, 0, 0, float(sw), float(sh), whole, overlay);
         }
-        const float size = float(std::min(sw, sh)) * 0.4f *
+        // Which item of the sequence shows now: the mark, then each logo for its duration.
+        double slot = t - kFadeSeconds;
+        TextureID item;
+        float aspect = 1.0f;
+        bool mark = false;
+        if (m_Settings.showLogo && slot < kMarkSeconds)
+            mark = true;
+        else
+        {
+            if (m_Settings.showLogo)
+                slot -= kMarkSeconds;
+            for (const EngineSplashLogo& logo : m_Settings.logos)
+            {
+                item = logo.texture;
+                aspect = logo.aspect > 0.0f ? logo.aspect : 1.0f;
+                if (slot < logo.duration)
+                    break;
+                slot -= logo.duration;
+            }
+            // Before the first slot and past the last (the fades) the nearest item stays.
+            if (!item.IsValid() && m_Settings.showLogo)
+                mark = true;
+        }
+        const float side = float(std::min(sw, sh)) * 0.4f *
                            LogoScaleAt(t, GetDuration(), m_Settings.animation, m_Settings.logoZoom);
-        const float x0 = sw * 0.5f - size * 0.5f, y0 = sh * 0.5f - size * 0.5f;
-        device.ImmediateBegin(kPrimitiveQuads);
-        device.ImmediateTexCoordAll(0, 0, 0);
-        device.ImmediateVertex(x0, y0, 0);
-        device.ImmediateTexCoordAll(1, 0, 0);
-        device.ImmediateVertex(x0 + size, y0, 0);
-        device.ImmediateTexCoordAll(1, 1, 0);
-        device.ImmediateVertex(x0 + size, y0 + size, 0);
-        device.ImmediateTexCoordAll(0, 1, 0);
-        device.ImmediateVertex(x0, y0 + size, 0);
-        device.ImmediateEnd();
+        if (mark)
+        {
+            const float light = m_Settings.logoStyle == 0 ? 0.13f : 1.0f;
+            const float tint[4] = {light, light, light, fade};
+            DrawQuad(m_Mark, sw * 0.5f - side * 0.5f, sh * 0.5f - side * 0.5f, sw * 0.5f + side * 0.5f,
+                     sh * 0.5f + side * 0.5f, whole, tint);
+        }
+        else if (item.IsValid())
+        {
+            const float w = aspect >= 1.0f ? side : side * aspect, h = aspect >= 1.0f ? side / aspect : side;
+            const float tint[4] = {1.0f, 1.0f, 1.0f, fade};
+            DrawQuad(item, sw * 0.5f - w * 0.5f, sh * 0.5f - h * 0.5f, sw * 0.5f + w * 0.5f,
+                     sh * 0.5f + h * 0.5f, whole, tint);
+        }
         device.SetBlendState(nullptr);
     }
     device.EndFrame();

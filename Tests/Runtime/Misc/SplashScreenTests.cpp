@@ -230,16 +230,21 @@ TEST(SplashScreen, EngineSplashFadeZoomAndSettings)
 
     PlayerSettingsSplashScreen settings;
     settings.Reset();
-    EXPECT_FLOAT_EQ(GetEngineSplashSettings(settings).holdSeconds, 2.0f) << "no logos: the default hold";
+    EXPECT_TRUE(GetEngineSplashSettings(settings).logos.empty());
     SplashScreenLogo logo;
     logo.m_Duration = 1.5f;
     settings.m_SplashScreenLogos.push_back(logo);
     logo.m_Duration = -3.0f; // counts as nothing
     settings.m_SplashScreenLogos.push_back(logo);
     settings.m_SplashScreenLogoStyle = 0;
+    settings.m_SplashScreenOverlayOpacity = 4.0f;
     const EngineSplashSettings e = GetEngineSplashSettings(settings);
-    EXPECT_FLOAT_EQ(e.holdSeconds, 1.5f);
+    ASSERT_EQ(e.logos.size(), 2u);
+    EXPECT_FLOAT_EQ(e.logos[0].duration, 1.5f);
+    EXPECT_FLOAT_EQ(e.logos[1].duration, 0.0f);
+    EXPECT_FALSE(e.logos[0].texture.IsValid()) << "the caller resolves the sprites";
     EXPECT_EQ(e.logoStyle, 0);
+    EXPECT_FLOAT_EQ(e.overlayOpacity, 1.0f);
     EXPECT_FLOAT_EQ(e.backgroundColor.g, 44.0f / 255.0f);
 }
 
@@ -273,6 +278,41 @@ TEST_F(GLESSplash, EngineSplashFadesItsMarkInAndOutThroughTheHostLoop)
     EXPECT_EQ(StepStartupSplash(), 2);
     EXPECT_EQ(s_Loaded, 1);
     ShutdownStartupSplash();
+}
+
+TEST_F(GLESSplash, EngineSplashShowsItsBackgroundUnderTheOverlayAndTheLogosInTurn)
+{
+    auto solid = [&](uint8_t r, uint8_t g, uint8_t b)
+    {
+        const TextureID id = Dev().CreateTextureID();
+        const uint8_t texel[4] = {r, g, b, 255};
+        EXPECT_TRUE(
+            Dev().UploadTexture2D(id, kTexDim2D, texel, 4, 1, 1, kTexFormatRGBA32, 1, kTexColorSpaceLinear));
+        return id;
+    };
+    EngineSplashSettings settings;
+    settings.backgroundColor = ColorRGBAf(0, 0, 1, 1);
+    settings.overlayOpacity = 0.5f;
+    settings.background = solid(0, 255, 0);
+    settings.showLogo = false;
+    settings.animation = 0;
+    settings.logos = {{solid(255, 0, 0), 2.0f, 1.0f}, {solid(255, 255, 255), 1.0f, 1.0f}};
+    EngineSplash splash;
+    ASSERT_TRUE(splash.Begin(Dev(), settings, 0.0));
+    EXPECT_DOUBLE_EQ(splash.GetDuration(), 3.0);
+    EXPECT_FALSE(splash.DrawFrame(1.0)); // the first logo's slot: 0.5 .. 1.5
+    std::vector<uint8_t> frame = ReadBack();
+    ExpectColor(Pixel(frame, 32, 32), 255, 0, 0);
+    // Green under half the blue overlay, above the wide logo.
+    ExpectColor(Pixel(frame, 32, 44), 0, 128, 128, 3);
+    ExpectColor(Pixel(frame, 2, 2), 0, 128, 128, 3);
+    EXPECT_FALSE(splash.DrawFrame(2.0)); // the second's: 1.5 .. 2.5
+    ExpectColor(Pixel(ReadBack(), 32, 32), 255, 255, 255);
+    EXPECT_TRUE(splash.DrawFrame(3.0));
+    EXPECT_FALSE(splash.IsActive());
+    Dev().DeleteTexture(settings.background);
+    for (const EngineSplashLogo& logo : settings.logos)
+        Dev().DeleteTexture(logo.texture);
 }
 
 namespace
