@@ -19,6 +19,7 @@ GfxThreadingMode gGfxThreadingMode = kGfxThreadingModeDirect;
 GfxDevice::GfxDevice() : m_Immediate(new DrawImmediate())
 {
     m_DeviceProjectionMatrix = Matrix4x4f::identity;
+    UpdateViewProjectionMatrix();
     InitializeBuiltinShaderParamNames();
 }
 
@@ -135,9 +136,11 @@ void GfxDevice::SetGlobalDepthBias(float bias, float slopeBias)
 }
 
 RenderSurfaceBase* GfxDevice::CreateRenderColorSurface(TextureID texture, int width, int height, int samples,
-                                                       TextureDimension dim, RenderTextureFormat format)
+                                                       TextureDimension dim, RenderTextureFormat format,
+                                                       uint32_t flags)
 {
     RenderSurfaceBase* rs = AllocRenderSurface(true);
+    rs->flags = flags & kSurfaceMipmaps;
     rs->textureID = texture;
     rs->width = width;
     rs->height = height;

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GfxDeviceCaps.h"
 #include "Runtime/GfxDevice/GfxDeviceResources.h"
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
@@ -18,6 +19,23 @@
 
 class DynamicVBO;
 class DrawImmediate;
+class GPUSkinPoseBuffer;
+
+// One skinning operation on the GPU: source vertices (position, then normal and tangent where present,
+// at the given offsets) and per-vertex bone influences in, deformed vertices out.
+struct GPUSkinningInfo
+{
+    GfxBuffer* sourceVertices = nullptr;
+    GfxBuffer* influences = nullptr; // per vertex: bonesPerVertex floats of weight, then as many indices
+    GfxBuffer* destination = nullptr;
+    GPUSkinPoseBuffer* poses = nullptr;
+    uint32_t vertexCount = 0;
+    uint32_t sourceStride = 0;
+    uint32_t destinationStride = 0;
+    int32_t bonesPerVertex = 1; // 1, 2 or 4
+    int32_t normalOffset = -1;  // bytes into a vertex; -1 when absent
+    int32_t tangentOffset = -1;
+};
 
 enum ImmediateShapeType
 {
@@ -142,9 +160,17 @@ public:
     virtual void EndDynamicBatching(TransformType transformType);
     virtual void AddSetPassStat() { m_Stats.AddSetPass(); }
 
+    // 8. GPU skinning (a device without it returns null / false and the caller skins on the CPU)
+    virtual GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() { return nullptr; }
+    virtual void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer*) {}
+    virtual bool UpdateSkinPoseBuffer(GPUSkinPoseBuffer*, const Matrix4x4f*, int) { return false; }
+    virtual bool SkinOnGPU(const GPUSkinningInfo&) { return false; }
+
     // 9. Render surfaces. Creation returns null (after logging) when the back end cannot make the surface.
+    // flags: RenderSurfaceFlags asked of the surface (kSurfaceMipmaps).
     RenderSurfaceBase* CreateRenderColorSurface(TextureID texture, int width, int height, int samples,
-                                                TextureDimension dim, RenderTextureFormat format);
+                                                TextureDimension dim, RenderTextureFormat format,
+                                                uint32_t flags = 0);
     RenderSurfaceBase* CreateRenderDepthSurface(TextureID texture, int width, int height, int samples,
                                                 TextureDimension dim, DepthBufferFormat format);
     void DestroyRenderSurface(RenderSurfaceBase* surface);
@@ -177,6 +203,34 @@ public:
     virtual bool UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int mipLevel,
                                         int x, int y, int width, int height, TextureFormat format) = 0;
     virtual void DeleteTexture(TextureID texture) = 0;
+    // A 3D texture: mipCount levels, each of its depth (halved per level) slices one after another.
+    virtual bool UploadTexture3D(TextureID, const uint8_t*, size_t, int, int, int, TextureFormat, int)
+    {
+        return false;
+    }
+    // `depth` elements, each a whole chain, one after another in dataSize bytes.
+    virtual bool UploadTexture2DArray(TextureID, const uint8_t*, size_t /*dataSize*/, int, int, int /*depth*/,
+                                      TextureFormat, int, TextureColorSpace)
+    {
+        return false;
+    }
+    // `count` cube maps of size x size, each element six faces (+X, -X, +Y, -Y, +Z, -Z) of whole chains,
+    // in dataSize bytes.
+    virtual bool UploadTextureCubeArray(TextureID, const uint8_t*, size_t /*dataSize*/, int /*size*/,
+                                        int /*count*/, TextureFormat, int, TextureColorSpace)
+    {
+        return false;
+    }
+    // Fills the levels below 0 of a surface made with kSurfaceMipmaps.
+    virtual bool GenerateRenderSurfaceMips(RenderSurfaceBase*) { return false; }
+    // Whole textures of the same size and format; one element (array slice or cube face) and mip; a
+    // region of one. False when the textures are missing, differ, or the rectangle falls outside either.
+    virtual bool CopyTexture(TextureID, TextureID) { return false; }
+    virtual bool CopyTexture(TextureID, int, int, TextureID, int, int) { return false; }
+    virtual bool CopyTexture(TextureID, int, int, int, int, int, int, TextureID, int, int, int, int)
+    {
+        return false;
+    }
 
     // 11. Frame
     virtual void BeginFrame() { m_InsideFrame = true; }
@@ -200,6 +254,14 @@ public:
 
     // 13. Readback: RGBA32 rows from the bottom, of the active render target.
     virtual bool CaptureScreenshot(int x, int y, int width, int height, uint8_t* rgba32) = 0;
+    // The rectangle (left, bottom, width, height) of the active render target into `image` at
+    // (destX, destY), converted to the image's format.
+    virtual bool ReadbackImage(ImageReference&, int, int, int, int, int, int) { return false; }
+    // Copies a rectangle of the active render target into level 0 of a colour surface's texture.
+    virtual bool GrabIntoRenderTexture(RenderSurfaceBase*, RenderSurfaceBase*, int, int, int, int)
+    {
+        return false;
+    }
 
     // 14. Draw bracketing
     virtual void BeforeDrawCall() = 0;
@@ -214,8 +276,70 @@ public:
     void RestoreDrawStats() { m_Stats = m_SavedStats; }
     virtual void SetGlobalDepthBias(float bias, float slopeBias);
 
+    // 16. Queries: null when the device has no GPU timer.
+    virtual GfxTimerQuery* CreateTimerQuery() { return nullptr; }
+    virtual void DeleteTimerQuery(GfxTimerQuery* query) { delete query; }
+    virtual void BeginTimerQueries() {}
+    virtual void EndTimerQueries(bool /*waitForCompletion*/ = false) {}
+    virtual bool TimerQueriesIsActive() const { return false; }
+    // Debug groups and labels, for GPU debuggers; nothing without them.
+    virtual void BeginProfileEvent(const char*) {}
+    virtual void EndProfileEvent() {}
+    virtual void SetTextureName(TextureID, const char*) {}
+    virtual void SetBufferName(GfxBuffer*, const char*) {}
+    virtual void SetGpuProgramName(GpuProgram*, const char*) {}
+    virtual void SetRenderSurfaceName(RenderSurfaceBase*, const char*) {}
+
     // 18. Native access
     void InsertCustomMarkerCallback(void (*callback)(void*), void* data);
+
+    // 19. Compute: a device without compute refuses every call.
+    ComputeBufferID CreateComputeBufferID() { return CreateComputeBufferIDValue(); }
+    void FreeComputeBufferID(ComputeBufferID) {}
+    // count elements of stride bytes, zero-filled.
+    virtual bool CreateComputeBuffer(ComputeBufferID, size_t /*count*/, size_t /*stride*/, uint32_t /*flags*/)
+    {
+        return false;
+    }
+    virtual void DestroyComputeBuffer(ComputeBufferID) {}
+    virtual bool SetComputeBufferData(ComputeBufferID, const void*, size_t /*size*/, size_t /*offset*/)
+    {
+        return false;
+    }
+    // Waits for the GPU's writes before reading.
+    virtual bool GetComputeBufferData(ComputeBufferID, void*, size_t /*size*/, size_t /*offset*/)
+    {
+        return false;
+    }
+    // The source holds one kernel with its local size declared; invalid after logging when it fails.
+    virtual ComputeProgramHandle CreateComputeProgram(const char*) { return ComputeProgramHandle(); }
+    virtual void DestroyComputeProgram(ComputeProgramHandle& program) { program = ComputeProgramHandle(); }
+    // words: count 32-bit values (floats, or ints when isInt), a scalar or vector uniform of 1..4.
+    virtual bool SetComputeUniform(ComputeProgramHandle, const char*, const void*, int /*words*/,
+                                   bool /*isInt*/)
+    {
+        return false;
+    }
+    virtual bool UpdateComputeResources(ComputeProgramHandle, int /*count*/, const ComputeBufferBinding*)
+    {
+        return false;
+    }
+    virtual bool DispatchComputeProgram(ComputeProgramHandle, int, int, int) { return false; }
+    // Three 32-bit group counts read at `offset` of a buffer made with kComputeBufferIndirectArgs.
+    virtual bool DispatchComputeProgramIndirect(ComputeProgramHandle, ComputeBufferID, uint32_t)
+    {
+        return false;
+    }
+
+    // 20. Procedural draws: vertexCount vertices of no buffer, the program making them from their index
+    // (and instanceCount instances, where the device draws instances). False when nothing was drawn.
+    virtual bool DrawNullGeometry(GfxPrimitiveType, int /*vertexCount*/, int /*instanceCount*/)
+    {
+        return false;
+    }
+
+    // What this device can do, for the layers above.
+    const GfxDeviceCaps& GetCaps() const { return m_Caps; }
 
     // 23. Back-end hooks
     virtual void SetRenderTargetsImpl(const GfxRenderTargetSetup& setup) = 0;
@@ -236,6 +360,7 @@ protected:
     virtual bool UsesReversedDepth() const { return false; }
 
     GfxDeviceRenderer m_Renderer = kGfxRendererNull;
+    GfxDeviceCaps m_Caps;
     GfxDeviceStats m_Stats;
     GfxDeviceStats m_SavedStats;
     BuiltinShaderParamValues m_BuiltinParamValues;

@@ -26,6 +26,8 @@ enum VertexFormat : uint8_t
 {
     kVertexFormatFloat = 0,
     kVertexFormatUNorm8 = 1,
+    kVertexFormatFloat16 = 2, // half floats (on OpenGL ES 2.0 only with the vertex half-float extension)
+    kVertexFormatUInt8 = 3,   // bytes read as whole numbers, not normalised
 };
 
 struct ChannelInfo
@@ -108,9 +110,25 @@ enum TextureFormat : int32_t
     kTexFormatRGBA32 = 4,
     kTexFormatRGB565 = 7,
     kTexFormatR16 = 9,
+    kTexFormatDXT1 = 10,
+    kTexFormatDXT3 = 11,
+    kTexFormatDXT5 = 12,
     kTexFormatRGBAHalf = 17,
     kTexFormatRGBAFloat = 20,
+    kTexFormatETC_RGB4 = 34,
+    kTexFormatEAC_R = 41,
+    kTexFormatEAC_R_SIGNED = 42,
+    kTexFormatEAC_RG = 43,
+    kTexFormatEAC_RG_SIGNED = 44,
+    kTexFormatETC2_RGB = 45,
+    kTexFormatETC2_RGBA1 = 46,
+    kTexFormatETC2_RGBA8 = 47,
+    kTexFormatASTC_RGB_4x4 = 48, // then 5x5, 6x6, 8x8, 10x10, 12x12 (48..53)
+    kTexFormatASTC_RGB_12x12 = 53,
+    kTexFormatASTC_RGBA_4x4 = 54, // the same six block sizes with alpha (54..59)
+    kTexFormatASTC_RGBA_12x12 = 59,
     kTexFormatR8 = 63,
+    kTexFormatCount = 64,
 };
 
 enum TextureColorSpace : int32_t
@@ -119,16 +137,29 @@ enum TextureColorSpace : int32_t
     kTexColorSpaceSRGB = 1,
 };
 
-// Bytes of one level of an uncompressed format; 0 for formats this device does not know.
+// Bytes of one pixel of an uncompressed format; 0 for block formats and formats this device does not know.
 size_t GetTextureFormatBytesPerPixel(TextureFormat format);
+// Block formats: the side of the square block in pixels (4 for DXT and ETC, 4 to 12 for ASTC) and its
+// bytes; 0 for uncompressed formats.
+int GetCompressedBlockSide(TextureFormat format);
+size_t GetCompressedBlockBytes(TextureFormat format);
+inline bool IsCompressedFormat(TextureFormat format)
+{
+    return GetCompressedBlockBytes(format) != 0;
+}
+// Bytes of one level of width x height (whole blocks for block formats); 0 for an unknown format.
+size_t ComputeTextureLevelBytes(TextureFormat format, int width, int height);
 // Bytes of the whole chain of mipCount levels of one face; 0 when the chain cannot exist (more levels
 // than halving the larger side allows, or an unknown format).
 size_t ComputeMipChainSize(TextureFormat format, int width, int height, int mipCount);
+// The same for a 3D texture, whose depth halves with each level too.
+size_t ComputeMipChainSize3D(TextureFormat format, int width, int height, int depth, int mipCount);
 // log2 of the larger side, plus one.
 int CalculateMaxMipCount(int width, int height);
 
 enum RenderSurfaceFlags : uint32_t
 {
+    kSurfaceMipmaps = 0x01, // a full mip chain that GenerateRenderSurfaceMips fills from level 0
     kSurfaceCreateFailed = 0x40,
 };
 
@@ -215,6 +246,52 @@ struct GpuProgramDesc
 {
     std::string source; // one text with "#ifdef VERTEX" / "#ifdef FRAGMENT" ... stage blocks
     std::vector<GpuProgramSamplerBinding> samplers;
+};
+
+// Where ReadbackImage writes: rows from the bottom, rowBytes apart, in RGBA32, RGB24 or Alpha8.
+struct ImageReference
+{
+    uint8_t* data = nullptr;
+    int32_t width = 0;
+    int32_t height = 0;
+    size_t rowBytes = 0;
+    TextureFormat format = kTexFormatRGBA32;
+};
+
+// A GPU timestamp. Elapsed time is measured from the query measured before it in the same frame
+// (the frame's first query is measured by BeginTimerQueries).
+class GfxTimerQuery
+{
+public:
+    static constexpr uint64_t kInvalidTime = ~uint64_t(0);
+    enum : uint32_t
+    {
+        kWaitForResult = 1, // block until the GPU has passed the query
+    };
+    virtual ~GfxTimerQuery() = default;
+    virtual void Measure() = 0;
+    // Nanoseconds, or kInvalidTime while the result is not there (or the timer was disturbed).
+    virtual uint64_t GetElapsed(uint32_t flags) = 0;
+};
+
+// A compiled compute program; invalid when creation failed or the device has no compute.
+struct ComputeProgramHandle
+{
+    void* object = nullptr;
+    bool IsValid() const { return object != nullptr; }
+};
+
+// A compute buffer bound to a storage binding point of the program being dispatched.
+struct ComputeBufferBinding
+{
+    int32_t binding = 0;
+    ComputeBufferID buffer;
+};
+
+enum ComputeBufferFlags : uint32_t
+{
+    kComputeBufferDefault = 0,
+    kComputeBufferIndirectArgs = 1, // also readable as dispatch arguments
 };
 
 class GpuProgram

@@ -60,25 +60,10 @@ void GfxDeviceStats::AddDynamicBatch(uint64_t meshes, uint64_t primitives, uint6
     m_Draw.dynamicBatchedNanoseconds += nanoseconds;
 }
 
-void GfxDeviceStats::AddDrawCall(uint64_t primitives, uint64_t vertices)
-{
-    if (!m_Recording)
-        return;
-    m_Draw.drawCalls += 1;
-    m_Draw.primitives += primitives;
-    m_Draw.vertices += vertices;
-}
-
 void GfxDeviceStats::AddSetPass()
 {
     if (m_Recording)
         m_Draw.setPassCalls += 1;
-}
-
-void GfxDeviceStats::AddUsedTexture(TextureID id)
-{
-    if (m_Recording && id.IsValid())
-        m_Draw.usedTextures.insert(id);
 }
 
 void GfxDeviceStats::SetScreenParams(int width, int height, int frontBpp, int backBpp, int depthBpp,

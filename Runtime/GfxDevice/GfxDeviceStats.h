@@ -67,9 +67,20 @@ public:
     void AddBatch(GfxBatchStatsType kind, uint64_t primitives, uint64_t vertices, uint64_t objects,
                   uint64_t nanoseconds);
     void AddDynamicBatch(uint64_t meshes, uint64_t primitives, uint64_t vertices, uint64_t nanoseconds);
-    void AddDrawCall(uint64_t primitives, uint64_t vertices);
+    void AddDrawCall(uint64_t primitives, uint64_t vertices)
+    {
+        if (!m_Recording)
+            return;
+        m_Draw.drawCalls += 1;
+        m_Draw.primitives += primitives;
+        m_Draw.vertices += vertices;
+    }
     void AddSetPass();
-    void AddUsedTexture(TextureID id);
+    void AddUsedTexture(TextureID id)
+    {
+        if (m_Recording && id.IsValid())
+            m_Draw.usedTextures.insert(id);
+    }
     // Adds the used set's size and each texture's bytes (by the given lookup), then clears the set.
     template <class BytesOf>
     void AccumulateUsedTextureUsage(BytesOf bytesOf)

@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -85,18 +86,68 @@ int CalculateMaxMipCount(int width, int height)
     return count;
 }
 
+int GetCompressedBlockSide(TextureFormat format)
+{
+    if (format >= kTexFormatASTC_RGB_4x4 && format <= kTexFormatASTC_RGBA_12x12)
+    {
+        static const int kSides[6] = {4, 5, 6, 8, 10, 12};
+        return kSides[(format - kTexFormatASTC_RGB_4x4) % 6];
+    }
+    return GetCompressedBlockBytes(format) ? 4 : 0;
+}
+
+size_t GetCompressedBlockBytes(TextureFormat format)
+{
+    switch (format)
+    {
+    case kTexFormatDXT1:
+    case kTexFormatETC_RGB4:
+    case kTexFormatEAC_R:
+    case kTexFormatEAC_R_SIGNED:
+    case kTexFormatETC2_RGB:
+    case kTexFormatETC2_RGBA1:
+        return 8;
+    case kTexFormatDXT3:
+    case kTexFormatDXT5:
+    case kTexFormatEAC_RG:
+    case kTexFormatEAC_RG_SIGNED:
+    case kTexFormatETC2_RGBA8:
+        return 16;
+    default:
+        return format >= kTexFormatASTC_RGB_4x4 && format <= kTexFormatASTC_RGBA_12x12 ? 16 : 0;
+    }
+}
+
+size_t ComputeTextureLevelBytes(TextureFormat format, int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return 0;
+    if (const size_t bpp = GetTextureFormatBytesPerPixel(format))
+        return size_t(width) * size_t(height) * bpp;
+    if (const size_t block = GetCompressedBlockBytes(format))
+    {
+        const size_t side = size_t(GetCompressedBlockSide(format));
+        return ((size_t(width) + side - 1) / side) * ((size_t(height) + side - 1) / side) * block;
+    }
+    return 0;
+}
+
 size_t ComputeMipChainSize(TextureFormat format, int width, int height, int mipCount)
 {
-    const size_t bpp = GetTextureFormatBytesPerPixel(format);
-    if (bpp == 0 || width <= 0 || height <= 0 || mipCount <= 0 ||
-        mipCount > CalculateMaxMipCount(width, height))
+    return ComputeMipChainSize3D(format, width, height, 1, mipCount);
+}
+
+size_t ComputeMipChainSize3D(TextureFormat format, int width, int height, int depth, int mipCount)
+{
+    if (ComputeTextureLevelBytes(format, 1, 1) == 0 || width <= 0 || height <= 0 || depth <= 0 ||
+        mipCount <= 0 || mipCount > CalculateMaxMipCount(std::max(width, depth), height))
         return 0;
     size_t total = 0;
     for (int m = 0; m < mipCount; ++m)
     {
-        const size_t w = size_t(width >> m) > 0 ? size_t(width >> m) : 1;
-        const size_t h = size_t(height >> m) > 0 ? size_t(height >> m) : 1;
-        total += w * h * bpp;
+        const int d = std::max(depth >> m, 1);
+        total +=
+            ComputeTextureLevelBytes(format, std::max(width >> m, 1), std::max(height >> m, 1)) * size_t(d);
     }
     return total;
 }

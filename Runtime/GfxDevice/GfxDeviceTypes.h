@@ -96,6 +96,7 @@ enum TextureDimension : int32_t
     kTexDim3D = 3,
     kTexDimCUBE = 4,
     kTexDim2DArray = 5,
+    kTexDimCubeArray = 6,
 };
 
 // Colour write mask bits, as stored in the serialized "colMask" of a shader pass and in

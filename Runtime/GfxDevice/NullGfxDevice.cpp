@@ -42,6 +42,11 @@ struct NullProgram : GpuProgram
 NullGfxDevice::NullGfxDevice()
 {
     m_Renderer = kGfxRendererNull;
+    // It stores what it is given: every uncompressed format, at the sizes a real device would take.
+    for (TextureFormat f : {kTexFormatAlpha8, kTexFormatRGB24, kTexFormatRGBA32, kTexFormatRGB565,
+                            kTexFormatR16, kTexFormatRGBAHalf, kTexFormatRGBAFloat, kTexFormatR8})
+        m_Caps.SetFormatSupported(f, true);
+    m_Caps.maxTextureSize = m_Caps.maxCubeMapSize = m_Caps.maxRenderTextureSize = 8192;
 }
 
 NullGfxDevice::~NullGfxDevice()

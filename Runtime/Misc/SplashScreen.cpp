@@ -27,7 +27,9 @@ void main() { gl_FragColor = texture2D(_MainTex, vUV); }
 
 StartupSplashContext gSplashContext;
 double gSplashDeadline = 0.0;
-bool gEngineSplash = false;
+bool gEngineSplash = false;  // the context's own engine splash hooks draw it
+bool gBuiltinSplash = false; // the player's engine splash draws it
+EngineSplash gEngineSplashAnimation;
 } // namespace
 
 int gShowingSplashScreen = 0;
@@ -158,8 +160,17 @@ bool SplashScreen::Render(GfxDevice& device, const uint8_t* bytes, size_t size, 
 
 void SetStartupSplashContext(const StartupSplashContext& context)
 {
+    gEngineSplashAnimation.End();
     gSplashContext = context;
     gShowingSplashScreen = 0;
+    gEngineSplash = gBuiltinSplash = false;
+}
+
+void ShutdownStartupSplash()
+{
+    gEngineSplashAnimation.End();
+    gShowingSplashScreen = 0;
+    gEngineSplash = gBuiltinSplash = false;
 }
 
 int StepStartupSplash()
@@ -170,8 +181,12 @@ int StepStartupSplash()
     {
     case 0:
         gEngineSplash = c.showEngineSplash && c.beginEngineSplash && c.drawEngineSplashFrame;
+        gBuiltinSplash = c.showEngineSplash && !gEngineSplash && c.device &&
+                         gEngineSplashAnimation.Begin(*c.device, c.engineSplash, now);
         if (gEngineSplash)
             c.beginEngineSplash();
+        else if (gBuiltinSplash)
+            gEngineSplashAnimation.DrawFrame(now);
         else
         {
             gSplashDeadline = now + 4.5;
@@ -191,7 +206,9 @@ int StepStartupSplash()
         gShowingSplashScreen = 1;
         break;
     case 1:
-        if (gEngineSplash ? c.drawEngineSplashFrame() : now >= gSplashDeadline)
+        if (gEngineSplash    ? c.drawEngineSplashFrame()
+            : gBuiltinSplash ? gEngineSplashAnimation.DrawFrame(now)
+                             : now >= gSplashDeadline)
         {
             gShowingSplashScreen = 2;
             if (c.loadFirstScene)

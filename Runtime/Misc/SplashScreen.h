@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Runtime/Math/Rect.h"
+#include "Runtime/Misc/SplashScreenEngine.h"
 
 class GfxDevice;
 
@@ -34,13 +35,19 @@ struct StartupSplashContext
     bool showEngineSplash = false; // the player settings' "m_ShowZeltaSplashScreen"
     std::string imagePath;         // the data folder + "/../../app_splash.png"
     double (*now)() = nullptr;     // seconds since start-up
+    // The engine splash: drawn by these two when both are set, else by the player's own animation
+    // with `engineSplash` (GetEngineSplashSettings of the player settings).
     void (*beginEngineSplash)() = nullptr;
     bool (*drawEngineSplashFrame)() = nullptr; // true once its fade has completed
-    void (*loadFirstScene)() = nullptr;        // PlayerLoadFirstScene(false), then PlayerInitState()
+    EngineSplashSettings engineSplash;
+    void (*loadFirstScene)() = nullptr; // PlayerLoadFirstScene(false), then PlayerInitState()
 };
 
 // 0 not started, 1 showing, 2 finished.
 extern int gShowingSplashScreen;
 void SetStartupSplashContext(const StartupSplashContext& context);
-// One step of the splash; returns the new state.
+// One step of the splash; returns the new state. The host loop calls it while it returns 1; each call in
+// state 1 of the engine splash draws and presents one frame.
 int StepStartupSplash();
+// Ends a splash still showing (frees what the engine splash holds on the device); the state goes to 0.
+void ShutdownStartupSplash();

@@ -90,7 +90,7 @@ public:
     void ForgetBuffer(GLuint buffer);
     void ForgetTexture(GLuint texture);
 
-    void DrawArrays(GfxPrimitiveType topology, GLint first, GLsizei count);
+    void DrawArrays(GfxPrimitiveType topology, GLint first, GLsizei count, GLsizei instances = 1);
     void DrawElements(GfxPrimitiveType topology, uintptr_t indexOffsetBytes, GLsizei count);
     // Clears with the masks the caller has set up.
     void Clear(GLbitfield flags, const float color[4], float depth, int stencil);
@@ -105,6 +105,7 @@ public:
 
 private:
     void ReadExtensions();
+    void BindBlendTargets(const DeviceBlendStateGLES* state);
     void LoadExtensions(GfxDeviceLevelGL level);
 
     GraphicsCapsGLES m_Caps;
@@ -138,6 +139,12 @@ private:
     uint8_t m_ColorMask = kColorWriteAll;
     GLenum m_BlendFactors[4] = {GL_ONE, GL_ZERO, GL_ONE, GL_ZERO};
     GLenum m_BlendOps[2] = {GL_FUNC_ADD, GL_FUNC_ADD};
+    // Per-target values once indexed blending was used (m_BlendIndexed): then targets may differ.
+    bool m_BlendIndexed = false;
+    uint8_t m_TargetMasks[8] = {kColorWriteAll, kColorWriteAll, kColorWriteAll, kColorWriteAll,
+                                kColorWriteAll, kColorWriteAll, kColorWriteAll, kColorWriteAll};
+    GLenum m_TargetFactors[8][4] = {};
+    GLenum m_TargetOps[8][2] = {};
     CullMode m_CullMode = kCullUnknown;
     int m_FrontFaceCW = -1;
     int m_PolygonWire = -1;

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <mutex>
+#include <string>
 
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -91,6 +92,9 @@ bool ApiGLES::Load(GfxDeviceLevelGL level, const char* const* libraryNames)
     if (IsGfxLevelES3(level) || IsGfxLevelCore(level))
     {
         ZELTA_GLES3_ENTRY_POINTS(ZELTA_GLES_LOAD_CORE)
+#define ZELTA_GLES_LOAD_OPTIONAL(name) name = reinterpret_cast<decltype(name)>(dlsym(library, #name));
+        ZELTA_GLES_OPTIONAL_ENTRY_POINTS(ZELTA_GLES_LOAD_OPTIONAL)
+#undef ZELTA_GLES_LOAD_OPTIONAL
     }
 #undef ZELTA_GLES_LOAD_CORE
     return complete;
@@ -181,6 +185,47 @@ void ApiGLES::LoadExtensions(GfxDeviceLevelGL level)
         FillFromExtension(glProgramBinary, "glProgramBinaryOES");
     }
     if (QueryExtension("GL_EXT_texture_storage"))
+    {
         FillFromExtension(glTexStorage2D, "glTexStorage2DEXT");
-    (void)level;
+        FillFromExtension(glTexStorage3D, "glTexStorage3DEXT");
+    }
+    if (QueryExtension("GL_KHR_debug"))
+    {
+        // Desktop levels name them without the suffix.
+        const bool desktop = IsGfxLevelCore(level);
+        FillFromExtension(glPushDebugGroupKHR, desktop ? "glPushDebugGroup" : "glPushDebugGroupKHR");
+        FillFromExtension(glPopDebugGroupKHR, desktop ? "glPopDebugGroup" : "glPopDebugGroupKHR");
+        FillFromExtension(glObjectLabelKHR, desktop ? "glObjectLabel" : "glObjectLabelKHR");
+    }
+    if (QueryExtension("GL_EXT_disjoint_timer_query"))
+    {
+        FillFromExtension(glGenQueriesEXT, "glGenQueriesEXT");
+        FillFromExtension(glDeleteQueriesEXT, "glDeleteQueriesEXT");
+        FillFromExtension(glQueryCounterEXT, "glQueryCounterEXT");
+        FillFromExtension(glGetQueryObjectuivEXT, "glGetQueryObjectuivEXT");
+        FillFromExtension(glGetQueryObjectui64vEXT, "glGetQueryObjectui64vEXT");
+    }
+    if (level == kGfxLevelES2 && QueryExtension("GL_OES_texture_3D"))
+    {
+        // The same signatures as the ES 3 functions.
+        FillFromExtension(glTexImage3D, "glTexImage3DOES");
+        FillFromExtension(glTexSubImage3D, "glTexSubImage3DOES");
+        FillFromExtension(glCompressedTexImage3D, "glCompressedTexImage3DOES");
+        FillFromExtension(glCompressedTexSubImage3D, "glCompressedTexSubImage3DOES");
+        FillFromExtension(glCopyTexSubImage3D, "glCopyTexSubImage3DOES");
+    }
+    if (QueryExtension("GL_OES_copy_image"))
+        FillFromExtension(glCopyImageSubData, "glCopyImageSubDataOES");
+    if (QueryExtension("GL_EXT_copy_image"))
+        FillFromExtension(glCopyImageSubData, "glCopyImageSubDataEXT");
+    for (const char* suffix : {"OES", "EXT"})
+        if (QueryExtension((std::string("GL_") + suffix + "_draw_buffers_indexed").c_str()))
+        {
+            FillFromExtension(glBlendFuncSeparatei, (std::string("glBlendFuncSeparatei") + suffix).c_str());
+            FillFromExtension(glBlendEquationSeparatei,
+                              (std::string("glBlendEquationSeparatei") + suffix).c_str());
+            FillFromExtension(glColorMaski, (std::string("glColorMaski") + suffix).c_str());
+        }
+    if (QueryExtension("GL_KHR_blend_equation_advanced"))
+        FillFromExtension(glBlendBarrierKHR, "glBlendBarrierKHR");
 }

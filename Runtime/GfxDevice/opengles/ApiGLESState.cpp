@@ -37,6 +37,7 @@ bool ApiGLES::Init(GfxDeviceLevelGL& level, bool noExtensions, bool forceClamped
         // ES 3 entry points must not be called on an ES 2.0 level; extensions may supply some.
 #define ZELTA_GLES_CLEAR(name) name = nullptr;
         ZELTA_GLES3_ENTRY_POINTS(ZELTA_GLES_CLEAR)
+        ZELTA_GLES_OPTIONAL_ENTRY_POINTS(ZELTA_GLES_CLEAR)
 #undef ZELTA_GLES_CLEAR
     }
     ReadExtensions();
@@ -199,11 +200,50 @@ void ApiGLES::BindStencilState(const DeviceStencilStateGLES* state, int ref)
 
 void ApiGLES::SetColorMask(uint8_t mask)
 {
-    if (m_Caching && m_ColorMask == mask)
+    // After per-target masks the single cached mask says nothing about targets 1 to 7.
+    if (m_Caching && m_ColorMask == mask && !m_BlendIndexed)
         return;
     glColorMask((mask & kColorWriteR) ? GL_TRUE : GL_FALSE, (mask & kColorWriteG) ? GL_TRUE : GL_FALSE,
                 (mask & kColorWriteB) ? GL_TRUE : GL_FALSE, (mask & kColorWriteA) ? GL_TRUE : GL_FALSE);
     m_ColorMask = mask;
+    for (uint8_t& m : m_TargetMasks)
+        m = mask;
+    // A per-target state bound now no longer holds: binding it again must set its targets again.
+    if (m_BlendIndexed)
+        m_BlendState = nullptr;
+}
+
+void ApiGLES::BindBlendTargets(const DeviceBlendStateGLES* state)
+{
+    // Each target's mask, factors and equations, issued where they differ from what the target has.
+    for (int i = 0; i < GfxBlendState::kMaxTargets && i < m_Caps.maxRenderTargets; ++i)
+    {
+        const GfxBlendTarget& t = state->sourceState.renderTarget[i];
+        const uint8_t mask = t.renderTargetWriteMask;
+        if (!m_Caching || m_TargetMasks[i] != mask)
+        {
+            glColorMaski(GLuint(i), (mask & kColorWriteR) ? GL_TRUE : GL_FALSE,
+                         (mask & kColorWriteG) ? GL_TRUE : GL_FALSE,
+                         (mask & kColorWriteB) ? GL_TRUE : GL_FALSE,
+                         (mask & kColorWriteA) ? GL_TRUE : GL_FALSE);
+            m_TargetMasks[i] = mask;
+        }
+        const GLenum f[4] = {state->srcRGB[i], state->dstRGB[i], state->srcAlpha[i], state->dstAlpha[i]};
+        if (!m_Caching || std::memcmp(f, m_TargetFactors[i], sizeof(f)) != 0)
+        {
+            glBlendFuncSeparatei(GLuint(i), f[0], f[1], f[2], f[3]);
+            std::memcpy(m_TargetFactors[i], f, sizeof(f));
+        }
+        const GLenum ops[2] = {state->opRGB[i], state->opAlpha[i]};
+        const bool supported = ops[0] != kGLInvalidEnum && ops[1] != kGLInvalidEnum;
+        if (supported && (!m_Caching || ops[0] != m_TargetOps[i][0] || ops[1] != m_TargetOps[i][1]))
+        {
+            glBlendEquationSeparatei(GLuint(i), ops[0], ops[1]);
+            m_TargetOps[i][0] = ops[0];
+            m_TargetOps[i][1] = ops[1];
+        }
+    }
+    m_BlendIndexed = true;
 }
 
 void ApiGLES::BindBlendState(const DeviceBlendStateGLES* state)
@@ -214,26 +254,40 @@ void ApiGLES::BindBlendState(const DeviceBlendStateGLES* state)
         Enable(gl::kBlend);
     else
         Disable(gl::kBlend);
-    // One set of blend values for every target: indexed blending is not part of ES 3.0.
-    const GfxBlendTarget& t = state->sourceState.renderTarget[0];
-    SetColorMask(t.renderTargetWriteMask);
-    if (state->blendingEnabled)
+    if ((state->sourceState.flags & GfxBlendState::kSeparateMRTBlend) && m_Caps.hasIndexedBlend)
+        BindBlendTargets(state);
+    else
     {
-        const GLenum f[4] = {state->srcRGB[0], state->dstRGB[0], state->srcAlpha[0], state->dstAlpha[0]};
-        if (!m_Caching || std::memcmp(f, m_BlendFactors, sizeof(f)) != 0)
+        // One set of blend values for every target. Non-indexed calls set all targets, so after
+        // per-target values they are issued whatever target 0 had.
+        const bool wasIndexed = m_BlendIndexed;
+        const GfxBlendTarget& t = state->sourceState.renderTarget[0];
+        SetColorMask(t.renderTargetWriteMask);
+        m_BlendIndexed = false;
+        if (state->blendingEnabled || wasIndexed)
         {
-            glBlendFuncSeparate(f[0], f[1], f[2], f[3]);
-            std::memcpy(m_BlendFactors, f, sizeof(f));
-        }
-        GLenum ops[2] = {state->opRGB[0], state->opAlpha[0]};
-        const bool supported =
-            ops[0] != kGLInvalidEnum && ops[1] != kGLInvalidEnum &&
-            (m_Caps.hasBlendMinMax || (t.blendOp < kBlendOpMin && t.blendOpAlpha < kBlendOpMin));
-        if (supported && (!m_Caching || ops[0] != m_BlendOps[0] || ops[1] != m_BlendOps[1]))
-        {
-            glBlendEquationSeparate(ops[0], ops[1]);
-            m_BlendOps[0] = ops[0];
-            m_BlendOps[1] = ops[1];
+            const GLenum f[4] = {state->srcRGB[0], state->dstRGB[0], state->srcAlpha[0], state->dstAlpha[0]};
+            if (!m_Caching || wasIndexed || std::memcmp(f, m_BlendFactors, sizeof(f)) != 0)
+            {
+                glBlendFuncSeparate(f[0], f[1], f[2], f[3]);
+                std::memcpy(m_BlendFactors, f, sizeof(f));
+            }
+            GLenum ops[2] = {state->opRGB[0], state->opAlpha[0]};
+            const bool supported =
+                ops[0] != kGLInvalidEnum && ops[1] != kGLInvalidEnum &&
+                (m_Caps.hasBlendMinMax || (t.blendOp < kBlendOpMin && t.blendOpAlpha < kBlendOpMin));
+            if (supported && (!m_Caching || wasIndexed || ops[0] != m_BlendOps[0] || ops[1] != m_BlendOps[1]))
+            {
+                glBlendEquationSeparate(ops[0], ops[1]);
+                m_BlendOps[0] = ops[0];
+                m_BlendOps[1] = ops[1];
+            }
+            for (int i = 0; i < GfxBlendState::kMaxTargets; ++i)
+            {
+                std::memcpy(m_TargetFactors[i], m_BlendFactors, sizeof(m_BlendFactors));
+                m_TargetOps[i][0] = m_BlendOps[0];
+                m_TargetOps[i][1] = m_BlendOps[1];
+            }
         }
     }
     if (state->sourceState.flags & GfxBlendState::kAlphaToMask)
@@ -350,12 +404,15 @@ void ApiGLES::ForgetTexture(GLuint texture)
             t = 0;
 }
 
-void ApiGLES::DrawArrays(GfxPrimitiveType topology, GLint first, GLsizei count)
+void ApiGLES::DrawArrays(GfxPrimitiveType topology, GLint first, GLsizei count, GLsizei instances)
 {
     const GLenum mode = m_Translate.Topology(topology);
     if (mode == kGLInvalidEnum)
         return;
-    glDrawArrays(mode, first, count);
+    if (instances > 1 && glDrawArraysInstanced)
+        glDrawArraysInstanced(mode, first, count, instances);
+    else
+        glDrawArrays(mode, first, count);
 }
 
 void ApiGLES::DrawElements(GfxPrimitiveType topology, uintptr_t indexOffsetBytes, GLsizei count)
@@ -416,6 +473,14 @@ void ApiGLES::Invalidate()
     std::memcpy(m_BlendFactors, factors, sizeof(factors));
     glBlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
     m_BlendOps[0] = m_BlendOps[1] = GL_FUNC_ADD;
+    m_BlendIndexed = false;
+    for (int i = 0; i < GfxBlendState::kMaxTargets; ++i)
+    {
+        std::memcpy(m_TargetFactors[i], factors, sizeof(factors));
+        m_TargetOps[i][0] = m_TargetOps[i][1] = GL_FUNC_ADD;
+    }
+    if (m_Caps.hasSRGBWriteControl)
+        Disable(gl::kFramebufferSRGB); // on by default in OpenGL ES
     glStencilFuncSeparate(GL_FRONT_AND_BACK, GL_ALWAYS, 0, 255);
     glStencilOpSeparate(GL_FRONT_AND_BACK, GL_KEEP, GL_KEEP, GL_KEEP);
     glStencilMask(255);

@@ -127,12 +127,6 @@ void DataBufferGLES::Unmap()
     m_Mapped = false;
 }
 
-void DataBufferGLES::RecordRender()
-{
-    m_LastRenderFrame = m_Manager.GetFrameNumber();
-    m_Rendered = true;
-}
-
 uint32_t DataBufferGLES::GetRenderAge() const
 {
     return m_Manager.GetFrameNumber() - m_LastRenderFrame;

@@ -25,7 +25,7 @@ public:
     void* Map(size_t offset, size_t size, GLbitfield access);
     void FlushMappedRange(size_t offset, size_t size);
     void Unmap();
-    void RecordRender();
+    inline void RecordRender(); // every draw calls it: inline below the manager
     uint32_t GetRenderAge() const;
     bool UpdateCausesStall() const;
 
@@ -84,3 +84,9 @@ private:
 };
 
 BufferManagerGLES& GetBufferManagerGLES();
+
+inline void DataBufferGLES::RecordRender()
+{
+    m_LastRenderFrame = m_Manager.GetFrameNumber();
+    m_Rendered = true;
+}

@@ -21,6 +21,9 @@
     X(glClearDepthf)                                                                                         \
     X(glClearStencil)                                                                                        \
     X(glColorMask)                                                                                           \
+    X(glCompressedTexImage2D)                                                                                \
+    X(glCompressedTexSubImage2D)                                                                             \
+    X(glCopyTexSubImage2D)                                                                                   \
     X(glCompileShader)                                                                                       \
     X(glCreateProgram)                                                                                       \
     X(glCreateShader)                                                                                        \
@@ -78,6 +81,8 @@
     X(glUniform2fv)                                                                                          \
     X(glUniform3fv)                                                                                          \
     X(glUniform4fv)                                                                                          \
+    X(glUniform2iv)                                                                                          \
+    X(glUniform3iv)                                                                                          \
     X(glUniform4iv)                                                                                          \
     X(glUniformMatrix3fv)                                                                                    \
     X(glUniformMatrix4fv)                                                                                    \
@@ -106,12 +111,41 @@
     X(glDeleteSync)                                                                                          \
     X(glDrawBuffers)                                                                                         \
     X(glReadBuffer)                                                                                          \
-    X(glBindBufferBase)
+    X(glBindBufferBase)                                                                                      \
+    X(glTexImage3D)                                                                                          \
+    X(glTexSubImage3D)                                                                                       \
+    X(glTexStorage3D)                                                                                        \
+    X(glCompressedTexImage3D)                                                                                \
+    X(glCompressedTexSubImage3D)                                                                             \
+    X(glCopyTexSubImage3D)                                                                                   \
+    X(glFramebufferTextureLayer)                                                                             \
+    X(glDrawArraysInstanced)
+
+// Core entry points of ES 3.1 and 3.2: looked up without failing, used only where the capabilities say
+// the context has them (extensions of the same signature may fill them on older contexts).
+#define ZELTA_GLES_OPTIONAL_ENTRY_POINTS(X)                                                                  \
+    X(glDispatchCompute)                                                                                     \
+    X(glDispatchComputeIndirect)                                                                             \
+    X(glMemoryBarrier)                                                                                       \
+    X(glCopyImageSubData)                                                                                    \
+    X(glBlendFuncSeparatei)                                                                                  \
+    X(glBlendEquationSeparatei)                                                                              \
+    X(glColorMaski)
 
 // Entry points that exist only as extensions, with their pointer types.
 #define ZELTA_GLES_EXTENSION_ENTRY_POINTS(X)                                                                 \
     X(glDiscardFramebufferEXT, PFNGLDISCARDFRAMEBUFFEREXTPROC)                                               \
     X(glMapBufferOES, PFNGLMAPBUFFEROESPROC)                                                                 \
-    X(glFramebufferTexture2DMultisampleEXT, PFNGLFRAMEBUFFERTEXTURE2DMULTISAMPLEEXTPROC)
+    X(glFramebufferTexture2DMultisampleEXT, PFNGLFRAMEBUFFERTEXTURE2DMULTISAMPLEEXTPROC)                     \
+    X(glGenQueriesEXT, PFNGLGENQUERIESEXTPROC)                                                               \
+    X(glDeleteQueriesEXT, PFNGLDELETEQUERIESEXTPROC)                                                         \
+    X(glQueryCounterEXT, PFNGLQUERYCOUNTEREXTPROC)                                                           \
+    X(glGetQueryObjectuivEXT, PFNGLGETQUERYOBJECTUIVEXTPROC)                                                 \
+    X(glGetQueryObjectui64vEXT, PFNGLGETQUERYOBJECTUI64VEXTPROC)                                             \
+    X(glPushDebugGroupKHR, PFNGLPUSHDEBUGGROUPKHRPROC)                                                       \
+    X(glPopDebugGroupKHR, PFNGLPOPDEBUGGROUPKHRPROC)                                                         \
+    X(glObjectLabelKHR, PFNGLOBJECTLABELKHRPROC)                                                             \
+    X(glBlendBarrierKHR, PFNGLBLENDBARRIERKHRPROC)
 
-#define ZELTA_GLES_ALL_CORE_ENTRY_POINTS(X) ZELTA_GLES2_ENTRY_POINTS(X) ZELTA_GLES3_ENTRY_POINTS(X)
+#define ZELTA_GLES_ALL_CORE_ENTRY_POINTS(X)                                                                  \
+    ZELTA_GLES2_ENTRY_POINTS(X) ZELTA_GLES3_ENTRY_POINTS(X) ZELTA_GLES_OPTIONAL_ENTRY_POINTS(X)

@@ -17,6 +17,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
     if (m_Initialized)
     {
         ReleaseBaseResources();
+        ReleaseComputeAndQueries();
         for (auto& entry : m_Framebuffers)
             m_Api.glDeleteFramebuffers(1, &entry.second);
         m_Framebuffers.clear();
@@ -81,6 +82,7 @@ bool GfxDeviceGLES::Init(GfxDeviceLevelGL level, const GfxDeviceGLESOptions& opt
     SetBackBufferColorDepthSurface(&color, &depth);
     m_Stats.SetScreenParams(m_BackBufferWidth, m_BackBufferHeight, 4, 4, 4, options.context.antiAliasing);
 
+    FillDeviceCaps();
     InitCommonState();
     return true;
 }
@@ -118,8 +120,21 @@ void GfxDeviceGLES::InvalidateState()
     m_InstanceMatricesDirty = kWorldViewProjDirtyWorld | kWorldViewProjDirtyView | kWorldViewProjDirtyProj;
     m_TransformVersion += 1;
     SetBackfaceMode(m_Backface);
+    SetSRGBWrite(m_SRGBWrite);
     if (m_Viewport.width > 0)
         m_Api.SetViewport(m_Viewport.x, m_Viewport.y, m_Viewport.width, m_Viewport.height);
+}
+
+void GfxDeviceGLES::SetSRGBWrite(bool enable)
+{
+    m_SRGBWrite = enable;
+    // Without write control, sRGB targets always convert and linear ones never do.
+    if (!m_Api.GetCaps().hasSRGBWriteControl)
+        return;
+    if (enable)
+        m_Api.Enable(gl::kFramebufferSRGB);
+    else
+        m_Api.Disable(gl::kFramebufferSRGB);
 }
 
 const DeviceBlendState* GfxDeviceGLES::CreateBlendState(const GfxBlendState& state)

@@ -21,6 +21,7 @@ struct GLESTexture
     TextureFormat format = kTexFormatNone;
     int width = 0;
     int height = 0;
+    int depth = 1; // slices of a 3D texture, elements of an array
     int mipCount = 0;
     size_t bytes = 0;
     bool owned = true; // false for textures adopted from outside
@@ -64,7 +65,7 @@ public:
     void SetRasterState(const DeviceRasterState* state) override;
     void SetDepthState(const DeviceDepthState* state) override;
     void SetStencilState(const DeviceStencilState* state, int stencilRef) override;
-    void SetSRGBWrite(bool enable) override { m_SRGBWrite = enable; }
+    void SetSRGBWrite(bool enable) override;
     bool GetSRGBWrite() override { return m_SRGBWrite; }
     void SetUserBackfaceMode(bool enable) override;
     void SetForceCullMode(CullMode mode) override;
@@ -113,6 +114,19 @@ public:
     bool UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int mipLevel, int x,
                                 int y, int width, int height, TextureFormat format) override;
     void DeleteTexture(TextureID texture) override;
+    bool UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height,
+                         int depth, TextureFormat format, int mipCount) override;
+    bool UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height,
+                              int depth, TextureFormat format, int mipCount,
+                              TextureColorSpace colorSpace) override;
+    bool UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t dataSize, int size, int count,
+                                TextureFormat format, int mipCount, TextureColorSpace colorSpace) override;
+    bool GenerateRenderSurfaceMips(RenderSurfaceBase* surface) override;
+    bool CopyTexture(TextureID src, TextureID dst) override;
+    bool CopyTexture(TextureID src, int srcElement, int srcMip, TextureID dst, int dstElement,
+                     int dstMip) override;
+    bool CopyTexture(TextureID src, int srcElement, int srcMip, int srcX, int srcY, int width, int height,
+                     TextureID dst, int dstElement, int dstMip, int dstX, int dstY) override;
     const GLESTexture* FindTexture(TextureID texture) const;
     // Adopts an outside texture name under an engine id (not deleted by the device).
     void RegisterNativeTexture(TextureID texture, GLuint name, TextureDimension dim);
@@ -127,14 +141,68 @@ public:
     void Flush() override { m_Api.Submit(0); }
 
     bool CaptureScreenshot(int x, int y, int width, int height, uint8_t* rgba32) override;
+    bool ReadbackImage(ImageReference& image, int left, int bottom, int width, int height, int destX,
+                       int destY) override;
+    bool GrabIntoRenderTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth, int x, int y, int width,
+                               int height) override;
     void BeforeDrawCall() override;
+    bool DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount) override;
+
+    GfxTimerQuery* CreateTimerQuery() override;
+    void DeleteTimerQuery(GfxTimerQuery* query) override;
+    void BeginTimerQueries() override;
+    void EndTimerQueries(bool waitForCompletion) override;
+    bool TimerQueriesIsActive() const override { return m_TimerQueriesActive; }
+    void BeginProfileEvent(const char* name) override;
+    void EndProfileEvent() override;
+    void SetTextureName(TextureID texture, const char* name) override;
+    void SetBufferName(GfxBuffer* buffer, const char* name) override;
+    void SetGpuProgramName(GpuProgram* program, const char* name) override;
+    void SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name) override;
+
+    bool CreateComputeBuffer(ComputeBufferID id, size_t count, size_t stride, uint32_t flags) override;
+    void DestroyComputeBuffer(ComputeBufferID id) override;
+    bool SetComputeBufferData(ComputeBufferID id, const void* data, size_t size, size_t offset) override;
+    bool GetComputeBufferData(ComputeBufferID id, void* dest, size_t size, size_t offset) override;
+    ComputeProgramHandle CreateComputeProgram(const char* source) override;
+    void DestroyComputeProgram(ComputeProgramHandle& program) override;
+    bool SetComputeUniform(ComputeProgramHandle program, const char* name, const void* values, int words,
+                           bool isInt) override;
+    bool UpdateComputeResources(ComputeProgramHandle program, int count,
+                                const ComputeBufferBinding* bindings) override;
+    bool DispatchComputeProgram(ComputeProgramHandle program, int x, int y, int z) override;
+    bool DispatchComputeProgramIndirect(ComputeProgramHandle program, ComputeBufferID args,
+                                        uint32_t offset) override;
+    GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() override;
+    void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* pose) override;
+    bool UpdateSkinPoseBuffer(GPUSkinPoseBuffer* pose, const Matrix4x4f* poses, int boneCount) override;
+    bool SkinOnGPU(const GPUSkinningInfo& info) override;
+    // The GL buffer of a compute buffer (0 when there is none), for tests and native access.
+    GLuint GetComputeBufferName(ComputeBufferID id) const;
 
     // The default framebuffer's size.
     int GetBackBufferWidth() const { return m_BackBufferWidth; }
     int GetBackBufferHeight() const { return m_BackBufferHeight; }
 
 private:
+    friend class TimerQueryGLES;
     void InitCommonState();
+    void FillDeviceCaps();
+    bool UploadTextureLayers(TextureID texture, TextureDimension dim, const uint8_t* data, size_t dataSize,
+                             int width, int height, int depth, TextureFormat format, int mipCount,
+                             TextureColorSpace colorSpace);
+    // Attaches one level and layer of a texture to the scratch framebuffer and binds it; 0 when it cannot be.
+    GLuint BindCopySource(const GLESTexture& t, int element, int mip);
+    void RestoreFramebufferAfterCopy();
+    void RebindDrawProgram();
+    struct ComputeBufferGLES
+    {
+        GLuint name = 0;
+        size_t size = 0;
+        uint32_t flags = 0;
+    };
+    const ComputeBufferGLES* FindComputeBuffer(ComputeBufferID id) const;
+    void ReleaseComputeAndQueries();
     void ApplyPendingRenderTargets();
     GLuint GetFramebufferFor(const GfxRenderTargetSetup& setup);
     void UploadInstanceMatrices();
@@ -180,6 +248,16 @@ private:
     uint32_t m_SeenTransformDirty = 0;
 
     std::unordered_map<uint32_t, GLESTexture> m_Textures;
+    // What SetTextures last bound per unit; the epoch changes whenever an id may name another GL texture.
+    struct UnitBinding
+    {
+        uint32_t id = 0;
+        GLuint name = 0;
+        TextureDimension dim = kTexDimNone;
+        uint64_t epoch = 0;
+    };
+    UnitBinding m_UnitBindings[ApiGLES::kMaxTextureUnits];
+    uint64_t m_TextureEpoch = 1;
 
     // The vertex input of the last draw: the same program, buffer, layout and cache epoch set it up already.
     struct VertexInputKey
@@ -196,6 +274,24 @@ private:
     GfxRenderTargetSetup m_PendingSetup;
     bool m_RenderTargetsPending = false;
     std::map<std::vector<GLuint>, GLuint> m_Framebuffers;
+    GLuint m_CopyFramebuffer = 0;
+
+    std::unordered_map<uint32_t, ComputeBufferGLES> m_ComputeBuffers;
+    std::vector<GLuint> m_ComputePrograms; // live ones, deleted with the device
+    ComputeProgramHandle m_SkinProgram;    // made on the first GPU skinning
+
+    bool m_TimerQueriesActive = false;
+    GLuint m_FrameStartQuery = 0;
+    GLuint m_LastMeasuredQuery = 0; // what the next measured query times from
+    struct DeadQuery
+    {
+        GLuint name;
+        uint64_t frame; // the timer frame it was released in
+    };
+    static constexpr uint64_t kTimerQueryFrames = 4;
+    std::vector<DeadQuery> m_DeadQueries; // released names later queries may still time from
+    uint64_t m_TimerFrame = 0;
+    int m_ProfileEventDepth = 0;
 };
 
 // Creates and initialises the device at the level of the renderer (8: ES 2.0, 11: the given ES 3

@@ -230,15 +230,32 @@ void GfxDeviceGLES::UploadInstanceMatrices()
     if (!m_Program || m_Program->m_UploadedTransformVersion == m_TransformVersion)
         return;
     m_Program->m_UploadedTransformVersion = m_TransformVersion;
-    const Matrix4x4f& worldView = GetWorldViewMatrix();
     const int mvp = m_Program->GetInstanceMatrixLocation(kShaderInstanceMatMVP);
+    const int mv = m_Program->GetInstanceMatrixLocation(kShaderInstanceMatMV);
+    const int transMV = m_Program->GetInstanceMatrixLocation(kShaderInstanceMatTransMV);
+    const int invTransMV = m_Program->GetInstanceMatrixLocation(kShaderInstanceMatInvTransMV);
     if (mvp >= 0)
     {
+        // Most programs need only the full transform: one product from the cached view-projection.
         Matrix4x4f m;
-        MultiplyMatrices4x4(m_DeviceProjectionMatrix, worldView, m);
+        MultiplyMatrices4x4(m_ViewProjectionMatrix, m_WorldMatrix, m);
         m_Api.glUniformMatrix4fv(mvp, 1, GL_FALSE, m.GetPtr());
     }
-    const int mv = m_Program->GetInstanceMatrixLocation(kShaderInstanceMatMV);
+    if (mv < 0 && transMV < 0 && invTransMV < 0)
+    {
+        const int world = m_Program->GetInstanceMatrixLocation(kShaderInstanceMatM);
+        if (world >= 0)
+            m_Api.glUniformMatrix4fv(world, 1, GL_FALSE, m_WorldMatrix.GetPtr());
+        const int inverseWorld = m_Program->GetInstanceMatrixLocation(kShaderInstanceMatInvM);
+        if (inverseWorld >= 0)
+        {
+            Matrix4x4f inv = m_WorldMatrix;
+            inv.Invert_Full();
+            m_Api.glUniformMatrix4fv(inverseWorld, 1, GL_FALSE, inv.GetPtr());
+        }
+        return;
+    }
+    const Matrix4x4f& worldView = GetWorldViewMatrix();
     if (mv >= 0)
         m_Api.glUniformMatrix4fv(mv, 1, GL_FALSE, worldView.GetPtr());
     const int world = m_Program->GetInstanceMatrixLocation(kShaderInstanceMatM);
@@ -251,14 +268,12 @@ void GfxDeviceGLES::UploadInstanceMatrices()
         inv.Invert_Full();
         m_Api.glUniformMatrix4fv(inverseWorld, 1, GL_FALSE, inv.GetPtr());
     }
-    const int transMV = m_Program->GetInstanceMatrixLocation(kShaderInstanceMatTransMV);
     if (transMV >= 0)
     {
         Matrix4x4f t = worldView;
         t.Transpose();
         m_Api.glUniformMatrix4fv(transMV, 1, GL_FALSE, t.GetPtr());
     }
-    const int invTransMV = m_Program->GetInstanceMatrixLocation(kShaderInstanceMatInvTransMV);
     if (invTransMV >= 0)
     {
         Matrix4x4f t = worldView;
@@ -287,10 +302,28 @@ void GfxDeviceGLES::SetupVertexInput(const VertexStreamSource* streams, int stre
         const DrawBufferGLES* vb = static_cast<const DrawBufferGLES*>(streams[info.stream].buffer);
         if (!vb->m_Data)
             continue;
-        const bool byteFormat = info.format == kVertexFormatUNorm8;
-        m_Api.VertexAttribPointer(GLuint(location), info.dimension, byteFormat ? GL_UNSIGNED_BYTE : GL_FLOAT,
-                                  byteFormat, GLsizei(streams[info.stream].stride), vb->m_Data->GetBuffer(),
-                                  info.offset);
+        GLenum type = GL_FLOAT;
+        bool normalized = false;
+        switch (info.format)
+        {
+        case kVertexFormatUNorm8:
+            type = GL_UNSIGNED_BYTE;
+            normalized = true;
+            break;
+        case kVertexFormatUInt8:
+            type = GL_UNSIGNED_BYTE;
+            break;
+        case kVertexFormatFloat16:
+            type = IsGfxLevelES3(m_Api.GetCaps().level) ? GL_HALF_FLOAT : GL_HALF_FLOAT_OES;
+            break;
+        default:
+            break;
+        }
+        // Without half-float attributes the channel is left unfed rather than read as garbage.
+        if (info.format == kVertexFormatFloat16 && !m_Api.GetCaps().hasVertexHalfFloat)
+            continue;
+        m_Api.VertexAttribPointer(GLuint(location), info.dimension, type, normalized,
+                                  GLsizei(streams[info.stream].stride), vb->m_Data->GetBuffer(), info.offset);
         enabled |= 1u << location;
     }
     m_Api.SetEnabledVertexAttribs(enabled);
@@ -340,12 +373,14 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource
                 continue;
             }
             m_Api.DrawElements(range.topology, range.firstIndexByte, GLsizei(range.indexCount));
-            m_Stats.AddDrawCall(PrimitiveCount(range.topology, range.indexCount), range.vertexCount);
+            if (m_Stats.IsRecording())
+                m_Stats.AddDrawCall(PrimitiveCount(range.topology, range.indexCount), range.vertexCount);
         }
         else
         {
             m_Api.DrawArrays(range.topology, GLint(range.firstVertex), GLsizei(range.vertexCount));
-            m_Stats.AddDrawCall(PrimitiveCount(range.topology, range.vertexCount), range.vertexCount);
+            if (m_Stats.IsRecording())
+                m_Stats.AddDrawCall(PrimitiveCount(range.topology, range.vertexCount), range.vertexCount);
         }
     }
     for (int s = 0; s < streamCount; ++s)
@@ -353,4 +388,24 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource
             vb->m_Data->RecordRender();
     if (ib && ib->m_Data)
         ib->m_Data->RecordRender();
+}
+
+bool GfxDeviceGLES::DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount)
+{
+    if (!m_Program || vertexCount <= 0 || instanceCount <= 0 || topology == kPrimitiveQuads)
+        return false;
+    if (instanceCount > 1 && !m_Api.glDrawArraysInstanced)
+    {
+        ErrorString("Procedural draw: this device cannot draw instances");
+        return false;
+    }
+    BeforeDrawCall();
+    // No attribute feeds the program; the next buffer draw sets its input up again.
+    m_Api.SetEnabledVertexAttribs(0);
+    m_LastVertexInput = VertexInputKey();
+    m_Api.DrawArrays(topology, 0, GLsizei(vertexCount), GLsizei(instanceCount));
+    if (m_Stats.IsRecording())
+        m_Stats.AddDrawCall(PrimitiveCount(topology, uint32_t(vertexCount)) * uint32_t(instanceCount),
+                            uint64_t(vertexCount) * uint64_t(instanceCount));
+    return true;
 }

@@ -31,14 +31,21 @@ bool GfxDeviceGLES::CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface)
         return true;
     }
     rs->samples = 1;
+    const bool mips = (rs->flags & kSurfaceMipmaps) != 0;
+    const bool pow2 = (rs->width & (rs->width - 1)) == 0 && (rs->height & (rs->height - 1)) == 0;
+    if (mips && !pow2 && !caps.hasNPOT)
+        return false; // ES 2.0 makes mip chains of power-of-two sizes only
     m_Api.glGenTextures(1, &rs->texture);
     m_Api.BindTexture(std::max(caps.maxTextureUnits - 1, 0), rs->texture, kTexDim2D);
     m_Api.glTexImage2D(GL_TEXTURE_2D, 0, es3 ? GL_RGBA8 : GL_RGBA, rs->width, rs->height, 0, GL_RGBA,
                        GL_UNSIGNED_BYTE, nullptr);
-    m_Api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    m_Api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mips ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
     m_Api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     m_Api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     m_Api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    // The levels below 0 exist from the start (empty), so the texture is complete while drawn into.
+    if (mips)
+        m_Api.glGenerateMipmap(GL_TEXTURE_2D);
     if (rs->textureID.IsValid())
     {
         // The render texture is sampled through its engine id.
@@ -47,10 +54,11 @@ bool GfxDeviceGLES::CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface)
         t.format = kTexFormatRGBA32;
         t.width = rs->width;
         t.height = rs->height;
-        t.mipCount = 1;
-        t.bytes = size_t(rs->width) * rs->height * 4;
+        t.mipCount = mips ? CalculateMaxMipCount(rs->width, rs->height) : 1;
+        t.bytes = ComputeMipChainSize(kTexFormatRGBA32, rs->width, rs->height, t.mipCount);
         t.owned = false;
         m_Textures[rs->textureID.m_ID] = t;
+        ++m_TextureEpoch;
     }
     return true;
 }
@@ -117,6 +125,7 @@ void GfxDeviceGLES::DestroyRenderSurfacePlatform(RenderSurfaceBase* surface)
         auto it = m_Textures.find(rs->textureID.m_ID);
         if (it != m_Textures.end() && it->second.name == rs->texture)
             m_Textures.erase(it);
+        ++m_TextureEpoch;
     }
     if (rs->texture)
     {

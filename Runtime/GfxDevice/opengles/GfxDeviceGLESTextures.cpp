@@ -1,5 +1,6 @@
 // Textures, samplers and render surfaces of the OpenGL ES device.
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
@@ -24,11 +25,61 @@ bool GfxDeviceGLES::UploadTexture2D(TextureID texture, TextureDimension dim, con
                                     size_t dataSize, int width, int height, TextureFormat format,
                                     int mipCount, TextureColorSpace colorSpace)
 {
-    if (!texture.IsValid() || (dim != kTexDim2D && dim != kTexDimCUBE))
+    if (dim != kTexDim2D && dim != kTexDimCUBE)
+        return false;
+    return UploadTextureLayers(texture, dim, data, dataSize, width, height, 1, format, mipCount, colorSpace);
+}
+
+bool GfxDeviceGLES::UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int width,
+                                    int height, int depth, TextureFormat format, int mipCount)
+{
+    if (!m_Api.GetCaps().hasTexture3D)
+    {
+        ErrorString("Texture upload: 3D textures are not supported by this device");
+        return false;
+    }
+    return UploadTextureLayers(texture, kTexDim3D, data, dataSize, width, height, depth, format, mipCount,
+                               kTexColorSpaceLinear);
+}
+
+bool GfxDeviceGLES::UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t dataSize, int width,
+                                         int height, int depth, TextureFormat format, int mipCount,
+                                         TextureColorSpace colorSpace)
+{
+    if (!m_Api.GetCaps().hasTexture2DArray)
+    {
+        ErrorString("Texture upload: 2D array textures are not supported by this device");
+        return false;
+    }
+    return UploadTextureLayers(texture, kTexDim2DArray, data, dataSize, width, height, depth, format,
+                               mipCount, colorSpace);
+}
+
+bool GfxDeviceGLES::UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t dataSize, int size,
+                                           int count, TextureFormat format, int mipCount,
+                                           TextureColorSpace colorSpace)
+{
+    if (!m_Api.GetCaps().hasCubeArray)
+    {
+        ErrorString("Texture upload: cube map arrays are not supported by this device");
+        return false;
+    }
+    // Each element holds six faces, each a whole chain: the layers are element * 6 + face.
+    if (count <= 0 || count > INT32_MAX / 6)
+        return false;
+    return UploadTextureLayers(texture, kTexDimCubeArray, data, dataSize, size, size, count * 6, format,
+                               mipCount, colorSpace);
+}
+
+bool GfxDeviceGLES::UploadTextureLayers(TextureID texture, TextureDimension dim, const uint8_t* data,
+                                        size_t dataSize, int width, int height, int depth,
+                                        TextureFormat format, int mipCount, TextureColorSpace colorSpace)
+{
+    if (!texture.IsValid())
         return false;
     GLESTexture& t = m_Textures[texture.m_ID];
-    if (t.name && (t.width != width || t.height != height || t.format != format || t.mipCount != mipCount ||
-                   t.dim != dim))
+    if (t.name && (t.width != width || t.height != height || t.depth != depth || t.format != format ||
+                   t.mipCount != mipCount || t.dim != dim))
     {
         // Immutable storage cannot change shape: a new texture object replaces it.
         m_Api.ForgetTexture(t.name);
@@ -37,8 +88,9 @@ bool GfxDeviceGLES::UploadTexture2D(TextureID texture, TextureDimension dim, con
     }
     if (!t.name)
         m_Api.glGenTextures(1, &t.name);
+    ++m_TextureEpoch;
     const size_t bytes = gles::UploadTexture(m_Api, t.name, ScratchUnit(m_Api), dim, format, data, dataSize,
-                                             width, height, mipCount, colorSpace);
+                                             width, height, depth, mipCount, colorSpace);
     if (bytes == 0)
     {
         m_Api.ForgetTexture(t.name);
@@ -51,6 +103,7 @@ bool GfxDeviceGLES::UploadTexture2D(TextureID texture, TextureDimension dim, con
     t.format = format;
     t.width = width;
     t.height = height;
+    t.depth = dim == kTexDim3D || dim == kTexDim2DArray || dim == kTexDimCubeArray ? depth : 1;
     t.mipCount = mipCount;
     t.bytes = bytes;
     t.owned = true;
@@ -67,15 +120,20 @@ bool GfxDeviceGLES::UploadTextureSubData2D(TextureID texture, const uint8_t* dat
     GLESTexture& t = it->second;
     const int lw = std::max(t.width >> mipLevel, 1), lh = std::max(t.height >> mipLevel, 1);
     if (format != t.format || mipLevel < 0 || mipLevel >= t.mipCount || x < 0 || y < 0 || width <= 0 ||
-        height <= 0 || x > lw - width || y > lh - height ||
-        size_t(width) * height * GetTextureFormatBytesPerPixel(format) > dataSize)
+        height <= 0 || x > lw - width || y > lh - height || t.dim != kTexDim2D ||
+        ComputeTextureLevelBytes(format, width, height) > dataSize ||
+        (IsCompressedFormat(format) && ((x | y) % GetCompressedBlockSide(format) != 0)))
     {
         ErrorString("Texture sub-data upload outside the texture or its data");
         return false;
     }
     const gl::TexFormatDesc desc = gl::GetTexFormatDesc(m_Api, format, kTexColorSpaceLinear);
     m_Api.BindTexture(ScratchUnit(m_Api), t.name, kTexDim2D);
-    m_Api.glTexSubImage2D(GL_TEXTURE_2D, mipLevel, x, y, width, height, desc.format, desc.type, data);
+    if (desc.compressed)
+        m_Api.glCompressedTexSubImage2D(GL_TEXTURE_2D, mipLevel, x, y, width, height, desc.format,
+                                        GLsizei(ComputeTextureLevelBytes(format, width, height)), data);
+    else
+        m_Api.glTexSubImage2D(GL_TEXTURE_2D, mipLevel, x, y, width, height, desc.format, desc.type, data);
     return true;
 }
 
@@ -84,6 +142,7 @@ void GfxDeviceGLES::DeleteTexture(TextureID texture)
     auto it = m_Textures.find(texture.m_ID);
     if (it == m_Textures.end())
         return;
+    ++m_TextureEpoch;
     m_Api.ForgetTexture(it->second.name);
     // Framebuffers that attach it go with it.
     for (auto fb = m_Framebuffers.begin(); fb != m_Framebuffers.end();)
@@ -111,6 +170,7 @@ void GfxDeviceGLES::RegisterNativeTexture(TextureID texture, GLuint name, Textur
     t.target = m_Api.GetTranslate().TextureTarget(dim);
     t.owned = false;
     m_Textures[texture.m_ID] = t;
+    ++m_TextureEpoch;
 }
 
 void GfxDeviceGLES::UnregisterNativeTexture(TextureID texture)
@@ -118,22 +178,34 @@ void GfxDeviceGLES::UnregisterNativeTexture(TextureID texture)
     auto it = m_Textures.find(texture.m_ID);
     if (it != m_Textures.end() && !it->second.owned)
         m_Textures.erase(it);
+    ++m_TextureEpoch;
 }
 
 void GfxDeviceGLES::SetTextures(ShaderType shaderType, int count, const GfxTextureParam* textures)
 {
     (void)shaderType;
+    const int units = m_Api.GetCaps().maxTextureUnits;
     for (int i = 0; i < count; ++i)
     {
         const GfxTextureParam& p = textures[i];
-        if (p.samplerUnit < 0 || p.samplerUnit >= m_Api.GetCaps().maxTextureUnits)
+        if (p.samplerUnit < 0 || p.samplerUnit >= units)
         {
             ErrorString("Texture bound to a unit this device does not have");
             continue;
         }
-        const GLESTexture* t = FindTexture(p.textureID);
-        m_Api.BindTexture(p.samplerUnit, t ? t->name : 0, t ? t->dim : p.dimension);
         m_Stats.AddUsedTexture(p.textureID);
+        // The same engine texture as last time, its GL name unchanged and still bound: nothing to do.
+        UnitBinding& ub = m_UnitBindings[p.samplerUnit];
+        if (ub.id == p.textureID.m_ID && ub.epoch == m_TextureEpoch && ub.dim == p.dimension &&
+            ub.name != 0 && m_Api.IsCaching() && m_Api.GetBoundTexture(p.samplerUnit) == ub.name)
+            continue;
+        const GLESTexture* t = FindTexture(p.textureID);
+        const TextureDimension dim = t ? t->dim : p.dimension;
+        m_Api.BindTexture(p.samplerUnit, t ? t->name : 0, dim);
+        ub.id = p.textureID.m_ID;
+        ub.epoch = m_TextureEpoch;
+        ub.dim = p.dimension;
+        ub.name = t ? t->name : 0;
     }
 }
 
@@ -149,6 +221,8 @@ void GfxDeviceGLES::SetTextureParams(TextureID texture, TextureDimension dim, Te
     m_Api.BindTexture(ScratchUnit(m_Api), t->name, dim);
     m_Api.glTexParameteri(target, GL_TEXTURE_WRAP_S, GLint(tr.Wrap(wrap)));
     m_Api.glTexParameteri(target, GL_TEXTURE_WRAP_T, GLint(tr.Wrap(wrap)));
+    if (dim == kTexDim3D)
+        m_Api.glTexParameteri(target, GL_TEXTURE_WRAP_R_OES, GLint(tr.Wrap(wrap)));
     m_Api.glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GLint(tr.MagFilter(filter)));
     GLenum minFilter;
     if (hasMipMap)
@@ -161,4 +235,11 @@ void GfxDeviceGLES::SetTextureParams(TextureID texture, TextureDimension dim, Te
     if (m_Api.GetCaps().hasAnisoFilter && anisoLevel > 0)
         m_Api.glTexParameterf(target, GL_TEXTURE_MAX_ANISOTROPY_EXT,
                               std::min(float(anisoLevel), m_Api.GetCaps().maxAnisoLevel));
+}
+
+void GfxDeviceGLES::SetTextureName(TextureID texture, const char* name)
+{
+    const GLESTexture* t = FindTexture(texture);
+    if (t && name && m_Api.GetCaps().hasDebugLabel)
+        m_Api.glObjectLabelKHR(GL_TEXTURE, t->name, -1, name);
 }

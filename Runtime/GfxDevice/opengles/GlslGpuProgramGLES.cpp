@@ -133,6 +133,17 @@ void ColumnsRows(GLenum type, int& rows, int& columns, bool& isInt, bool& isSamp
         isSampler = true;
         dim = kTexDim3D;
         break;
+    case GL_SAMPLER_2D_ARRAY:
+        isSampler = true;
+        dim = kTexDim2DArray;
+        break;
+    case GL_SAMPLER_CUBE_MAP_ARRAY:
+        isSampler = true;
+        dim = kTexDimCubeArray;
+        break;
+    case GL_SAMPLER_2D_SHADOW:
+        isSampler = true;
+        break;
     default:
         columns = 4;
         break;

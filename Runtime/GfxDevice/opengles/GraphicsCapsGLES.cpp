@@ -94,9 +94,29 @@ void InitCaps(ApiGLES& api, GraphicsCapsGLES& caps, GfxDeviceLevelGL& level, boo
     caps.hasAdvancedBlend = ext("GL_KHR_blend_equation_advanced");
     caps.hasPolygonMode = false; // no polygon modes in OpenGL ES
     caps.hasHalfFloatTexture = es3 || ext("GL_OES_texture_half_float");
-    caps.hasTimerQuery = ext("GL_EXT_disjoint_timer_query");
+    caps.hasTimerQuery = ext("GL_EXT_disjoint_timer_query") && api.glQueryCounterEXT && api.glGenQueriesEXT &&
+                         api.glGetQueryObjectui64vEXT;
     caps.hasDebugKHR = ext("GL_KHR_debug");
-    caps.hasComputeShader = level >= kGfxLevelES31;
+    caps.hasComputeShader = level >= kGfxLevelES31 && api.glDispatchCompute && api.glMemoryBarrier;
+    caps.hasTexture3D = (es3 || ext("GL_OES_texture_3D")) && api.glTexImage3D && api.glTexSubImage3D;
+    caps.hasTexture2DArray = es3 && api.glTexImage3D;
+    caps.hasCubeArray =
+        es3 && api.glTexStorage3D &&
+        (v >= 32 || ext("GL_OES_texture_cube_map_array") || ext("GL_EXT_texture_cube_map_array"));
+    caps.hasCopyImage =
+        (v >= 32 || ext("GL_OES_copy_image") || ext("GL_EXT_copy_image")) && api.glCopyImageSubData;
+    caps.hasS3TC = ext("GL_EXT_texture_compression_s3tc") || ext("WEBGL_compressed_texture_s3tc");
+    caps.hasDXT1 = caps.hasS3TC || ext("GL_EXT_texture_compression_dxt1");
+    caps.hasS3TCSRGB = caps.hasS3TC && ext("GL_EXT_texture_compression_s3tc_srgb");
+    caps.hasETC2 = es3;
+    caps.hasETC1 = es3 || ext("GL_OES_compressed_ETC1_RGB8_texture");
+    caps.hasASTC = ext("GL_KHR_texture_compression_astc_ldr") || ext("WEBGL_compressed_texture_astc_ldr");
+    caps.hasVertexHalfFloat = es3 || ext("GL_OES_vertex_half_float");
+    caps.hasDebugLabel = caps.hasDebugKHR && api.glObjectLabelKHR && api.glPushDebugGroupKHR;
+    caps.hasIndexedBlend =
+        es3 && (v >= 32 || ext("GL_OES_draw_buffers_indexed") || ext("GL_EXT_draw_buffers_indexed")) &&
+        api.glBlendFuncSeparatei && api.glBlendEquationSeparatei && api.glColorMaski;
+    caps.hasSRGBWriteControl = es3 && ext("GL_EXT_sRGB_write_control");
     caps.hasGeometryShader = level >= kGfxLevelES31AEP || ext("GL_EXT_geometry_shader");
     caps.hasTessellationShader = level >= kGfxLevelES31AEP || ext("GL_EXT_tessellation_shader");
 
@@ -125,6 +145,30 @@ void InitCaps(ApiGLES& api, GraphicsCapsGLES& caps, GfxDeviceLevelGL& level, boo
     value = 0;
     api.glGetIntegerv(GL_MAX_TEXTURE_SIZE, &value);
     caps.maxTextureSize = value;
+    value = 0;
+    api.glGetIntegerv(GL_MAX_CUBE_MAP_TEXTURE_SIZE, &value);
+    caps.maxCubeMapSize = value;
+    if (caps.hasTexture3D)
+    {
+        value = 0;
+        api.glGetIntegerv(GL_MAX_3D_TEXTURE_SIZE, &value);
+        caps.max3DTextureSize = value;
+        caps.hasTexture3D = value > 0;
+    }
+    if (caps.hasTexture2DArray)
+    {
+        value = 0;
+        api.glGetIntegerv(GL_MAX_ARRAY_TEXTURE_LAYERS, &value);
+        caps.maxArrayTextureLayers = value;
+        caps.hasTexture2DArray = value > 0;
+    }
+    if (caps.hasComputeShader)
+    {
+        value = 0;
+        api.glGetIntegerv(GL_MAX_COMPUTE_SHADER_STORAGE_BLOCKS, &value);
+        caps.maxComputeStorageBlocks = std::min(value, 24);
+        caps.hasComputeShader = value > 0;
+    }
     value = 0;
     api.glGetIntegerv(GL_MAX_VERTEX_TEXTURE_IMAGE_UNITS, &value);
     caps.hasVertexTextureFetch = value > 0;

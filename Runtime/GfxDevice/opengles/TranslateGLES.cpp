@@ -83,6 +83,8 @@ GLenum TranslateGLES::TextureTarget(TextureDimension dim) const
         return GL_TEXTURE_CUBE_MAP;
     case kTexDim2DArray:
         return GL_TEXTURE_2D_ARRAY;
+    case kTexDimCubeArray:
+        return GL_TEXTURE_CUBE_MAP_ARRAY;
     default:
         return GL_TEXTURE_2D;
     }

@@ -199,4 +199,41 @@ TEST(GfxDevice, MipChainSizes)
     EXPECT_EQ(ComputeMipChainSize(kTexFormatNone, 4, 4, 1), 0u);
     EXPECT_EQ(CalculateMaxMipCount(1, 1), 1);
     EXPECT_EQ(CalculateMaxMipCount(1024, 3), 11);
+    // Block formats count whole blocks, down to one block for the last levels.
+    struct Case
+    {
+        TextureFormat format;
+        int width, height, mips;
+        size_t bytes;
+    } cases[] = {
+        {kTexFormatDXT1, 4, 4, 1, 8},
+        {kTexFormatDXT5, 8, 8, 4, 64 + 16 + 16 + 16},
+        {kTexFormatETC2_RGBA1, 5, 3, 1, 2 * 8},
+        {TextureFormat(kTexFormatASTC_RGB_4x4 + 2), 10, 10, 1, 4 * 16}, // 6 x 6 blocks
+        {kTexFormatASTC_RGBA_12x12, 13, 1, 1, 2 * 16},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ComputeMipChainSize(c.format, c.width, c.height, c.mips), c.bytes) << int(c.format);
+    // 3D: each level keeps its halved depth of slices.
+    EXPECT_EQ(ComputeMipChainSize3D(kTexFormatRGBA32, 2, 2, 4, 3), size_t(2 * 2 * 4 * 4 + 1 * 1 * 2 * 4 + 4));
+    EXPECT_EQ(ComputeMipChainSize3D(kTexFormatRGBA32, 2, 2, 4, 4), 0u) << "more levels than the depth halves";
+}
+
+TEST(GfxDevice, NullDeviceRefusesWhatItCannotDoAndReportsItsFormats)
+{
+    NullGfxDevice device;
+    const GfxDeviceCaps& caps = device.GetCaps();
+    EXPECT_TRUE(caps.IsFormatSupported(kTexFormatRGBA32));
+    EXPECT_FALSE(caps.IsFormatSupported(kTexFormatDXT1));
+    EXPECT_FALSE(caps.IsFormatSupported(TextureFormat(200)));
+    EXPECT_FALSE(caps.hasComputeShaders);
+    const uint8_t texel[4] = {};
+    EXPECT_FALSE(device.UploadTexture3D(device.CreateTextureID(), texel, 4, 1, 1, 1, kTexFormatRGBA32, 1));
+    EXPECT_FALSE(device.CopyTexture(TextureID(1), TextureID(2)));
+    EXPECT_EQ(device.CreateTimerQuery(), nullptr);
+    EXPECT_FALSE(device.CreateComputeBuffer(device.CreateComputeBufferID(), 1, 4, 0));
+    EXPECT_FALSE(device.CreateComputeProgram("void main() {}").IsValid());
+    EXPECT_EQ(device.CreateGPUSkinPoseBuffer(), nullptr);
+    ImageReference image;
+    EXPECT_FALSE(device.ReadbackImage(image, 0, 0, 1, 1, 0, 0));
 }

@@ -35,9 +35,9 @@ protected:
         options.context.defaultScreenHeight = kSize;
         const bool es2 = IsExactGLES2Run();
         m_Device.reset(CreateGLESGfxDevice(es2 ? kGfxRendererOpenGLES20 : kGfxRendererOpenGLES3x,
-                                           es2 ? kGfxLevelES2 : kGfxLevelES3, options));
+                                           es2 ? kGfxLevelES2 : m_ES3Level, options));
         ASSERT_TRUE(m_Device);
-        ASSERT_EQ(m_Device->GetDeviceLevel(), es2 ? kGfxLevelES2 : kGfxLevelES3);
+        ASSERT_EQ(m_Device->GetDeviceLevel(), es2 ? kGfxLevelES2 : m_ES3Level);
         // The ES 2.0 run must really have an ES 2.0 context, not an ES 3 one used at the lower level.
         ASSERT_EQ(m_Device->GetApi().GetCaps().majorVersion, es2 ? 2 : 3);
         glcount::Install(m_Device->GetApi());
@@ -87,6 +87,7 @@ protected:
     }
 
     std::unique_ptr<GfxDeviceGLES> m_Device;
+    GfxDeviceLevelGL m_ES3Level = kGfxLevelES3; // the level asked of the ES 3 run (fixtures may raise it)
 };
 
 // A program that draws vertices in their colour (and optionally a texture), with the device's matrix.

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "Runtime/Misc/CaptureScreenshot.h"
+#include "Runtime/Misc/PlayerSettingsSplashScreen.h"
 #include "Runtime/Misc/SplashScreen.h"
 #include "Runtime/Misc/SplashScreenImage.h"
 #include "Tests/Runtime/GfxDevice/GfxGLESTestSupport.h"
@@ -89,6 +90,9 @@ protected:
     {
         for (const std::string& p : m_Files)
             std::remove(p.c_str());
+        // A splash left running (a failed check) must not outlive the device it draws with.
+        ShutdownStartupSplash();
+        SetScreenshotRenderFunction(nullptr, nullptr);
         GLESDeviceTest::TearDown();
     }
     std::string TempPath(const char* name)
@@ -207,4 +211,167 @@ TEST_F(GLESSplash, ScreenshotIsWrittenAsPNGAndTheRequestCleared)
     EXPECT_FALSE(IsScreenshotQueued());
     QueueScreenshot("relative.png", 40);
     EXPECT_EQ(GetQueuedScreenshotPath()[0], '/');
+}
+
+TEST(SplashScreen, EngineSplashFadeZoomAndSettings)
+{
+    // Fade in over 0.5 s, hold, fade out over 0.5 s.
+    const struct
+    {
+        double t;
+        float fade;
+    } fades[] = {{-1, 0}, {0, 0}, {0.25, 0.5f}, {0.5, 1}, {2.0, 1}, {2.5, 1}, {2.75, 0.5f}, {3.0, 0}, {9, 0}};
+    for (const auto& f : fades)
+        EXPECT_FLOAT_EQ(EngineSplash::FadeAt(f.t, 2.0), f.fade) << f.t;
+    EXPECT_FLOAT_EQ(EngineSplash::LogoScaleAt(1.5, 3.0, 0, 5.0f), 1.0f);
+    EXPECT_FLOAT_EQ(EngineSplash::LogoScaleAt(1.5, 3.0, 1, 1.0f), 1.05f);
+    EXPECT_FLOAT_EQ(EngineSplash::LogoScaleAt(3.0, 3.0, 2, 2.0f), 2.0f);
+    EXPECT_FLOAT_EQ(EngineSplash::LogoScaleAt(9.0, 3.0, 2, 2.0f), 2.0f) << "no zoom past the end";
+
+    PlayerSettingsSplashScreen settings;
+    settings.Reset();
+    EXPECT_TRUE(GetEngineSplashSettings(settings).logos.empty());
+    SplashScreenLogo logo;
+    logo.m_Duration = 1.5f;
+    settings.m_SplashScreenLogos.push_back(logo);
+    logo.m_Duration = -3.0f; // counts as nothing
+    settings.m_SplashScreenLogos.push_back(logo);
+    settings.m_SplashScreenLogoStyle = 0;
+    settings.m_SplashScreenOverlayOpacity = 4.0f;
+    const EngineSplashSettings e = GetEngineSplashSettings(settings);
+    ASSERT_EQ(e.logos.size(), 2u);
+    EXPECT_FLOAT_EQ(e.logos[0].duration, 1.5f);
+    EXPECT_FLOAT_EQ(e.logos[1].duration, 0.0f);
+    EXPECT_FALSE(e.logos[0].texture.IsValid()) << "the caller resolves the sprites";
+    EXPECT_EQ(e.logoStyle, 0);
+    EXPECT_FLOAT_EQ(e.overlayOpacity, 1.0f);
+    EXPECT_FLOAT_EQ(e.backgroundColor.g, 44.0f / 255.0f);
+}
+
+TEST_F(GLESSplash, EngineSplashFadesItsMarkInAndOutThroughTheHostLoop)
+{
+    static double s_Now = 0.0;
+    static int s_Loaded = 0;
+    s_Now = 100.0;
+    s_Loaded = 0;
+    StartupSplashContext context;
+    context.device = &Dev();
+    context.showEngineSplash = true; // no hooks: the player's own animation
+    context.engineSplash.backgroundColor = ColorRGBAf(0, 0, 1, 1);
+    context.engineSplash.animation = 0;
+    context.now = [] { return s_Now; };
+    context.loadFirstScene = [] { ++s_Loaded; };
+    SetStartupSplashContext(context);
+    auto corner = [&] { return int(Pixel(ReadBack(), 1, 1)[2]); };
+    EXPECT_EQ(StepStartupSplash(), 1);
+    EXPECT_LT(corner(), 5) << "the first frame is black";
+    s_Now = 101.0;
+    EXPECT_EQ(StepStartupSplash(), 1);
+    const std::vector<uint8_t> held = ReadBack();
+    ExpectColor(Pixel(held, 1, 1), 0, 0, 255);
+    ExpectColor(Pixel(held, 32, 32), 255, 255, 255, 8); // where the mark's three inner edges meet
+    s_Now = 102.75;
+    EXPECT_EQ(StepStartupSplash(), 1);
+    EXPECT_NEAR(corner(), 128, 3) << "half way through the fade-out";
+    EXPECT_EQ(s_Loaded, 0);
+    s_Now = 103.0;
+    EXPECT_EQ(StepStartupSplash(), 2);
+    EXPECT_EQ(s_Loaded, 1);
+    ShutdownStartupSplash();
+}
+
+TEST_F(GLESSplash, EngineSplashShowsItsBackgroundUnderTheOverlayAndTheLogosInTurn)
+{
+    auto solid = [&](uint8_t r, uint8_t g, uint8_t b)
+    {
+        const TextureID id = Dev().CreateTextureID();
+        const uint8_t texel[4] = {r, g, b, 255};
+        EXPECT_TRUE(
+            Dev().UploadTexture2D(id, kTexDim2D, texel, 4, 1, 1, kTexFormatRGBA32, 1, kTexColorSpaceLinear));
+        return id;
+    };
+    EngineSplashSettings settings;
+    settings.backgroundColor = ColorRGBAf(0, 0, 1, 1);
+    settings.overlayOpacity = 0.5f;
+    settings.background = solid(0, 255, 0);
+    settings.showLogo = false;
+    settings.animation = 0;
+    settings.logos = {{solid(255, 0, 0), 2.0f, 1.0f}, {solid(255, 255, 255), 1.0f, 1.0f}};
+    EngineSplash splash;
+    ASSERT_TRUE(splash.Begin(Dev(), settings, 0.0));
+    EXPECT_DOUBLE_EQ(splash.GetDuration(), 3.0);
+    EXPECT_FALSE(splash.DrawFrame(1.0)); // the first logo's slot: 0.5 .. 1.5
+    std::vector<uint8_t> frame = ReadBack();
+    ExpectColor(Pixel(frame, 32, 32), 255, 0, 0);
+    // Green under half the blue overlay, above the wide logo.
+    ExpectColor(Pixel(frame, 32, 44), 0, 128, 128, 3);
+    ExpectColor(Pixel(frame, 2, 2), 0, 128, 128, 3);
+    EXPECT_FALSE(splash.DrawFrame(2.0)); // the second's: 1.5 .. 2.5
+    ExpectColor(Pixel(ReadBack(), 32, 32), 255, 255, 255);
+    EXPECT_TRUE(splash.DrawFrame(3.0));
+    EXPECT_FALSE(splash.IsActive());
+    Dev().DeleteTexture(settings.background);
+    for (const EngineSplashLogo& logo : settings.logos)
+        Dev().DeleteTexture(logo.texture);
+}
+
+namespace
+{
+int gRenderCalls = 0;
+int gRenderWidth = 0;
+bool RenderGreen(GfxDevice& device, RenderSurfaceBase*, RenderSurfaceBase*, int width, int, void*)
+{
+    ++gRenderCalls;
+    gRenderWidth = width;
+    device.Clear(kGfxClearAll, ColorRGBAf(0, 1, 0, 1), 1.0f, 0);
+    return true;
+}
+} // namespace
+
+TEST_F(GLESSplash, ScreenshotSizeFactorDrawsAgainOrScalesTheFrameUp)
+{
+    Dev().BeginFrame();
+    Dev().SetScissorRect(RectInt(0, 0, 32, 64));
+    Dev().Clear(kGfxClearColor, ColorRGBAf(1, 0, 0, 1), 1.0f, 0);
+    Dev().SetScissorRect(RectInt(32, 0, 32, 64));
+    Dev().Clear(kGfxClearColor, ColorRGBAf(0, 0, 1, 1), 1.0f, 0);
+    Dev().DisableScissor();
+    const std::string path = TempPath("large.png");
+    auto decode = [&](SplashImage& out)
+    {
+        const std::vector<uint8_t> bytes = ReadFile(path);
+        return DecodeSplashImage(bytes.data(), bytes.size(), out);
+    };
+
+    // Without a render function the frame is scaled up.
+    QueueScreenshot(path, 2);
+    ASSERT_TRUE(UpdateCaptureScreenshot(Dev(), RectInt(0, 0, kSize, kSize)));
+    SplashImage scaled;
+    ASSERT_TRUE(decode(scaled));
+    ASSERT_EQ(scaled.width, 2 * kSize);
+    ASSERT_EQ(scaled.height, 2 * kSize);
+    EXPECT_EQ(scaled.rgba[(10 * 128 + 10) * 4 + 0], 255);
+    EXPECT_EQ(scaled.rgba[(10 * 128 + 120) * 4 + 2], 255);
+
+    // With one, the frame is drawn again at three times the size, and the screen is the target after.
+    gRenderCalls = 0;
+    SetScreenshotRenderFunction(RenderGreen, nullptr);
+    QueueScreenshot(path, 3);
+    ASSERT_TRUE(UpdateCaptureScreenshot(Dev(), RectInt(0, 0, kSize, kSize)));
+    SetScreenshotRenderFunction(nullptr, nullptr);
+    EXPECT_EQ(gRenderCalls, 1);
+    EXPECT_EQ(gRenderWidth, 3 * kSize);
+    SplashImage drawn;
+    ASSERT_TRUE(decode(drawn));
+    ASSERT_EQ(drawn.width, 3 * kSize);
+    EXPECT_EQ(drawn.rgba[(100 * 192 + 100) * 4 + 1], 255);
+    ExpectColor(Pixel(ReadBack(), 5, 5), 255, 0, 0);
+
+    // Beyond what the device can render: nothing written, the request cleared.
+    std::remove(path.c_str());
+    QueueScreenshot(path, 16);
+    const int big = Dev().GetCaps().maxRenderTextureSize / 8;
+    EXPECT_FALSE(UpdateCaptureScreenshot(Dev(), RectInt(0, 0, big, big)));
+    EXPECT_FALSE(IsScreenshotQueued());
+    EXPECT_TRUE(ReadFile(path).empty());
 }
