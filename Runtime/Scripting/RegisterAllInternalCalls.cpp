@@ -21,6 +21,7 @@ bool s_Registered = false;
 // their place in this list when they arrive.
 using ExportFunction = void (*)();
 constexpr ExportFunction kCoreExports[] = {
+    ExportMathBindings,
     ExportEngineObjectBindings,
     ExportBehaviourBindings,
     ExportDebugBindings,

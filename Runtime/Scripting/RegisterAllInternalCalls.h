@@ -20,6 +20,7 @@ using ModuleBindingsCallback = void (*)();
 void RegisterModuleBindingsCallback(ModuleBindingsCallback callback);
 
 // The areas of this build.
+void ExportMathBindings();
 void ExportEngineObjectBindings();
 void ExportBehaviourBindings();
 void ExportDebugBindings();
