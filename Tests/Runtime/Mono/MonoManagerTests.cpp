@@ -15,7 +15,7 @@ TEST(MonoManager, AssemblySlotsAndPaths)
     ASSERT_NE(manager.GetAssembly(2), nullptr);
     EXPECT_EQ(manager.GetAssemblyPath(0), ZeltaStr(kTestManagedDir) + "/ZeltaEngine.dll");
     EXPECT_EQ(manager.GetAssemblyPath(2), ZeltaStr(kTestManagedDir) + "/User/Assembly-CSharp.dll");
-    EXPECT_EQ(manager.GetAssemblyPath(3), "");
+    EXPECT_EQ(manager.GetAssemblyPath(int(TestAssemblyNames().size())), "");
     EXPECT_EQ(manager.GetAssemblyName(1), "") << "empty unless loaded";
     EXPECT_EQ(manager.GetAssemblyName(2), kFixtureAssembly);
     EXPECT_EQ(manager.GetAssemblyIndexFromAssemblyName(kFixtureAssembly), 2);

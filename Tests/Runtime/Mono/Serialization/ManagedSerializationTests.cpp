@@ -2,11 +2,16 @@
 // reading of changed classes and damaged data.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "Runtime/BaseClasses/ObjectQueries.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/Serialization/SerializationCache.h"
 #include "Runtime/Serialize/SafeBinaryReadRenames.h"
 #include "Runtime/Serialize/SerializationCaching/MemoryCacheReader.h"
 #include "Runtime/Serialize/SerializationCaching/MemoryCacheWriter.h"
+#include "Runtime/Serialize/TransferFunctions/RemapPPtrTransfer.h"
 #include "Tests/Runtime/Mono/Serialization/SerializationTestSupport.h"
 
 namespace
@@ -387,5 +392,102 @@ TEST(ManagedSerialization, CachedQueuesAreBuiltOnce)
     EXPECT_FALSE(warned);
     UnregisterSerializationCacheBuilder(builder);
     cache->Release();
+}
+} // namespace
+
+namespace
+{
+TEST(ManagedSerialization, EngineStructsAreTheirNativeTwins)
+{
+    MonoObject* original = NewFixture("EngineStructs");
+    CallMethod(original, "Fill");
+    const Bytes bytes = WriteFields(original);
+    // 8 + 12 + 16 + 16 + 64 + 16 + 24 + 16 + 4 + 4, then two arrays: 4 + 2 * 12 and 4 + 16.
+    EXPECT_EQ(bytes.size(), 180u + 28u + 20u);
+    // Bit for bit: the Vector3 (3, 4, 5) after the Vector2.
+    const float v3[3] = {3, 4, 5};
+    EXPECT_EQ(std::memcmp(bytes.data() + 8, v3, sizeof(v3)), 0);
+    MonoObject* read = NewFixture("EngineStructs");
+    EXPECT_FALSE(ReadFields(bytes, read).outOfBounds);
+    void* arguments[] = {read};
+    EXPECT_TRUE(*static_cast<bool*>(mono_object_unbox(CallMethod(original, "SameAs", arguments, 1))));
+
+    TypeTree tree;
+    DescribeFields(original, tree);
+    struct Case
+    {
+        const char* field;
+        const char* type;
+    };
+    const Case cases[] = {
+        {"v3", "Vector3f"},     {"rotation", "Quaternionf"}, {"matrix", "Matrix4x4f"}, {"bounds", "AABB"},
+        {"color", "ColorRGBA"}, {"color32", "ColorRGBA"},    {"mask", "BitField"},     {"rect", "Rectf"}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.field);
+        EXPECT_STREQ(FindChild(tree.Root(), c.field).Type().c_str(), c.type);
+    }
+    EXPECT_STREQ(FindChild(FindChild(FindChild(tree.Root(), "points"), "Array"), "data").Type().c_str(),
+                 "Vector3f");
+}
+
+class RemapByTable : public GenerateIDFunctor
+{
+public:
+    RemapByTable(int32_t from, int32_t to) : m_From(from), m_To(to) {}
+    int32_t GenerateInstanceID(int32_t oldInstanceID, TransferMetaFlags) override
+    {
+        ++visits;
+        return oldInstanceID == m_From ? m_To : oldInstanceID;
+    }
+    int visits = 0;
+
+private:
+    int32_t m_From;
+    int32_t m_To;
+};
+
+// Object references travel as instance identifiers: writing takes the wrapper's object, reading
+// gives a wrapper of the object, and the reference walk rewrites them.
+TEST(ManagedSerialization, ObjectReferences)
+{
+    MonoScript* first = CreateObjectFromCode<MonoScript>(kAwakeDefault);
+    MonoScript* second = CreateObjectFromCode<MonoScript>(kAwakeDefault);
+    MonoObject* wrapper = mono_object_new(mono_domain_get(), GetCoreScriptingClasses().object);
+    BindScriptingObject(wrapper, *first);
+
+    MonoObject* original = NewFixture("AllKinds");
+    void* arguments[] = {wrapper};
+    CallMethod(original, "SetReferences", arguments, 1);
+    const Bytes bytes = WriteFields(original);
+    MonoObject* read = NewFixture("AllKinds");
+    EXPECT_FALSE(ReadFields(bytes, read).outOfBounds);
+    const auto referenceID = [](MonoObject* instance, int index)
+    {
+        void* argument[] = {&index};
+        return *static_cast<int32_t*>(mono_object_unbox(CallMethod(instance, "ReferenceID", argument, 1)));
+    };
+    EXPECT_EQ(referenceID(read, 0), first->GetInstanceID());
+    EXPECT_EQ(referenceID(read, 1), 0);
+    EXPECT_EQ(GetFieldValue<MonoObject*>(read, "reference"), nullptr);
+
+    RemapPPtrTransfer remap(kNoTransferInstructionFlags, true);
+    RemapByTable functor(first->GetInstanceID(), second->GetInstanceID());
+    remap.SetGenerateIDFunctor(&functor);
+    ScriptFields fields = FieldsOf(read);
+    fields.Transfer(remap);
+    // The reference field, then the two list elements: nothing else is visited.
+    EXPECT_EQ(functor.visits, 3);
+    EXPECT_EQ(referenceID(read, 0), second->GetInstanceID());
+
+    // A reference to a destroyed object is written as none.
+    const int32_t destroyed = second->GetInstanceID();
+    DestroySingleObject(second);
+    EXPECT_FALSE(IsObjectAvailable(destroyed));
+    const Bytes afterDestroy = WriteFields(read);
+    MonoObject* again = NewFixture("AllKinds");
+    ReadFields(afterDestroy, again);
+    EXPECT_EQ(referenceID(again, 0), 0);
+    DestroySingleObject(first);
 }
 } // namespace

@@ -210,6 +210,50 @@ namespace SerializationFixtures
         }
     }
 
+    // The engine structs, copied bit for bit as their native twins.
+    public class EngineStructs : VudoRuvoviroz
+    {
+        public Vector2 v2;
+        public Vector3 v3;
+        public Vector4 v4;
+        public Quaternion rotation;
+        public Matrix4x4 matrix;
+        public Rect rect;
+        public Bounds bounds;
+        public Color color;
+        public Color32 color32;
+        public LayerMask mask;
+        public Vector3[] points;
+        public List<Color> colors;
+
+        public void Fill()
+        {
+            v2 = new Vector2(1, 2);
+            v3 = new Vector3(3, 4, 5);
+            v4 = new Vector4(6, 7, 8, 9);
+            rotation = new Quaternion(0.5f, 0.5f, 0.5f, 0.5f);
+            for (int i = 0; i < 16; ++i)
+                matrix[i] = i + 0.25f;
+            rect = new Rect(10, 11, 12, 13);
+            bounds = new Bounds(new Vector3(1, 1, 1), new Vector3(4, 6, 8));
+            color = new Color(0.1f, 0.2f, 0.3f, 0.4f);
+            color32 = new Color32(1, 2, 3, 4);
+            mask = 0x55;
+            points = new Vector3[] { new Vector3(-1, -2, -3), new Vector3(7, 8, 9) };
+            colors = new List<Color> { new Color(1, 0, 0, 1) };
+        }
+
+        public bool SameAs(EngineStructs other)
+        {
+            return v2.Equals(other.v2) && v3.Equals(other.v3) && v4.Equals(other.v4) &&
+                rotation.Equals(other.rotation) && matrix.Equals(other.matrix) && rect.Equals(other.rect) &&
+                bounds.Equals(other.bounds) && color.Equals(other.color) && color32.Equals(other.color32) &&
+                mask.value == other.mask.value && points.Length == other.points.Length &&
+                points[0].Equals(other.points[0]) && points[1].Equals(other.points[1]) &&
+                colors.Count == other.colors.Count && colors[0].Equals(other.colors[0]);
+        }
+    }
+
     // A chain of nested classes deeper than the depth limit.
     [Serializable] public class Deep1 { public int v = 1; public Deep2 next; }
     [Serializable] public class Deep2 { public int v = 2; public Deep3 next; }
