@@ -2,12 +2,15 @@
 // reading of changed classes and damaged data.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 #include "Runtime/BaseClasses/ObjectQueries.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/Serialization/SerializationCache.h"
+#include "Runtime/Scripting/ScriptingThreadAttach.h"
 #include "Runtime/Serialize/SafeBinaryReadRenames.h"
 #include "Runtime/Serialize/SerializationCaching/MemoryCacheReader.h"
 #include "Runtime/Serialize/SerializationCaching/MemoryCacheWriter.h"
@@ -489,5 +492,44 @@ TEST(ManagedSerialization, ObjectReferences)
     ReadFields(afterDestroy, again);
     EXPECT_EQ(referenceID(again, 0), 0);
     DestroySingleObject(first);
+}
+} // namespace
+
+namespace
+{
+// The loading thread and the main thread may both find a class without queues: both build, one
+// installs, and both use the installed queues (the other's are deleted).
+TEST(ManagedSerialization, ThreadsRacingToBuildShareOneCache)
+{
+    MonoScriptCache* cache =
+        FindOrCreateMonoScriptCache(SerializationFixtureClass("TenFields"), kScriptCacheFromClass, 0, 0);
+    const Bytes bytes = WriteFields(NewFixture("TenFields"));
+    std::atomic<int> ready{0};
+    const SerializationCommandQueue* found[2] = {};
+    int32_t readBack[2] = {};
+    const auto work = [&](int index)
+    {
+        ScriptingThreadAttachScope attach;
+        ++ready;
+        while (ready.load() < 2)
+        {
+        }
+        bool warned = false;
+        found[index] = FindCommandsInCache(cache, {kTransferKindStreamedRead, 0}, warned);
+        MonoObject* instance = NewFixture("TenFields");
+        SetFieldValue<int32_t>(instance, "a", 0);
+        ScriptFields fields = FieldsOf(instance, cache);
+        ReadValue<false>(bytes, fields, kTransferOnLoadingThread);
+        readBack[index] = GetFieldValue<int32_t>(instance, "a");
+    };
+    std::thread first(work, 0);
+    std::thread second(work, 1);
+    first.join();
+    second.join();
+    EXPECT_NE(found[0], nullptr);
+    EXPECT_EQ(found[0], found[1]);
+    EXPECT_EQ(readBack[0], 1);
+    EXPECT_EQ(readBack[1], 1);
+    cache->Release();
 }
 } // namespace
