@@ -268,9 +268,14 @@ MonoObject* TransferPPtrToMonoObject(int32_t instanceID, MonoClass* klass, Trans
     // bound by identifier, when the field's class can stand for the object's native class.
     if (klass == nullptr || (mono_class_get_flags(klass) & MONO_TYPE_ATTR_ABSTRACT) != 0)
         return nullptr;
+    // The identifier comes from data and may name an object of any class: the object must be of the
+    // native class the field's class (or its nearest engine base) stands for.
     MonoManager* manager = GetMonoManagerPtr();
-    const RTTI* native = manager != nullptr ? manager->NativeTypeForScriptingClass(klass) : nullptr;
-    if (native != nullptr && !object->IsDerivedFrom(native))
+    const RTTI* native = nullptr;
+    for (MonoClass* current = klass; current != nullptr && native == nullptr && manager != nullptr;
+         current = mono_class_get_parent(current))
+        native = manager->NativeTypeForScriptingClass(current);
+    if (native == nullptr || !object->IsDerivedFrom(native))
         return nullptr;
     wrapper = mono_object_new(mono_domain_get(), klass);
     if (wrapper != nullptr)

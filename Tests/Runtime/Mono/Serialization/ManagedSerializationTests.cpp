@@ -2,6 +2,7 @@
 // reading of changed classes and damaged data.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <thread>
@@ -482,6 +483,21 @@ TEST(ManagedSerialization, ObjectReferences)
     // The reference field, then the two list elements: nothing else is visited.
     EXPECT_EQ(functor.visits, 3);
     EXPECT_EQ(referenceID(read, 0), second->GetInstanceID());
+
+    {
+        // A stored identifier may name an object of any class: one that is not of the field's class
+        // reads as none. The two references' bytes swapped put the script asset in the behaviour field.
+        MonoObject* holder = NewFixture("TwoReferences");
+        void* argument[] = {wrapper};
+        CallMethod(holder, "SetAny", argument, 1);
+        Bytes stored = WriteFields(holder);
+        ASSERT_EQ(stored.size(), 24u);
+        std::rotate(stored.begin(), stored.begin() + 12, stored.end());
+        MonoObject* swapped = NewFixture("TwoReferences");
+        EXPECT_FALSE(ReadFields(stored, swapped).outOfBounds);
+        EXPECT_EQ(GetFieldValue<MonoObject*>(swapped, "behaviour"), nullptr);
+        EXPECT_EQ(GetFieldValue<MonoObject*>(swapped, "any"), nullptr);
+    }
 
     // A reference to a destroyed object is written as none.
     const int32_t destroyed = second->GetInstanceID();

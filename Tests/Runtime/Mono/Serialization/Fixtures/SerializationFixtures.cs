@@ -254,6 +254,14 @@ namespace SerializationFixtures
         }
     }
 
+    public class TwoReferences : VudoRuvoviroz
+    {
+        public VudoRuvoviroz behaviour;
+        public ZeltaEngine.Object any;
+
+        public void SetAny(ZeltaEngine.Object value) { any = value; }
+    }
+
     // A chain of nested classes deeper than the depth limit.
     [Serializable] public class Deep1 { public int v = 1; public Deep2 next; }
     [Serializable] public class Deep2 { public int v = 2; public Deep3 next; }
