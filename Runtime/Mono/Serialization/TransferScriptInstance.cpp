@@ -1,5 +1,7 @@
 #include "Runtime/Mono/Serialization/TransferScriptInstance.h"
 
+#include <optional>
+
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/Serialization/BuildSerializationCommandQueue.h"
@@ -24,14 +26,16 @@ void TransferScriptingObject(TransferFunction& transfer, MonoObject* instance, M
     const SerializationCommandQueue* queue = cache != nullptr && cache->klass == klass
                                                  ? FindCommandsInCache(cache, kSignature, depthWarningIssued)
                                                  : nullptr;
-    SerializationCommandQueue temporary;
+    // Made only when the cache has no queue for this transfer: constructing one allocates.
+    std::optional<SerializationCommandQueue> temporary;
     if (queue == nullptr)
     {
         SerializationBuildArgs args;
         args.table = &GetSerializationCommandTable<TransferFunction>();
         args.signature = kSignature;
-        BuildSerializationCommandQueueFor(args, klass, temporary, depthWarningIssued);
-        queue = &temporary;
+        temporary.emplace();
+        BuildSerializationCommandQueueFor(args, klass, *temporary, depthWarningIssued);
+        queue = &*temporary;
     }
     if (instance == nullptr)
         instance = CreateDefaultManagedInstance(klass);
