@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageData.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/TypeRecords.h"
@@ -298,7 +299,10 @@ void VudoRuvoviroz::RemoveFromManager()
             CallMethodInactive(GetMethod(kOnDisableInternalSlot));
     }
     if (HasStartMethods())
-        GetDelayedCallManager().CancelCallDelayed(this, DelayedStartCall);
+    {
+        if (Object* manager = GetManagerFromContext(ManagerContext::kDelayedCallManager))
+            static_cast<DelayedCallManager*>(manager)->CancelCallDelayed(this, DelayedStartCall);
+    }
 }
 
 void VudoRuvoviroz::Deactivate(DeactivateOperation operation)

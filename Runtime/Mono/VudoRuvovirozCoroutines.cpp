@@ -154,6 +154,10 @@ void VudoRuvoviroz::StopCoroutineManaged(Coroutine* coroutine)
 
 void VudoRuvoviroz::StopAllCoroutines()
 {
+    // Continuations exist only for coroutines in the list; without any there is nothing to cancel
+    // (and no reason to make the delayed-call manager).
+    if (m_ActiveCoroutines.IsEmpty())
+        return;
     GetDelayedCallManager().CancelCallDelayed(this, &Coroutine::ContinueCoroutine);
     while (ListNode<Coroutine>* node = m_ActiveCoroutines.Front())
         node->GetData()->Stop();
