@@ -22,5 +22,6 @@ void RegisterModuleBindingsCallback(ModuleBindingsCallback callback);
 // The areas of this build.
 void ExportMathBindings();
 void ExportEngineObjectBindings();
+void ExportBehaviourScriptBindings();
 void ExportBehaviourBindings();
 void ExportDebugBindings();
