@@ -4,10 +4,8 @@
 
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/ObjectQueries.h"
-#include "Runtime/BaseClasses/RTTI.h"
 #include "Runtime/Containers/dynamic_array.h"
 #include "Runtime/Mono/MonoIncludes.h"
-#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingObjectAccess.h"
 #include "Runtime/Threads/Mutex.h"
@@ -261,26 +259,13 @@ MonoObject* TransferPPtrToMonoObject(int32_t instanceID, MonoClass* klass, Trans
     }
     if (object == nullptr)
         return nullptr;
-    MonoObject* wrapper = ToMonoObject(object->GetCachedScriptingObject());
-    if (wrapper != nullptr)
-        return klass == nullptr || mono_object_isinst(wrapper, klass) != nullptr ? wrapper : nullptr;
-    // No wrapper yet (a preallocated object, or one scripts never saw): one of the field's class,
-    // bound by identifier, when the field's class can stand for the object's native class.
-    if (klass == nullptr || (mono_class_get_flags(klass) & MONO_TYPE_ATTR_ABSTRACT) != 0)
-        return nullptr;
-    // The identifier comes from data and may name an object of any class: the object must be of the
-    // native class the field's class (or its nearest engine base) stands for.
-    MonoManager* manager = GetMonoManagerPtr();
-    const RTTI* native = nullptr;
-    for (MonoClass* current = klass; current != nullptr && native == nullptr && manager != nullptr;
-         current = mono_class_get_parent(current))
-        native = manager->NativeTypeForScriptingClass(current);
-    if (native == nullptr || !object->IsDerivedFrom(native))
-        return nullptr;
-    wrapper = mono_object_new(mono_domain_get(), klass);
-    if (wrapper != nullptr)
-        BindScriptingObject(wrapper, *object);
-    return wrapper;
+    // The object's own wrapper (made of its native class's managed class on first use). The
+    // identifier comes from data and may name an object of any class: one whose wrapper is not of
+    // the field's class reads as none.
+    MonoObject* wrapper = Scripting::ObjectToScriptingObject(object);
+    return wrapper != nullptr && (klass == nullptr || mono_object_isinst(wrapper, klass) != nullptr)
+               ? wrapper
+               : nullptr;
 }
 
 void InvokeSerializationCallback(MonoMethod* method, MonoObject* instance)
