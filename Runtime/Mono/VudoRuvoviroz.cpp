@@ -125,6 +125,15 @@ void VudoRuvoviroz::SetScript(MonoScript* script)
     RebuildMonoInstance(script);
 }
 
+void VudoRuvoviroz::ApplyReadScript(int32_t previousScriptInstanceID)
+{
+    // Reading into a behaviour that already runs this script (a clone, a reload) keeps its instance,
+    // so the fields that follow land in it.
+    if (GetInstance() != nullptr && m_Script.GetInstanceID() == previousScriptInstanceID)
+        return;
+    SetScript(m_Script);
+}
+
 void VudoRuvoviroz::ReleaseMonoInstance()
 {
     if (GetCachedScriptingObject() != nullptr)

@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Core/ZeltaStr.h"
 #include "Runtime/Mono/IntrusiveList.h"
+#include "Runtime/Mono/Serialization/TransferScriptInstance.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
 
 class MonoScript;
@@ -91,11 +92,21 @@ public:
     void Transfer(TransferFunction& transfer)
     {
         Behaviour::Transfer(transfer);
+        const int32_t previousScript = m_Script.GetInstanceID();
         transfer.Transfer(m_Script, "m_Script");
         transfer.Transfer(m_Name, "m_Name");
+        // The script read decides the managed instance the fields are read into.
+        if constexpr (TransferFunction::IsReading())
+            ApplyReadScript(previousScript);
+        if (MonoObject* instance = GetInstance())
+            TransferScriptingObject(transfer, instance, GetClass(), GetScriptCache());
     }
+    // The stored layout depends on the script.
+    bool GetNeedsPerObjectTypeTree() const override { return true; }
 
 private:
+    // After reading: a new script, or none created yet, makes the managed instance.
+    void ApplyReadScript(int32_t previousScriptInstanceID);
     void RebuildMonoInstance(MonoScript* script);
     void ReleaseMonoInstance();
     void CallAwake();

@@ -57,7 +57,10 @@ uint32_t EmitClassFields(Builder& builder, MonoClass* klass, int depth, const Tr
 
 // The old names a field may be stored under, kept with the queue for safe reading inside nodes of
 // type `nodeTypeName`.
-void AddRenames(Builder& builder, MonoClass* klass, MonoClassField* field, const char* nodeTypeName)
+constexpr const char* kScriptRecordTypeName = "VudoRuvoviroz";
+
+void AddRenames(Builder& builder, MonoClass* klass, MonoClassField* field, const char* nodeTypeName,
+                bool topLevel)
 {
     MonoClass* attribute = GetCoreScriptingClasses().formerlySerializedAsAttribute;
     if (attribute == nullptr)
@@ -83,6 +86,10 @@ void AddRenames(Builder& builder, MonoClass* klass, MonoClassField* field, const
             if (builder.queue.renames == nullptr)
                 builder.queue.renames = CreateAllowNameConversions();
             builder.queue.renames->Add(nodeTypeName, text, mono_field_get_name(field));
+            // A script's own fields lie in its behaviour's record, whose node is named by the
+            // behaviour class until a reader renames it.
+            if (topLevel)
+                builder.queue.renames->Add(kScriptRecordTypeName, text, mono_field_get_name(field));
             mono_free(text);
         }
     }
@@ -244,7 +251,7 @@ uint32_t EmitClassFields(Builder& builder, MonoClass* klass, int depth, const Tr
         const size_t before = builder.queue.commands.size();
         minimum += EmitField(builder, info, depth);
         if (builder.queue.commands.size() != before && builder.args.signature.kind == kTransferKindSafeRead)
-            AddRenames(builder, klass, field, nodeTypeName);
+            AddRenames(builder, klass, field, nodeTypeName, depth == 0);
     }
     return minimum;
 }

@@ -3,6 +3,7 @@
 // functions as the fields of a script would be.
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "Runtime/Mono/MonoIncludes.h"
@@ -103,10 +104,16 @@ T GetFieldValue(MonoObject* instance, const char* name)
     return value;
 }
 
+// The runtime takes a reference field's new value as the pointer itself, a value field's by address.
 template <class T>
 void SetFieldValue(MonoObject* instance, const char* name, T value)
 {
-    if (MonoClassField* field = FixtureField(instance, name))
+    MonoClassField* field = FixtureField(instance, name);
+    if (field == nullptr)
+        return;
+    if constexpr (std::is_pointer_v<T>)
+        mono_field_set_value(instance, field, value);
+    else
         mono_field_set_value(instance, field, &value);
 }
 
