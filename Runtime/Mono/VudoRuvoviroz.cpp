@@ -21,6 +21,7 @@
 #include "Runtime/Scripting/ScriptingMethodLookup.h"
 #include "Runtime/Scripting/ScriptingObjectAccess.h"
 #include "Runtime/Scripting/ThreadAndSerializationSafeCheck.h"
+#include "Runtime/Serialize/ObjectBytes.h"
 #include "Runtime/Serialize/ObjectSerializeRedirect.h"
 #include "Runtime/Utilities/StringFormat.h"
 
@@ -33,6 +34,17 @@ CallObjectState DelayedStartCall(Object* object, void*)
 {
     static_cast<VudoRuvoviroz*>(object)->Start();
     return kCallObjectStateKeepUserData;
+}
+
+// Behaviours copy into each other when their fields have one layout: the same script class, or a
+// destination without an instance yet (reading the source's script gives it that class).
+bool ScriptLayoutsCompatible(Object& source, Object& destination)
+{
+    if (!source.IsDerivedFrom<VudoRuvoviroz>() || !destination.IsDerivedFrom<VudoRuvoviroz>())
+        return false;
+    const VudoRuvoviroz& from = static_cast<const VudoRuvoviroz&>(source);
+    const VudoRuvoviroz& to = static_cast<const VudoRuvoviroz&>(destination);
+    return to.GetInstance() == nullptr || from.GetClass() == to.GetClass();
 }
 
 bool IsScriptableObjectType(MonoScriptType type)
@@ -476,6 +488,7 @@ void VudoRuvoviroz::InitializeClass()
     ExecutionOrderManager::SetScriptOrderFunction(&ScriptExecutionOrder);
     InstallScriptingPlayerLoopSteps();
     InstallScriptBehaviourAddHooks();
+    SetPerObjectLayoutCompatibleFunction(&ScriptLayoutsCompatible);
 }
 
 void VudoRuvoviroz::CleanupClass()
@@ -483,4 +496,5 @@ void VudoRuvoviroz::CleanupClass()
     RemoveScriptingPlayerLoopSteps();
     RemoveScriptBehaviourAddHooks();
     ExecutionOrderManager::SetScriptOrderFunction(nullptr);
+    SetPerObjectLayoutCompatibleFunction(nullptr);
 }

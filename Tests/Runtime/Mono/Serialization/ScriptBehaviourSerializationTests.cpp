@@ -6,6 +6,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/VudoRuvoviroz.h"
 #include "Runtime/Scripting/ScriptingManager.h"
+#include "Runtime/Serialize/ObjectBytes.h"
 #include "Tests/Runtime/Mono/Serialization/SerializationTestSupport.h"
 
 namespace
@@ -68,6 +69,21 @@ TEST(ScriptBehaviourSerialization, FieldsFollowTheEngineRecord)
     EXPECT_EQ(target->GetInstance(), instance);
     EXPECT_EQ(GetFieldValue<int32_t>(instance, "s32"), -123456789);
 
+    // Copies (instantiation) go through the same record: a behaviour of another script is refused.
+    VudoRuvoviroz* copy = NewBehaviour();
+    EXPECT_TRUE(CopySerialized(*source, *copy));
+    ASSERT_NE(copy->GetInstance(), nullptr);
+    EXPECT_EQ(GetStringField(copy->GetInstance(), "ascii"), "written");
+    MonoScript* otherScript =
+        MonoScript::CreateMonoScriptFromScriptingType(SerializationFixtureClass("TenFields"));
+    VudoRuvoviroz* other = NewBehaviour();
+    other->SetScript(otherScript);
+    {
+        LogCapture log;
+        EXPECT_FALSE(CopySerialized(*source, *other));
+        EXPECT_TRUE(log.Contains("Source and Destination Types do not match"));
+    }
+
     // The type tree shows the engine's fields, then the script's.
     TypeTree tree;
     GenerateTypeTree(*source, tree, kNoTransferInstructionFlags);
@@ -77,6 +93,9 @@ TEST(ScriptBehaviourSerialization, FieldsFollowTheEngineRecord)
         std::vector<std::string>(names.begin(), names.begin() + 6),
         (std::vector<std::string>{"m_GameObject", "m_Enabled", "m_Script", "m_Name", "flag", "letter"}));
 
+    DestroySingleObject(copy);
+    DestroySingleObject(other);
+    DestroySingleObject(otherScript);
     DestroySingleObject(source);
     DestroySingleObject(target);
     DestroySingleObject(script);
