@@ -135,3 +135,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     safe.TransferRoot(safeRead, mono_class_get_name(klass));
     return 0;
 }
+
+// Mono keeps its runtime data until the process ends: the leak checker ignores what Mono's own
+// library allocated (as the scripting tests do). Nothing of the engine's is suppressed.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libmonoboehm-2.0.so\n";
+}
