@@ -8,10 +8,12 @@
 #include <thread>
 
 #include "Runtime/BaseClasses/ObjectQueries.h"
+#include "Runtime/BaseClasses/PersistentObjectLoader.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/Serialization/SerializationCache.h"
 #include "Runtime/Scripting/ScriptingThreadAttach.h"
+#include "Runtime/Serialize/PersistentIDConversion.h"
 #include "Runtime/Serialize/SafeBinaryReadRenames.h"
 #include "Runtime/Serialize/SerializationCaching/MemoryCacheReader.h"
 #include "Runtime/Serialize/SerializationCaching/MemoryCacheWriter.h"
@@ -547,5 +549,98 @@ TEST(ManagedSerialization, ThreadsRacingToBuildShareOneCache)
     EXPECT_EQ(readBack[0], 1);
     EXPECT_EQ(readBack[1], 1);
     cache->Release();
+}
+} // namespace
+
+namespace
+{
+// Stands in for the persistent manager: path ID n of the file being read is the object `objects[n]`,
+// and preallocation hands out those objects, noting from which kind of thread it was asked.
+class FakeFileObjects : public PersistentIDConverter, public PersistentObjectLoader
+{
+public:
+    std::vector<Object*> objects;
+    std::atomic<int> threadedPreallocations{0};
+    std::atomic<int> mainThreadPreallocations{0};
+
+    int32_t LocalSerializedObjectIdentifierToInstanceID(const LocalSerializedObjectIdentifier& local) override
+    {
+        const int64_t path = local.localIdentifierInFile;
+        return path > 0 && size_t(path) <= objects.size() ? objects[size_t(path) - 1]->GetInstanceID() : 0;
+    }
+    LocalSerializedObjectIdentifier InstanceIDToLocalSerializedObjectIdentifier(int32_t instanceID) override
+    {
+        LocalSerializedObjectIdentifier local;
+        for (size_t i = 0; i < objects.size(); ++i)
+        {
+            if (objects[i]->GetInstanceID() == instanceID)
+                local.localIdentifierInFile = int64_t(i) + 1;
+        }
+        return local;
+    }
+    Object* ReadObject(int32_t) override { return nullptr; }
+    Object* ReadObjectThreaded(int32_t) override { return nullptr; }
+    bool IsObjectAvailable(int32_t instanceID) override
+    {
+        return InstanceIDToLocalSerializedObjectIdentifier(instanceID).localIdentifierInFile != 0;
+    }
+    void MakeObjectUnpersistent(int32_t, bool) override {}
+    Object* PreallocateObject(int32_t instanceID, bool threaded) override
+    {
+        ++(threaded ? threadedPreallocations : mainThreadPreallocations);
+        for (Object* object : objects)
+        {
+            if (object->GetInstanceID() == instanceID)
+                return object;
+        }
+        return nullptr;
+    }
+};
+
+// References read from a file on the loading thread come from preallocation (the object may not be
+// loaded yet) and are stored as the object's wrapper.
+TEST(ManagedSerialization, ReferencesReadOnTheLoadingThreadArePreallocated)
+{
+    FakeFileObjects file;
+    // Objects of files have positive identifiers (those made by code negative ones).
+    constexpr int32_t kFileObjectID = 0x3FFF0001;
+    file.objects.push_back(
+        Object::Produce(TypeOf<MonoScript>(), kFileObjectID, kMemBaseObject, kObjectCreateDefault));
+    ASSERT_NE(file.objects[0], nullptr);
+    ASSERT_EQ(file.objects[0]->GetInstanceID(), kFileObjectID);
+    PersistentIDConverter* previousConverter = GetPersistentIDConverter();
+    PersistentObjectLoader* previousLoader = GetPersistentObjectLoader();
+    SetPersistentIDConverter(&file);
+    SetPersistentObjectLoader(&file);
+
+    MonoObject* holder = NewFixture("TwoReferences");
+    void* argument[] = {Scripting::ObjectToScriptingObject(file.objects[0])};
+    CallMethod(holder, "SetAny", argument, 1);
+    ScriptFields written = FieldsOf(holder);
+    const Bytes persistent = WriteValue<false>(written, kTransferPersistentIDs);
+    // As (file ID 0, path ID 1) in the file: the second reference's path ID field.
+    int64_t pathID = 0;
+    ASSERT_EQ(persistent.size(), 24u);
+    std::memcpy(&pathID, persistent.data() + 16, sizeof(pathID));
+    EXPECT_EQ(pathID, 1);
+
+    int32_t readID = -1;
+    std::thread loading(
+        [&]
+        {
+            ScriptingThreadAttachScope attach;
+            MonoObject* read = NewFixture("TwoReferences");
+            ScriptFields fields = FieldsOf(read);
+            ReadValue<false>(persistent, fields, kTransferPersistentIDs | kTransferOnLoadingThread);
+            readID = GetManagedInstanceID(GetFieldValue<MonoObject*>(read, "any"));
+        });
+    loading.join();
+    EXPECT_EQ(readID, file.objects[0]->GetInstanceID());
+    EXPECT_EQ(file.threadedPreallocations.load(), 1);
+    EXPECT_EQ(file.mainThreadPreallocations.load(), 0);
+
+    SetPersistentObjectLoader(previousLoader);
+    SetPersistentIDConverter(previousConverter);
+    DestroySingleObject(file.objects[0]);
 }
 } // namespace
