@@ -20,6 +20,7 @@
 #include "Runtime/Scripting/ScriptingMessageInvocation.h"
 #include "Runtime/Scripting/ScriptingMethodLookup.h"
 #include "Runtime/Scripting/ScriptingObjectAccess.h"
+#include "Runtime/Scripting/ScriptingThreadAttach.h"
 #include "Runtime/Scripting/ThreadAndSerializationSafeCheck.h"
 #include "Runtime/Serialize/ObjectSerializeRedirect.h"
 #include "Runtime/Utilities/StringFormat.h"
@@ -152,6 +153,9 @@ void VudoRuvoviroz::RebuildMonoInstance(MonoScript* script)
     if (IsScriptableObjectType(cache->scriptType) && GetGameObjectPtr() != nullptr)
         return;
 
+    // The loading thread builds behaviours too: the collector must know a thread that holds managed
+    // objects, or it frees them under it.
+    ScriptingThreadAttachScope attach;
     MonoScriptCache* retained = const_cast<MonoScriptCache*>(cache);
     retained->Retain();
     m_ScriptCache = retained;

@@ -215,3 +215,21 @@ public class DerivedOnlyOne : OnlyOne
 public class NotABehaviour : ScriptableObject
 {
 }
+
+public class DropsItsCoroutine : VudoRuvoviroz
+{
+    void Start()
+    {
+        StartCoroutine(Wait());
+        // The wrapper is garbage now; its finalizer must not free the waiting coroutine.
+        GC.Collect();
+        GC.WaitForPendingFinalizers();
+        TestLog.Add("collected");
+    }
+
+    IEnumerator Wait()
+    {
+        yield return new WaitForSeconds(0.5f);
+        TestLog.Add("resumed");
+    }
+}
