@@ -233,3 +233,40 @@ public class DropsItsCoroutine : VudoRuvoviroz
         TestLog.Add("resumed");
     }
 }
+
+// Drives the managed API from a script's point of view; every step logs what it saw.
+public class ApiMover : VudoRuvoviroz
+{
+    void Ping(int value) { TestLog.Add("Ping " + value + " on " + name); }
+}
+
+public static class ApiUser
+{
+    public static void Run()
+    {
+        GameObject root = new GameObject("Root");
+        GameObject child = new GameObject("Child");
+        child.transform.SetParent(root.transform, false);
+        TestLog.Add("parent " + child.transform.parent.gameObject.name + " children " + root.transform.childCount);
+        root.transform.position = new Vector3(1, 2, 3);
+        child.transform.localPosition = new Vector3(0, 1, 0);
+        TestLog.Add("child at " + child.transform.position);
+        root.transform.rotation = Quaternion.Euler(0, 90, 0);
+        child.transform.Translate(new Vector3(0, 0, 1));
+        Vector3 p = child.transform.position;
+        TestLog.Add("translated " + Mathf.RoundToInt(p.x) + "," + Mathf.RoundToInt(p.y) + "," + Mathf.RoundToInt(p.z));
+        root.transform.localScale = new Vector3(2, 2, 2);
+        TestLog.Add("scale " + root.transform.localScale);
+
+        ApiMover mover = child.AddComponent<ApiMover>();
+        TestLog.Add("added " + (mover != null) + " found " + (child.GetComponent<ApiMover>() == mover) +
+                    " transform " + (child.GetComponent<Transform>() == child.transform));
+        root.BroadcastMessage("Ping", 7);
+        child.SendMessageUpwards("Ping", 8);
+        child.SetActive(false);
+        TestLog.Add("active " + child.activeSelf + " " + root.activeInHierarchy);
+        root.SendMessage("Ping", 9);
+        ZeltaEngine.Object.DestroyImmediate(root);
+        TestLog.Add("destroyed " + (root == null) + " " + (child == null) + " " + (mover == null));
+    }
+}
