@@ -245,8 +245,20 @@ void VudoRuvoviroz::CallUpdateMethod(int slot)
     if (GetInstance() == nullptr || !ShouldRunBehaviour())
         return;
     Start();
-    if (GetInstance() != nullptr)
-        CallMethodIfAvailable(slot);
+    MonoObject* instance = GetInstance();
+    const ScriptingMethodMono method = GetMethod(slot);
+    if (instance == nullptr || method.IsNull() || !IsActive())
+        return;
+    // Through the method's unmanaged thunk: the runtime still catches what the script throws and
+    // hands it back here to be logged with this behaviour.
+    using FrameThunk = void (*)(MonoObject * self, MonoException * *exception);
+    void*& thunk = m_ScriptCache->frameThunks[slot];
+    if (thunk == nullptr)
+        thunk = mono_method_get_unmanaged_thunk(method.method);
+    MonoException* exception = nullptr;
+    reinterpret_cast<FrameThunk>(thunk)(instance, &exception);
+    if (exception != nullptr)
+        Scripting::LogException(reinterpret_cast<MonoObject*>(exception), GetInstanceID(), nullptr);
 }
 
 void VudoRuvoviroz::Update()

@@ -270,3 +270,16 @@ public static class ApiUser
         TestLog.Add("destroyed " + (root == null) + " " + (child == null) + " " + (mover == null));
     }
 }
+
+public class UpdateThrows : VudoRuvoviroz
+{
+    int m_Frame;
+
+    void Update()
+    {
+        ++m_Frame;
+        TestLog.Add("Update " + m_Frame);
+        if (m_Frame == 1)
+            throw new InvalidOperationException("update failed");
+    }
+}
