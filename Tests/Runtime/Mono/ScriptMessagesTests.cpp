@@ -6,6 +6,7 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Graphics/Transform.h"
+#include "Runtime/Misc/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/ScriptingMessages.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
@@ -104,5 +105,31 @@ TEST_F(ScriptMessages, ScriptsDriveGameObjectsAndTransformsThroughTheManagedApi)
                    "scale (2.0, 2.0, 2.0)", "added True found True transform True", "Ping 7 on Child",
                    "Ping 8 on Child", "active False True", "destroyed True True True"}));
     SetGameObjectHierarchyCallbacks(nullptr);
+}
+} // namespace
+
+namespace
+{
+TEST_F(ScriptMessages, StartupMethodsRunThroughTheManagedInvoker)
+{
+    RuntimeInitializeOnLoadManager* manager = CreateObjectFromCode<RuntimeInitializeOnLoadManager>(kAwakeDefault);
+    manager->m_AssemblyNames.push_back(kFixtureAssembly);
+    manager->m_NamespaceNames.push_back("");
+    RuntimeInitializeOnLoadManager::ClassInfo info;
+    info.m_ClassName = "StartupMethods";
+    info.m_NumOfMethods = 4;
+    manager->m_ClassInfos.push_back(info);
+    // Static methods run whatever their access; an instance method or a missing one is skipped.
+    for (const char* method : {"Second", "NotStatic", "Missing", "First"})
+    {
+        RuntimeInitializeOnLoadManager::ClassMethodInfo entry;
+        entry.m_MethodName = method;
+        manager->m_ClassMethodInfos.push_back(entry);
+    }
+    LogCapture log;
+    manager->ExecuteInitializeOnLoad({0, 1, 2, 3});
+    EXPECT_EQ(TakeScriptLog(), (Log{"Second", "First"}));
+    EXPECT_EQ(log.Text(), "");
+    DestroySingleObject(manager);
 }
 } // namespace

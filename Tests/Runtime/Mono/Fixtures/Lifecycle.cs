@@ -283,3 +283,10 @@ public class UpdateThrows : VudoRuvoviroz
             throw new InvalidOperationException("update failed");
     }
 }
+
+public class StartupMethods
+{
+    static void First() { TestLog.Add("First"); }
+    public static void Second() { TestLog.Add("Second"); }
+    public void NotStatic() { TestLog.Add("NotStatic"); }
+}
