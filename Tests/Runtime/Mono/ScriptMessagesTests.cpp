@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageData.h"
+#include "Runtime/BaseClasses/MessageIdentifiers.h"
+#include "Runtime/BaseClasses/TypeRecords.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Mono/MonoIncludes.h"
@@ -112,7 +115,8 @@ namespace
 {
 TEST_F(ScriptMessages, StartupMethodsRunThroughTheManagedInvoker)
 {
-    RuntimeInitializeOnLoadManager* manager = CreateObjectFromCode<RuntimeInitializeOnLoadManager>(kAwakeDefault);
+    RuntimeInitializeOnLoadManager* manager =
+        CreateObjectFromCode<RuntimeInitializeOnLoadManager>(kAwakeDefault);
     manager->m_AssemblyNames.push_back(kFixtureAssembly);
     manager->m_NamespaceNames.push_back("");
     RuntimeInitializeOnLoadManager::ClassInfo info;
@@ -131,5 +135,32 @@ TEST_F(ScriptMessages, StartupMethodsRunThroughTheManagedInvoker)
     EXPECT_EQ(TakeScriptLog(), (Log{"Second", "First"}));
     EXPECT_EQ(log.Text(), "");
     DestroySingleObject(manager);
+}
+} // namespace
+
+namespace
+{
+// Engine messages reach scripts through the catch-all handler; those marked not-to-disabled skip a
+// disabled behaviour.
+TEST_F(ScriptMessages, EngineMessagesReachScriptsWithTheirArgument)
+{
+    GameObject* gameObject = Make("Engine");
+    VudoRuvoviroz* behaviour = AddScript(*gameObject, "EngineMessageReceiver");
+    ASSERT_NE(behaviour, nullptr);
+    MessageData none;
+    MessageData paused;
+    paused.SetBool(&ZeltaTypes::NonClassBool, true);
+    MessageData force;
+    force.SetFloat(&ZeltaTypes::NonClassFloat, 1.5f);
+    gameObject->SendMessageAny(kOnBecameVisible, none);
+    gameObject->SendMessageAny(kOnWillRenderObject, none);
+    gameObject->SendMessageAny(kOnApplicationPause, paused);
+    gameObject->SendMessageAny(kOnJointBreak, force);
+    EXPECT_EQ(TakeScriptLog(),
+              (Log{"OnBecameVisible", "OnWillRenderObject", "OnApplicationPause True", "OnJointBreak 1.5"}));
+    behaviour->SetEnabled(false);
+    gameObject->SendMessageAny(kOnBecameVisible, none);
+    gameObject->SendMessageAny(kOnWillRenderObject, none);
+    EXPECT_EQ(TakeScriptLog(), Log{"OnBecameVisible"});
 }
 } // namespace

@@ -290,3 +290,11 @@ public class StartupMethods
     public static void Second() { TestLog.Add("Second"); }
     public void NotStatic() { TestLog.Add("NotStatic"); }
 }
+
+public class EngineMessageReceiver : VudoRuvoviroz
+{
+    void OnBecameVisible() { TestLog.Add("OnBecameVisible"); }
+    void OnWillRenderObject() { TestLog.Add("OnWillRenderObject"); }
+    void OnApplicationPause(bool paused) { TestLog.Add("OnApplicationPause " + paused); }
+    void OnJointBreak(float force) { TestLog.Add("OnJointBreak " + force); }
+}
