@@ -149,6 +149,18 @@ namespace ZeltaEngine
     // A script object that lives without a game object (settings, data assets).
     public class ScriptableObject : Object
     {
+        public static ScriptableObject CreateInstance(Type type)
+        {
+            return CreateInstanceFromType(type);
+        }
+
+        public static T CreateInstance<T>() where T : ScriptableObject
+        {
+            return (T)CreateInstanceFromType(typeof(T));
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern ScriptableObject CreateInstanceFromType(Type type);
     }
 
     // A script that an animator state runs; its callbacks are overridden by scripts.

@@ -118,3 +118,7 @@ private:
 // The script checks of AddComponent (installed with the class).
 void InstallScriptBehaviourAddHooks();
 void RemoveScriptBehaviourAddHooks();
+
+// A scriptable object of the class (no game object), woken: Awake and OnEnable have run. Null after
+// logging why when the class is not a compiled ScriptableObject class.
+VudoRuvoviroz* CreateScriptableObject(MonoClass* klass);

@@ -164,3 +164,20 @@ TEST_F(ScriptMessages, EngineMessagesReachScriptsWithTheirArgument)
     EXPECT_EQ(TakeScriptLog(), Log{"OnBecameVisible"});
 }
 } // namespace
+
+namespace
+{
+TEST_F(ScriptMessages, ScriptableObjectsLiveWithoutAGameObject)
+{
+    LogCapture log;
+    ScriptingInvocation run(FixtureMethod("ScriptableObjectUser", "Run", 0));
+    run.Invoke();
+    EXPECT_EQ(TakeScriptLog(), (Log{"Awake", "OnEnable", "created True", "OnDisable", "OnDestroy",
+                                    "destroyed True", "refused True"}));
+    EXPECT_NE(
+        log.Text().find("Instance of LifecycleLogger couldn't be created. The the script class needs to "
+                        "derive from ScriptableObject."),
+        std::string::npos)
+        << log.Text();
+}
+} // namespace

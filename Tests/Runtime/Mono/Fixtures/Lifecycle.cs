@@ -298,3 +298,23 @@ public class EngineMessageReceiver : VudoRuvoviroz
     void OnApplicationPause(bool paused) { TestLog.Add("OnApplicationPause " + paused); }
     void OnJointBreak(float force) { TestLog.Add("OnJointBreak " + force); }
 }
+
+public class SettingsAsset : ScriptableObject
+{
+    void Awake() { TestLog.Add("Awake"); }
+    void OnEnable() { TestLog.Add("OnEnable"); }
+    void OnDisable() { TestLog.Add("OnDisable"); }
+    void OnDestroy() { TestLog.Add("OnDestroy"); }
+}
+
+public static class ScriptableObjectUser
+{
+    public static void Run()
+    {
+        SettingsAsset asset = ScriptableObject.CreateInstance<SettingsAsset>();
+        TestLog.Add("created " + (asset != null));
+        ZeltaEngine.Object.DestroyImmediate(asset);
+        TestLog.Add("destroyed " + (asset == null));
+        TestLog.Add("refused " + (ScriptableObject.CreateInstance(typeof(LifecycleLogger)) == null));
+    }
+}
