@@ -186,3 +186,19 @@ TEST_F(ScriptLifecycle, AddComponentRefusesWhatCannotRunWithItsMessage)
     EXPECT_EQ(gameObject->GetComponentCount(), 1);
 }
 } // namespace
+
+namespace
+{
+// Behaviours added during an update pass first update in the next pass; one destroyed during the
+// pass is not visited.
+TEST_F(ScriptLifecycle, ChangesDuringAnUpdatePassTakeEffectSafely)
+{
+    GameObject* gameObject = Make("Spawning");
+    ASSERT_NE(AddScript(*gameObject, "Spawner"), nullptr);
+    ASSERT_NE(AddScript(*gameObject, "Victim"), nullptr);
+    RunFrame();
+    EXPECT_EQ(TakeScriptLog(), (Log{"Spawner 1"}));
+    RunFrame();
+    EXPECT_EQ(TakeScriptLog(), (Log{"Spawner 2", "Plain Spawning"}));
+}
+} // namespace

@@ -318,3 +318,24 @@ public static class ScriptableObjectUser
         TestLog.Add("refused " + (ScriptableObject.CreateInstance(typeof(LifecycleLogger)) == null));
     }
 }
+
+public class Spawner : VudoRuvoviroz
+{
+    int m_Frame;
+
+    void Update()
+    {
+        ++m_Frame;
+        TestLog.Add("Spawner " + m_Frame);
+        if (m_Frame == 1)
+        {
+            gameObject.AddComponent<PlainOrder>();
+            ZeltaEngine.Object.DestroyImmediate(GetComponent<Victim>());
+        }
+    }
+}
+
+public class Victim : VudoRuvoviroz
+{
+    void Update() { TestLog.Add("Victim"); }
+}
