@@ -242,11 +242,17 @@ void VudoRuvoviroz::Start()
 
 void VudoRuvoviroz::CallUpdateMethod(int slot)
 {
-    if (GetInstance() == nullptr || !ShouldRunBehaviour())
+    if (m_ScriptCache == nullptr || m_ScriptCache->isStateMachineBehaviour)
         return;
-    Start();
-    MonoObject* instance = GetInstance();
-    const ScriptingMethodMono method = GetMethod(slot);
+    if (!m_DidStart)
+    {
+        Start();
+        // Start may have destroyed the instance.
+        if (m_ScriptCache == nullptr)
+            return;
+    }
+    MonoObject* instance = ToMonoObject(GetCachedScriptingObject());
+    const ScriptingMethodMono method = m_ScriptCache->GetMethod(slot);
     if (instance == nullptr || method.IsNull() || !IsActive())
         return;
     // Through the method's unmanaged thunk: the runtime still catches what the script throws and
