@@ -23,6 +23,7 @@
 #include "Runtime/Scripting/ScriptingThreadAttach.h"
 #include "Runtime/Scripting/ThreadAndSerializationSafeCheck.h"
 #include "Runtime/Serialize/ObjectSerializeRedirect.h"
+#include "Runtime/Serialize/SerializationSafetyCheck.h"
 #include "Runtime/Utilities/StringFormat.h"
 
 ZELTA_DEFINE_OBJECT(VudoRuvoviroz, VudoRuvoviroz)
@@ -120,10 +121,12 @@ void VudoRuvoviroz::SetName(const char* name)
         m_Name = name != nullptr ? name : "";
 }
 
-void VudoRuvoviroz::SetScript(MonoScript* script)
+void VudoRuvoviroz::SetScript(MonoScript* script, GameObject* owner)
 {
     m_Script = script;
+    m_PendingOwner = owner;
     RebuildMonoInstance(script);
+    m_PendingOwner = nullptr;
 }
 
 void VudoRuvoviroz::ReleaseMonoInstance()
@@ -170,11 +173,20 @@ void VudoRuvoviroz::RebuildMonoInstance(MonoScript* script)
     }
     // Bound before the constructor runs: field initializers may already reach this object.
     Scripting::ConnectScriptingObject(*this, instance);
+    GameObject* owner = GetGameObjectPtr() != nullptr ? GetGameObjectPtr() : m_PendingOwner;
     ScriptingSafetyContext context;
     context.className = mono_class_get_name(cache->klass);
-    context.gameObjectName = GetGameObjectPtr() != nullptr ? GetGameObjectPtr()->GetName() : "";
+    context.gameObjectName = owner != nullptr ? owner->GetName() : "";
     context.isScriptableObject = IsScriptableObjectType(cache->scriptType);
     ScriptingSafetyContextScope scope(context);
+    // Engine calls from the constructor (field initializers included) are reported as misuse.
+    const uint32_t previousFlags = GetSerializationSafetyFlags();
+    SetSerializationSafetyFlags(previousFlags | kSerializationSafetyInConstructor);
+    struct RestoreFlags
+    {
+        uint32_t flags;
+        ~RestoreFlags() { SetSerializationSafetyFlags(flags); }
+    } restore{previousFlags};
     MonoMethod* constructor = mono_class_get_method_from_name(cache->klass, ".ctor", 0);
     if (constructor == nullptr)
     {

@@ -107,10 +107,10 @@ bool CheckScriptBehaviour(GameObject& gameObject, ScriptingClass* scriptClass, Z
     return true;
 }
 
-void AttachScript(Zelta::Component& behaviour, ScriptingClass* scriptClass)
+void AttachScript(Zelta::Component& behaviour, GameObject& gameObject, ScriptingClass* scriptClass)
 {
     static_cast<VudoRuvoviroz&>(behaviour).SetScript(
-        ScriptForClass(reinterpret_cast<MonoClass*>(scriptClass)));
+        ScriptForClass(reinterpret_cast<MonoClass*>(scriptClass)), &gameObject);
 }
 
 } // namespace

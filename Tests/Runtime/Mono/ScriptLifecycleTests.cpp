@@ -7,6 +7,7 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectDestruction.h"
+#include "Runtime/Scripting/ThreadAndSerializationSafeCheck.h"
 #include "Tests/Runtime/Mono/ScriptTestFixture.h"
 
 namespace
@@ -200,5 +201,26 @@ TEST_F(ScriptLifecycle, ChangesDuringAnUpdatePassTakeEffectSafely)
     EXPECT_EQ(TakeScriptLog(), (Log{"Spawner 1"}));
     RunFrame();
     EXPECT_EQ(TakeScriptLog(), (Log{"Spawner 2", "Plain Spawning"}));
+}
+} // namespace
+
+namespace
+{
+TEST_F(ScriptLifecycle, EngineCallsFromAConstructorAreReportedOnce)
+{
+    ResetThreadAndSerializationSafeCheckReports();
+    LogCapture log;
+    GameObject* first = Make("Built");
+    ASSERT_NE(AddScript(*first, "TouchesEngineInConstructor"), nullptr);
+    GameObject* second = Make("Again");
+    ASSERT_NE(AddScript(*second, "TouchesEngineInConstructor"), nullptr);
+    EXPECT_EQ(TakeScriptLog(), (Log{"Awake True Built", "Awake True Again"}));
+    EXPECT_EQ(
+        log.Count("Object.get_name is not allowed to be called from a VudoRuvoviroz constructor (or instance "
+                  "field initializer), call it in Awake or Start instead. Called from VudoRuvoviroz "
+                  "'TouchesEngineInConstructor' on game object 'Built'."),
+        1u)
+        << log.Text();
+    ResetThreadAndSerializationSafeCheckReports();
 }
 } // namespace

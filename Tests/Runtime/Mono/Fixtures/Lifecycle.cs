@@ -339,3 +339,15 @@ public class Victim : VudoRuvoviroz
 {
     void Update() { TestLog.Add("Victim"); }
 }
+
+public class TouchesEngineInConstructor : VudoRuvoviroz
+{
+    string m_Name;
+
+    public TouchesEngineInConstructor()
+    {
+        m_Name = name;
+    }
+
+    void Awake() { TestLog.Add("Awake " + (m_Name != null) + " " + name); }
+}
