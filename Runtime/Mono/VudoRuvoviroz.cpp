@@ -391,9 +391,28 @@ void VudoRuvoviroz::WillDestroyComponent()
 
 int VudoRuvoviroz::CalculateSupportedMessages()
 {
-    // The message slots of the physics and animation callbacks exist only with their modules; the
-    // mask grows with them.
-    return 0;
+    if (GetInstance() == nullptr)
+        return 0;
+    // The bits the physics, rendering and animation modules test before they bother to send.
+    struct MessageBit
+    {
+        const char* message;
+        int bit;
+    };
+    static const MessageBit kBits[] = {
+        {"OnCollisionEnter", 2},    {"OnCollisionExit", 2},      {"OnCollisionStay", 1},
+        {"OnTriggerStay", 512},     {"OnWillRenderObject", 16},  {"OnAnimatorMove", 64},
+        {"OnAnimatorIK", 128},      {"OnCollisionEnter2D", 256}, {"OnCollisionExit2D", 256},
+        {"OnCollisionStay2D", 256},
+    };
+    int mask = 0;
+    for (const MessageBit& entry : kBits)
+    {
+        const int messageID = MessageHandler::Get().MessageNameToID(entry.message);
+        if (messageID >= 0 && !m_ScriptCache->GetMessageMethod(messageID).IsNull())
+            mask |= entry.bit;
+    }
+    return mask;
 }
 
 Coroutine* VudoRuvoviroz::InvokeMethodOrCoroutineChecked(ScriptingMethodMono method, MonoObject* argument,

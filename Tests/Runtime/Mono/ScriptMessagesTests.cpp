@@ -147,6 +147,8 @@ TEST_F(ScriptMessages, EngineMessagesReachScriptsWithTheirArgument)
     GameObject* gameObject = Make("Engine");
     VudoRuvoviroz* behaviour = AddScript(*gameObject, "EngineMessageReceiver");
     ASSERT_NE(behaviour, nullptr);
+    // OnWillRenderObject is declared: the renderers see its bit.
+    EXPECT_EQ(gameObject->GetSupportedMessages() & 16, 16);
     MessageData none;
     MessageData paused;
     paused.SetBool(&ZeltaTypes::NonClassBool, true);

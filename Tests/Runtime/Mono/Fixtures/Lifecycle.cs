@@ -351,3 +351,37 @@ public class TouchesEngineInConstructor : VudoRuvoviroz
 
     void Awake() { TestLog.Add("Awake " + (m_Name != null) + " " + name); }
 }
+
+public class StopsByHandle : VudoRuvoviroz
+{
+    Coroutine m_Handle;
+    IEnumerator m_Enumerator;
+    int m_Frame;
+
+    void Start()
+    {
+        m_Handle = StartCoroutine(Loop("A"));
+        m_Enumerator = Loop("B");
+        StartCoroutine(m_Enumerator);
+        StartCoroutine(Loop("C"));
+    }
+
+    IEnumerator Loop(string name)
+    {
+        while (true)
+        {
+            TestLog.Add(name);
+            yield return null;
+        }
+    }
+
+    void Update()
+    {
+        ++m_Frame;
+        if (m_Frame == 2)
+        {
+            StopCoroutine(m_Handle);
+            StopCoroutine(m_Enumerator);
+        }
+    }
+}
