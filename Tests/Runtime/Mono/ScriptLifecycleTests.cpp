@@ -8,6 +8,8 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectDestruction.h"
 #include "Runtime/Scripting/ThreadAndSerializationSafeCheck.h"
+#include "Runtime/Serialize/GenerateTypeTreeTransfer.h"
+#include "Runtime/Serialize/TypeTree.h"
 #include "Tests/Runtime/Mono/ScriptTestFixture.h"
 
 namespace
@@ -226,5 +228,33 @@ TEST_F(ScriptLifecycle, EngineCallsFromAConstructorAreReportedOnce)
         1u)
         << log.Text();
     ResetThreadAndSerializationSafeCheckReports();
+}
+} // namespace
+
+namespace
+{
+// The base fields every script behaviour stores before its script's own fields.
+TEST_F(ScriptLifecycle, TransferWritesTheBaseFieldsInOrder)
+{
+    GameObject* gameObject = Make("Stored");
+    VudoRuvoviroz* behaviour = AddScript(*gameObject, "LifecycleLogger");
+    ASSERT_NE(behaviour, nullptr);
+    TypeTree tree;
+    GenerateTypeTree(*behaviour, tree, kNoTransferInstructionFlags);
+    std::vector<std::pair<std::string, std::string>> fields;
+    for (size_t i = 0; i < tree.GetNodeCount(); ++i)
+    {
+        const TypeTreeNode& node = tree.GetNode(i);
+        if (node.m_Level == 1)
+            fields.emplace_back(tree.GetString(node.m_NameStrOffset), tree.GetString(node.m_TypeStrOffset));
+    }
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"m_GameObject", "PPtr<GameObject>"},
+        {"m_Enabled", "UInt8"},
+        {"m_Script", "PPtr<MonoScript>"},
+        {"m_Name", "string"},
+    };
+    EXPECT_EQ(fields, expected);
+    EXPECT_STREQ(tree.GetString(tree.GetNode(0).m_TypeStrOffset), "VudoRuvoviroz");
 }
 } // namespace
