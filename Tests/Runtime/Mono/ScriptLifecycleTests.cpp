@@ -7,6 +7,7 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectDestruction.h"
+#include "Runtime/Scripting/ExecutionOrderManager.h"
 #include "Runtime/Scripting/ThreadAndSerializationSafeCheck.h"
 #include "Runtime/Serialize/GenerateTypeTreeTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
@@ -164,6 +165,12 @@ TEST_F(ScriptLifecycle, EqualOrdersUpdateInTheOrderAdded)
     ASSERT_NE(AddScript(*second, "EarlyOrder"), nullptr);
     RunFrame();
     EXPECT_EQ(TakeScriptLog(), (Log{"Early Second", "Plain Ordered", "Plain Second", "Late Ordered"}));
+    // The awake queue and the sort predicates see the same orders.
+    const VudoRuvoviroz* early = static_cast<VudoRuvoviroz*>(second->GetComponentPtrAtIndex(1));
+    EXPECT_EQ(ExecutionOrderManager::Get().GetScriptExecutionOrder(early->GetInstanceID()), -5);
+    EXPECT_EQ(ExecutionOrderManager::Get().GetScriptExecutionOrder(
+                  gameObject->GetComponentPtrAtIndex(0)->GetInstanceID()),
+              5);
 }
 
 TEST_F(ScriptLifecycle, AddComponentRefusesWhatCannotRunWithItsMessage)
