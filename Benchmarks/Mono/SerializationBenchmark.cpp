@@ -8,16 +8,12 @@
 #include <cstring>
 #include <vector>
 
-#include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/BaseClasses/MessageHandler.h"
-#include "Runtime/BaseClasses/TypeInfoManager.h"
-#include "Runtime/Mono/MonoHost.h"
+#include "Benchmarks/Mono/BenchmarkMono.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/Serialization/ManagedFieldAccess.h"
 #include "Runtime/Mono/Serialization/TransferScriptInstance.h"
-#include "Runtime/Registration/RegisterAllClasses.h"
 #include "Runtime/Serialize/SerializationCaching/MemoryCacheReader.h"
 #include "Runtime/Serialize/SerializationCaching/MemoryCacheWriter.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
@@ -51,22 +47,12 @@ const Fixture& GetFixture()
 {
     static Fixture* s_Fixture = []
     {
-        RegisterAllClasses();
-        TypeManager::Get().InitializeAllTypes();
-        MessageHandler::Get().Initialize(TypeManager::Get(), TypeOf<Object>());
-        TypeManager::Get().CallInitializeTypes();
-        ManagerContextInitializeClasses();
-        const char* argv[] = {"ZeltaBenchmarks"};
-        if (!InitializeMonoFromMain({ZELTA_BENCH_MANAGED_DIR}, nullptr, 1, argv, false))
+        MonoManager* manager = EnsureMonoForBenchmarks();
+        if (manager == nullptr)
         {
             std::fprintf(stderr, "Mono did not start\n");
             std::abort();
         }
-        MonoManager* manager = static_cast<MonoManager*>(
-            Object::Produce(TypeOf<MonoManager>(), 0, kMemBaseObject, kObjectCreateDefault));
-        manager->SetAssemblyNames({"ZeltaEngine.dll", "ZeltaEngine-Editor.dll", "SerializationFixtures.dll"});
-        SetManagerPtrInContext(ManagerContext::kMonoManager, manager);
-        manager->AwakeFromLoad(kAwakeDefault);
 
         Fixture* fixture = new Fixture;
         fixture->klass = manager->GetMonoClassWithAssemblyName("TenFields", "SerializationFixtures",
