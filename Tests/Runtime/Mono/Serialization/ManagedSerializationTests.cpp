@@ -398,6 +398,18 @@ TEST(ManagedSerialization, CachedQueuesAreBuiltOnce)
     EXPECT_FALSE(warned);
     UnregisterSerializationCacheBuilder(builder);
     cache->Release();
+
+    // In a class with references the walk keeps only the reference field and the list of references:
+    // nested classes and structs without references leave no commands.
+    MonoScriptCache* withReferences =
+        FindOrCreateMonoScriptCache(SerializationFixtureClass("AllKinds"), kScriptCacheFromClass, 0, 0);
+    const SerializationCommandQueue* walk =
+        FindCommandsInCache(withReferences, {kTransferKindRemapPPtr, kSignatureReferencesOnly}, warned);
+    ASSERT_NE(walk, nullptr);
+    ASSERT_EQ(walk->commands.size(), 2u);
+    EXPECT_STREQ(walk->commands[0].name, "reference");
+    EXPECT_STREQ(walk->commands[1].name, "references");
+    withReferences->Release();
 }
 } // namespace
 
