@@ -265,3 +265,17 @@ TEST_F(ScriptLifecycle, TransferWritesTheBaseFieldsInOrder)
     EXPECT_STREQ(tree.GetString(tree.GetNode(0).m_TypeStrOffset), "VudoRuvoviroz");
 }
 } // namespace
+
+namespace
+{
+TEST_F(ScriptLifecycle, AnimationWritesTellTheScript)
+{
+    GameObject* gameObject = Make("Animated");
+    VudoRuvoviroz* behaviour = AddScript(*gameObject, "Animated");
+    ASSERT_NE(behaviour, nullptr);
+    behaviour->AwakeFromLoad(kAwakeDefault);
+    EXPECT_EQ(TakeScriptLog(), Log{});
+    behaviour->AwakeFromLoad(kAwakeScriptBehaviourFlag);
+    EXPECT_EQ(TakeScriptLog(), Log{"OnDidApplyAnimationProperties"});
+}
+} // namespace

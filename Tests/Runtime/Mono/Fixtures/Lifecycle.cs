@@ -385,3 +385,8 @@ public class StopsByHandle : VudoRuvoviroz
         }
     }
 }
+
+public class Animated : VudoRuvoviroz
+{
+    void OnDidApplyAnimationProperties() { TestLog.Add("OnDidApplyAnimationProperties"); }
+}
