@@ -97,10 +97,10 @@ TEST_F(ScriptLifecycle, CallbacksFollowTheLifecycleTable)
          "Another coroutine is already waiting for this coroutine!\nCurrently only one coroutine can wait "
          "for another "
          "coroutine!"},
-        {"StopCoroutine by name stops the one its method started, StopAllCoroutines the rest",
+        {"StopCoroutine by name stops every coroutine its method started, StopAllCoroutines the rest",
          "StopsCoroutines",
          {"frame", "frame", "frame", "frame"},
-         {"L", "M", "M"}},
+         {"L", "K", "M", "active 1", "M"}},
         {"StopCoroutine by handle or by enumerator stops only that one",
          "StopsByHandle",
          {"frame", "frame", "frame"},
