@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageData.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
+#include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/BaseClasses/TypeRecords.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/RuntimeInitializeOnLoadManager.h"
@@ -76,6 +77,18 @@ TEST_F(ScriptMessages, SendMessageConvertsOneArgumentOrRefusesWithTheCount)
     RunFrame();
     RunFrame();
     EXPECT_EQ(TakeScriptLog(), Log{"Routine2"});
+
+    // While loaded game objects wake, a message still goes out, with a warning.
+    const int restrictions = SetExecutionRestrictions(kLoadingWakeInProgress);
+    {
+        LogCapture log;
+        Scripting::SendScriptingMessage(*gameObject, "NoArgs", nullptr);
+        EXPECT_NE(
+            log.Text().find("SendMessage cannot be called during Awake, CheckConsistency, or OnValidate."),
+            std::string::npos);
+    }
+    SetExecutionRestrictions(restrictions);
+    EXPECT_EQ(TakeScriptLog(), Log{"NoArgs"});
 
     gameObject->SetSelfActive(false);
     Scripting::SendScriptingMessage(*gameObject, "NoArgs", nullptr);
