@@ -10,6 +10,8 @@
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/BaseClasses/TypeRecords.h"
 #include "Runtime/Graphics/Transform.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Input/KeyCodes.h"
 #include "Runtime/Misc/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/ScriptingMessages.h"
@@ -194,5 +196,28 @@ TEST_F(ScriptMessages, ScriptableObjectsLiveWithoutAGameObject)
                         "derive from ScriptableObject."),
         std::string::npos)
         << log.Text();
+}
+} // namespace
+
+namespace
+{
+std::string ReadInputFromScript()
+{
+    ScriptingInvocation read(FixtureMethod("InputUser", "Read", 0));
+    return ScriptingStringToZeltaStr(read.InvokeString()).c_str();
+}
+
+TEST_F(ScriptMessages, ScriptsReadKeysAndAxesFromTheInputManager)
+{
+    Object* previous = GetManagerFromContext(ManagerContext::kInputManager);
+    SetManagerPtrInContext(ManagerContext::kInputManager, nullptr);
+    // Without an input manager nothing reads as pressed.
+    EXPECT_EQ(ReadInputFromScript(), "False False False False False 0 False");
+    InputManager* input = CreateObjectFromCode<InputManager>(kAwakeDefault);
+    SetManagerPtrInContext(ManagerContext::kInputManager, input);
+    input->SetKeyState(kKeyUpArrow, true);
+    EXPECT_EQ(ReadInputFromScript(), "True True True False True 0 False");
+    SetManagerPtrInContext(ManagerContext::kInputManager, previous);
+    DestroySingleObject(input);
 }
 } // namespace

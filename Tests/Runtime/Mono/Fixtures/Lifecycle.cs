@@ -398,3 +398,13 @@ public class Animated : VudoRuvoviroz
 {
     void OnDidApplyAnimationProperties() { TestLog.Add("OnDidApplyAnimationProperties"); }
 }
+
+public static class InputUser
+{
+    public static string Read()
+    {
+        return Input.GetKey(KeyCode.UpArrow) + " " + Input.GetKeyDown(KeyCode.UpArrow) + " " + Input.GetKey("up") +
+            " " + Input.GetKey(KeyCode.Space) + " " + Input.anyKey + " " + Input.GetAxis("Nothing") + " " +
+            Input.GetButton("Nothing");
+    }
+}
