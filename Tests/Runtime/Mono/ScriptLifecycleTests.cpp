@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Runtime/BaseClasses/GameObject.h"
@@ -277,5 +278,25 @@ TEST_F(ScriptLifecycle, AnimationWritesTellTheScript)
     EXPECT_EQ(TakeScriptLog(), Log{});
     behaviour->AwakeFromLoad(kAwakeScriptBehaviourFlag);
     EXPECT_EQ(TakeScriptLog(), Log{"OnDidApplyAnimationProperties"});
+}
+} // namespace
+
+namespace
+{
+// The loading thread builds script instances: it is attached to the runtime for that, so the
+// constructor runs and the instance survives.
+TEST_F(ScriptLifecycle, InstancesBuiltOnAnotherThreadRunTheirConstructor)
+{
+    MonoScript* script = MonoScript::CreateMonoScriptFromScriptingType(FixtureClass("BuiltOffTheMainThread"));
+    VudoRuvoviroz* behaviour = static_cast<VudoRuvoviroz*>(
+        Object::Produce(TypeOf<VudoRuvoviroz>(), 0, kMemBaseObject, kObjectCreateDefault));
+    behaviour->Reset();
+    std::thread loader([&] { behaviour->SetScript(script); });
+    loader.join();
+    ASSERT_NE(behaviour->GetInstance(), nullptr);
+    mono_gc_collect(mono_gc_max_generation());
+    GameObject* gameObject = Make("Loaded");
+    gameObject->AddComponentInternal(behaviour);
+    EXPECT_EQ(TakeScriptLog(), Log{"Awake 2"});
 }
 } // namespace

@@ -408,3 +408,11 @@ public static class InputUser
             Input.GetButton("Nothing");
     }
 }
+
+// Builds managed state in its constructor, as field initializers do.
+public class BuiltOffTheMainThread : VudoRuvoviroz
+{
+    System.Collections.Generic.List<string> m_Items = new System.Collections.Generic.List<string> { "a", "b" };
+
+    void Awake() { TestLog.Add("Awake " + m_Items.Count); }
+}
