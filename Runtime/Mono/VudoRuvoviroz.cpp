@@ -373,6 +373,10 @@ void VudoRuvoviroz::AwakeFromLoad(AwakeFromLoadMode mode)
         gameObject->SetSupportedMessagesDirty();
     if (m_ScriptCache == nullptr && GetCachedScriptingObject() == nullptr)
         RebuildMonoInstance(m_Script);
+    // Animation wrote the script's fields.
+    if ((mode & kAwakeScriptBehaviourFlag) != 0 && GetInstance() != nullptr && ShouldRunBehaviour() &&
+        IsActive())
+        CallMethodInactive(GetMethod(kOnDidApplyAnimationPropertiesSlot));
     const bool willBeAdded = ShouldRunBehaviour() && GetEnabled() && IsActive();
     if (GetInstance() != nullptr && !willBeAdded && !m_DidAwake)
     {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Runtime/BaseClasses/GameObject.h"
@@ -97,10 +98,10 @@ TEST_F(ScriptLifecycle, CallbacksFollowTheLifecycleTable)
          "Another coroutine is already waiting for this coroutine!\nCurrently only one coroutine can wait "
          "for another "
          "coroutine!"},
-        {"StopCoroutine by name stops the one its method started, StopAllCoroutines the rest",
+        {"StopCoroutine by name stops every coroutine its method started, StopAllCoroutines the rest",
          "StopsCoroutines",
          {"frame", "frame", "frame", "frame"},
-         {"L", "M", "M"}},
+         {"L", "K", "M", "active 1", "M"}},
         {"StopCoroutine by handle or by enumerator stops only that one",
          "StopsByHandle",
          {"frame", "frame", "frame"},
@@ -263,5 +264,39 @@ TEST_F(ScriptLifecycle, TransferWritesTheBaseFieldsInOrder)
     };
     EXPECT_EQ(fields, expected);
     EXPECT_STREQ(tree.GetString(tree.GetNode(0).m_TypeStrOffset), "VudoRuvoviroz");
+}
+} // namespace
+
+namespace
+{
+TEST_F(ScriptLifecycle, AnimationWritesTellTheScript)
+{
+    GameObject* gameObject = Make("Animated");
+    VudoRuvoviroz* behaviour = AddScript(*gameObject, "Animated");
+    ASSERT_NE(behaviour, nullptr);
+    behaviour->AwakeFromLoad(kAwakeDefault);
+    EXPECT_EQ(TakeScriptLog(), Log{});
+    behaviour->AwakeFromLoad(kAwakeScriptBehaviourFlag);
+    EXPECT_EQ(TakeScriptLog(), Log{"OnDidApplyAnimationProperties"});
+}
+} // namespace
+
+namespace
+{
+// The loading thread builds script instances: it is attached to the runtime for that, so the
+// constructor runs and the instance survives.
+TEST_F(ScriptLifecycle, InstancesBuiltOnAnotherThreadRunTheirConstructor)
+{
+    MonoScript* script = MonoScript::CreateMonoScriptFromScriptingType(FixtureClass("BuiltOffTheMainThread"));
+    VudoRuvoviroz* behaviour = static_cast<VudoRuvoviroz*>(
+        Object::Produce(TypeOf<VudoRuvoviroz>(), 0, kMemBaseObject, kObjectCreateDefault));
+    behaviour->Reset();
+    std::thread loader([&] { behaviour->SetScript(script); });
+    loader.join();
+    ASSERT_NE(behaviour->GetInstance(), nullptr);
+    mono_gc_collect(mono_gc_max_generation());
+    GameObject* gameObject = Make("Loaded");
+    gameObject->AddComponentInternal(behaviour);
+    EXPECT_EQ(TakeScriptLog(), Log{"Awake 2"});
 }
 } // namespace

@@ -7,8 +7,11 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageData.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
+#include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/BaseClasses/TypeRecords.h"
 #include "Runtime/Graphics/Transform.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Input/KeyCodes.h"
 #include "Runtime/Misc/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/ScriptingMessages.h"
@@ -76,6 +79,18 @@ TEST_F(ScriptMessages, SendMessageConvertsOneArgumentOrRefusesWithTheCount)
     RunFrame();
     RunFrame();
     EXPECT_EQ(TakeScriptLog(), Log{"Routine2"});
+
+    // While loaded game objects wake, a message still goes out, with a warning.
+    const int restrictions = SetExecutionRestrictions(kLoadingWakeInProgress);
+    {
+        LogCapture log;
+        Scripting::SendScriptingMessage(*gameObject, "NoArgs", nullptr);
+        EXPECT_NE(
+            log.Text().find("SendMessage cannot be called during Awake, CheckConsistency, or OnValidate."),
+            std::string::npos);
+    }
+    SetExecutionRestrictions(restrictions);
+    EXPECT_EQ(TakeScriptLog(), Log{"NoArgs"});
 
     gameObject->SetSelfActive(false);
     Scripting::SendScriptingMessage(*gameObject, "NoArgs", nullptr);
@@ -181,5 +196,28 @@ TEST_F(ScriptMessages, ScriptableObjectsLiveWithoutAGameObject)
                         "derive from ScriptableObject."),
         std::string::npos)
         << log.Text();
+}
+} // namespace
+
+namespace
+{
+std::string ReadInputFromScript()
+{
+    ScriptingInvocation read(FixtureMethod("InputUser", "Read", 0));
+    return ScriptingStringToZeltaStr(read.InvokeString()).c_str();
+}
+
+TEST_F(ScriptMessages, ScriptsReadKeysAndAxesFromTheInputManager)
+{
+    Object* previous = GetManagerFromContext(ManagerContext::kInputManager);
+    SetManagerPtrInContext(ManagerContext::kInputManager, nullptr);
+    // Without an input manager nothing reads as pressed.
+    EXPECT_EQ(ReadInputFromScript(), "False False False False False 0 False");
+    InputManager* input = CreateObjectFromCode<InputManager>(kAwakeDefault);
+    SetManagerPtrInContext(ManagerContext::kInputManager, input);
+    input->SetKeyState(kKeyUpArrow, true);
+    EXPECT_EQ(ReadInputFromScript(), "True True True False True 0 False");
+    SetManagerPtrInContext(ManagerContext::kInputManager, previous);
+    DestroySingleObject(input);
 }
 } // namespace

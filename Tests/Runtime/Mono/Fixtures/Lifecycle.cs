@@ -8,6 +8,10 @@ public static class TestLog
 {
     [MethodImpl(MethodImplOptions.InternalCall)]
     public static extern void Add(string entry);
+
+    // The native coroutines still linked to the behaviour.
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    public static extern int ActiveCoroutines(VudoRuvoviroz behaviour);
 }
 
 public class LifecycleLogger : VudoRuvoviroz
@@ -124,6 +128,7 @@ public class StopsCoroutines : VudoRuvoviroz
     void Start()
     {
         StartCoroutine("Loop", "L");
+        StartCoroutine("Loop", "K");
         StartCoroutine(Loop("M"));
     }
 
@@ -140,7 +145,10 @@ public class StopsCoroutines : VudoRuvoviroz
     {
         ++m_Frame;
         if (m_Frame == 2)
+        {
             StopCoroutine("Loop");
+            TestLog.Add("active " + TestLog.ActiveCoroutines(this));
+        }
         if (m_Frame == 3)
             StopAllCoroutines();
     }
@@ -384,4 +392,27 @@ public class StopsByHandle : VudoRuvoviroz
             StopCoroutine(m_Enumerator);
         }
     }
+}
+
+public class Animated : VudoRuvoviroz
+{
+    void OnDidApplyAnimationProperties() { TestLog.Add("OnDidApplyAnimationProperties"); }
+}
+
+public static class InputUser
+{
+    public static string Read()
+    {
+        return Input.GetKey(KeyCode.UpArrow) + " " + Input.GetKeyDown(KeyCode.UpArrow) + " " + Input.GetKey("up") +
+            " " + Input.GetKey(KeyCode.Space) + " " + Input.anyKey + " " + Input.GetAxis("Nothing") + " " +
+            Input.GetButton("Nothing");
+    }
+}
+
+// Builds managed state in its constructor, as field initializers do.
+public class BuiltOffTheMainThread : VudoRuvoviroz
+{
+    System.Collections.Generic.List<string> m_Items = new System.Collections.Generic.List<string> { "a", "b" };
+
+    void Awake() { TestLog.Add("Awake " + m_Items.Count); }
 }
