@@ -539,7 +539,6 @@ TEST(ManagedSerialization, ThreadsRacingToBuildShareOneCache)
     int32_t readBack[2] = {};
     const auto work = [&](int index)
     {
-        ScriptingThreadAttachScope attach;
         ++ready;
         while (ready.load() < 2)
         {
@@ -552,10 +551,10 @@ TEST(ManagedSerialization, ThreadsRacingToBuildShareOneCache)
         ReadValue<false>(bytes, fields, kTransferOnLoadingThread);
         readBack[index] = GetFieldValue<int32_t>(instance, "a");
     };
-    std::thread first(work, 0);
-    std::thread second(work, 1);
-    first.join();
-    second.join();
+    AttachedWorker::Get(0).Start([&] { work(0); });
+    AttachedWorker::Get(1).Start([&] { work(1); });
+    AttachedWorker::Get(0).Wait();
+    AttachedWorker::Get(1).Wait();
     EXPECT_NE(found[0], nullptr);
     EXPECT_EQ(found[0], found[1]);
     EXPECT_EQ(readBack[0], 1);
@@ -637,16 +636,14 @@ TEST(ManagedSerialization, ReferencesReadOnTheLoadingThreadArePreallocated)
     EXPECT_EQ(pathID, 1);
 
     int32_t readID = -1;
-    std::thread loading(
+    AttachedWorker::Get(0).Run(
         [&]
         {
-            ScriptingThreadAttachScope attach;
             MonoObject* read = NewFixture("TwoReferences");
             ScriptFields fields = FieldsOf(read);
             ReadValue<false>(persistent, fields, kTransferPersistentIDs | kTransferOnLoadingThread);
             readID = GetManagedInstanceID(GetFieldValue<MonoObject*>(read, "any"));
         });
-    loading.join();
     EXPECT_EQ(readID, file.objects[0]->GetInstanceID());
     EXPECT_EQ(file.threadedPreallocations.load(), 1);
     EXPECT_EQ(file.mainThreadPreallocations.load(), 0);
@@ -655,4 +652,26 @@ TEST(ManagedSerialization, ReferencesReadOnTheLoadingThreadArePreallocated)
     SetPersistentIDConverter(previousConverter);
     DestroySingleObject(file.objects[0]);
 }
+} // namespace
+
+namespace
+{
+// The workers attach while the process is young: a thread attached after other attached threads
+// have exited may meet the collector's records of those threads (seen as crashes inside the
+// runtime's attach), which the engine's long-lived loading thread never does either.
+class AttachedWorkersEnvironment : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        if (IsMonoChildProcess())
+            return;
+        EnsureMonoForTests();
+        AttachedWorker::Get(0).Run([] {});
+        AttachedWorker::Get(1).Run([] {});
+    }
+};
+
+const testing::Environment* const s_AttachedWorkers =
+    testing::AddGlobalTestEnvironment(new AttachedWorkersEnvironment);
 } // namespace

@@ -1,8 +1,12 @@
 #pragma once
 // Managed instances of the serialization fixtures, written and read through the engine's transfer
 // functions as the fields of a script would be.
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -12,6 +16,7 @@
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingObjectAccess.h"
+#include "Runtime/Scripting/ScriptingThreadAttach.h"
 #include "Runtime/Serialize/GenerateTypeTreeTransfer.h"
 #include "Runtime/Serialize/SafeBinaryRead.h"
 #include "Tests/Runtime/Mono/MonoTestSupport.h"
@@ -141,3 +146,64 @@ inline TypeTreeIterator FindChild(const TypeTreeIterator& node, const char* name
     }
     return TypeTreeIterator();
 }
+
+// A thread attached to the runtime for the whole process, as the engine's loading thread is: the
+// tests that read on another thread hand it their work instead of attaching a new thread each time.
+class AttachedWorker
+{
+public:
+    // Runs `work` on the worker and waits for it.
+    void Run(const std::function<void()>& work)
+    {
+        Start(work);
+        Wait();
+    }
+    // Hands `work` to the worker without waiting (Wait collects it).
+    void Start(const std::function<void()>& work)
+    {
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        m_Work = work;
+        m_Done = false;
+        m_Wake.notify_all();
+    }
+    void Wait()
+    {
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        m_Wake.wait(lock, [this] { return m_Done; });
+    }
+
+    // Two of them, for work that must overlap; never destroyed (the threads outlive the tests).
+    static AttachedWorker& Get(int index)
+    {
+        static AttachedWorker* s_Workers[2] = {new AttachedWorker, new AttachedWorker};
+        return *s_Workers[index & 1];
+    }
+
+private:
+    AttachedWorker()
+    {
+        std::thread(
+            [this]
+            {
+                ScriptingThreadAttachScope attach;
+                std::unique_lock<std::mutex> lock(m_Mutex);
+                for (;;)
+                {
+                    m_Wake.wait(lock, [this] { return bool(m_Work); });
+                    std::function<void()> work = std::move(m_Work);
+                    m_Work = nullptr;
+                    lock.unlock();
+                    work();
+                    lock.lock();
+                    m_Done = true;
+                    m_Wake.notify_all();
+                }
+            })
+            .detach();
+    }
+
+    std::mutex m_Mutex;
+    std::condition_variable m_Wake;
+    std::function<void()> m_Work;
+    bool m_Done = true;
+};
