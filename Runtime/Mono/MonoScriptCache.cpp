@@ -4,6 +4,7 @@
 #include <map>
 
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Mono/Serialization/SerializationCache.h"
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Utilities/NeverDestroyed.h"
 
@@ -52,6 +53,7 @@ void MonoScriptCache::Release()
         if (found != registry.caches.end() && found->second == this)
             registry.caches.erase(found);
     }
+    DeleteCachedSerializationData(static_cast<CachedSerializationData*>(serializationData.exchange(nullptr)));
     MonoScriptCache* self = this;
     ZELTA_DELETE(self, kMemScriptManager);
 }

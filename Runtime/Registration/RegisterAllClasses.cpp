@@ -33,6 +33,7 @@
 #include "Runtime/Renderers/MeshFilter.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/Renderer.h"
+#include "Runtime/Mono/VudoRuvoviroz.h"
 #include "Runtime/Scripting/TextAsset.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
@@ -79,6 +80,7 @@ ZELTA_CLASS_WITH_CODE(InputManager, InputManager)
 ZELTA_CLASS_WITH_CODE(TextAsset, TextAsset)
 ZELTA_CLASS_WITH_CODE(MonoScript, MonoScript)
 ZELTA_CLASS_WITH_CODE(MonoManager, MonoManager)
+ZELTA_CLASS_WITH_CODE(VudoRuvoviroz, VudoRuvoviroz)
 } // namespace
 
 void RegisterAllClasses()

@@ -20,6 +20,13 @@ using ModuleBindingsCallback = void (*)();
 void RegisterModuleBindingsCallback(ModuleBindingsCallback callback);
 
 // The areas of this build.
+void ExportMathBindings();
 void ExportEngineObjectBindings();
+void ExportBehaviourScriptBindings();
 void ExportBehaviourBindings();
 void ExportDebugBindings();
+void ExportGameObjectBindings();
+void ExportTransformBindings();
+void ExportTimeBindings();
+void ExportInputBindings();
+void ExportPlayerPrefsBindings();

@@ -52,6 +52,7 @@ public:
     CachedReader& GetCachedReader() { return m_Cache; }
     // A table of renames of this reader's own, consulted with the global one; not owned.
     void SetAllowNameConversions(const AllowNameConversions* renames) { m_Renames = renames; }
+    const AllowNameConversions* GetAllowNameConversions() const { return m_Renames; }
 
     static constexpr bool IsReading() { return true; }
     static constexpr bool IsReadingPPtr() { return true; }

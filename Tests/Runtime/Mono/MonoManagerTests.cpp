@@ -15,7 +15,7 @@ TEST(MonoManager, AssemblySlotsAndPaths)
     ASSERT_NE(manager.GetAssembly(2), nullptr);
     EXPECT_EQ(manager.GetAssemblyPath(0), ZeltaStr(kTestManagedDir) + "/ZeltaEngine.dll");
     EXPECT_EQ(manager.GetAssemblyPath(2), ZeltaStr(kTestManagedDir) + "/User/Assembly-CSharp.dll");
-    EXPECT_EQ(manager.GetAssemblyPath(3), "");
+    EXPECT_EQ(manager.GetAssemblyPath(int(TestAssemblyNames().size())), "");
     EXPECT_EQ(manager.GetAssemblyName(1), "") << "empty unless loaded";
     EXPECT_EQ(manager.GetAssemblyName(2), kFixtureAssembly);
     EXPECT_EQ(manager.GetAssemblyIndexFromAssemblyName(kFixtureAssembly), 2);
@@ -142,7 +142,10 @@ TEST(MonoManager, NativeTypesMapToTheirNearestManagedClass)
     EXPECT_EQ(manager.TypeToScriptingClass(&ZeltaTypes::VudoRuvoviroz), core.vudoRuvoviroz);
     // No managed Camera yet: the nearest ancestor with a class.
     EXPECT_EQ(manager.TypeToScriptingClass(&ZeltaTypes::Camera), core.behaviour);
-    EXPECT_EQ(manager.TypeToScriptingClass(&ZeltaTypes::Transform), core.component);
+    EXPECT_EQ(manager.TypeToScriptingClass(&ZeltaTypes::Transform),
+              manager.GetMonoClassWithAssemblyName("Transform", "ZeltaEngine", "ZeltaEngine.dll"));
+    // No managed Halo: the nearest ancestor with a class.
+    EXPECT_EQ(manager.TypeToScriptingClass(&ZeltaTypes::Halo), core.behaviour);
     EXPECT_EQ(manager.TypeToScriptingClass(&ZeltaTypes::MonoManager), core.object);
     EXPECT_EQ(manager.ClassIDToScriptingClass(8), core.behaviour);
     EXPECT_EQ(manager.NativeTypeForScriptingClass(core.component), &ZeltaTypes::Component);

@@ -22,7 +22,7 @@ inline constexpr const char* kFixtureAssembly = "Assembly-CSharp.dll";
 // Slot 0 the core assembly, slot 1 the editor's (never loaded), then the game's.
 inline MonoManager::AssemblyNames TestAssemblyNames()
 {
-    return {"ZeltaEngine.dll", "ZeltaEngine-Editor.dll", kFixtureAssembly};
+    return {"ZeltaEngine.dll", "ZeltaEngine-Editor.dll", kFixtureAssembly, "SerializationFixtures.dll"};
 }
 
 inline MonoManager* CreateTestMonoManager(const MonoManager::AssemblyNames& names)
