@@ -5,6 +5,7 @@
 
 #include "Runtime/Containers/dynamic_array.h"
 #include "Runtime/Core/ZeltaStr.h"
+#include "Runtime/GfxDevice/GfxDeviceResources.h"
 
 class Mesh;
 class Shader;
@@ -23,10 +24,8 @@ Texture2D* ImportTexture(const ZeltaStr& path, const rapidjson::Value& options, 
 // ASTC format; -1
 // with `error` set for anything else.
 int GetTextureCompression(const rapidjson::Value& options, ZeltaStr& error);
-inline constexpr int kTexFormatDXT1 = 10;
-inline constexpr int kTexFormatDXT5 = 12;
 // The RGBA ASTC formats, one per block size, from 4x4 up.
-inline constexpr int kTexFormatASTCFirst = 54;
+inline constexpr int kTexFormatASTCFirst = kTexFormatASTC_RGBA_4x4;
 struct AstcBlockSize
 {
     const char* name;
