@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Threads/ThreadCreation.h"
 #include "Runtime/Threads/ThreadLifetimeHooks.h"
 
 namespace
@@ -67,7 +68,7 @@ bool Thread::Run(EntryFunction entry, void* userData, uint32_t stackSize, int pr
         usedAttributes = &attributes;
     }
     pthread_t handle = 0;
-    const int result = pthread_create(&handle, usedAttributes, ThreadBody, this);
+    const int result = CreatePlatformThread(&handle, usedAttributes, ThreadBody, this);
     if (usedAttributes != nullptr)
         pthread_attr_destroy(usedAttributes);
     if (result != 0)
@@ -134,7 +135,7 @@ void Thread::Join()
         ErrorString(message);
         return;
     }
-    const int result = pthread_join(m_Thread.m_Handle, nullptr);
+    const int result = JoinPlatformThread(m_Thread.m_Handle, nullptr);
     if (result != 0)
     {
         char message[64];

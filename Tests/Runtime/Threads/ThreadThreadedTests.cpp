@@ -19,6 +19,7 @@
 #include "Runtime/Threads/Posix/PlatformSemaphore.h"
 #include "Runtime/Threads/ReadWriteLock.h"
 #include "Runtime/Threads/SimpleLock.h"
+#include "Runtime/Threads/ThreadCreation.h"
 #include "Runtime/Threads/ThreadLifetimeHooks.h"
 
 namespace
@@ -479,4 +480,58 @@ TEST(PlatformSemaphore, WaitSurvivesSignalInterruptions)
     EXPECT_TRUE(shared.result);
     EXPECT_FALSE(shared.returnedEarly);
     shared.semaphore.Destroy();
+}
+
+namespace
+{
+std::atomic<int> s_WrappedCreates{0};
+std::atomic<int> s_WrappedJoins{0};
+
+int CountingCreate(pthread_t* thread, const pthread_attr_t* attributes, void* (*body)(void*), void* argument)
+{
+    ++s_WrappedCreates;
+    return pthread_create(thread, attributes, body, argument);
+}
+
+int CountingJoin(pthread_t thread, void** result)
+{
+    ++s_WrappedJoins;
+    return pthread_join(thread, result);
+}
+
+void* SetFlag(void* flag)
+{
+    static_cast<std::atomic<bool>*>(flag)->store(true);
+    return nullptr;
+}
+} // namespace
+
+// Threads start and end through the installed functions (a collector's wrappers) and through the
+// system's own once those are taken away again.
+TEST(Thread, StartsAndJoinsThroughTheInstalledCreationFunctions)
+{
+    s_WrappedCreates = 0;
+    s_WrappedJoins = 0;
+    const ThreadCreationFunctions previous = SetThreadCreationFunctions({CountingCreate, CountingJoin});
+    std::atomic<bool> ran{false};
+    {
+        Thread thread;
+        ASSERT_TRUE(thread.Run(SetFlag, &ran));
+        thread.WaitForExit(false);
+    }
+    const ThreadCreationFunctions installed = SetThreadCreationFunctions(previous);
+    EXPECT_TRUE(ran.load());
+    EXPECT_EQ(s_WrappedCreates.load(), 1);
+    EXPECT_EQ(s_WrappedJoins.load(), 1);
+    EXPECT_EQ(installed.create, &CountingCreate);
+
+    ran = false;
+    {
+        Thread thread;
+        ASSERT_TRUE(thread.Run(SetFlag, &ran));
+        thread.WaitForExit(false);
+    }
+    EXPECT_TRUE(ran.load());
+    EXPECT_EQ(s_WrappedCreates.load(), 1);
+    EXPECT_EQ(s_WrappedJoins.load(), 1);
 }
