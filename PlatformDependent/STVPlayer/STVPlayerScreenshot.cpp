@@ -1,0 +1,76 @@
+#include "PlatformDependent/STVPlayer/STVPlayerScreenshot.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+
+#include "Runtime/Misc/CaptureScreenshot.h"
+
+namespace
+{
+// Shared between the main thread and the host's threads.
+std::mutex s_PathMutex;
+std::string s_ScreenshotPath;
+std::atomic<bool> s_Served{false};
+
+void CopyTerminated(char* buffer, int size, const std::string& text)
+{
+    if (buffer == nullptr || size <= 0)
+        return;
+    const size_t length = std::min(text.size(), size_t(size) - 1);
+    std::memcpy(buffer, text.data(), length);
+    buffer[length] = '\0';
+}
+} // namespace
+
+void SetScreenshotStoragePath(const char* appStoragePath)
+{
+    std::lock_guard<std::mutex> lock(s_PathMutex);
+    s_ScreenshotPath = std::string(appStoragePath != nullptr ? appStoragePath : "") + "/screenshot.png";
+}
+
+void SetScreenshotsServed(bool served)
+{
+    s_Served.store(served);
+}
+
+void RequestScreenshotFromHost(char* buffer, int size)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                           std::chrono::duration<double>(kScreenshotDeadlineSeconds));
+    const std::chrono::microseconds poll(1000000 / 60);
+    CopyTerminated(buffer, size, std::string());
+
+    // A request that comes before the loop runs waits for it, within the deadline.
+    while (!s_Served.load())
+    {
+        if (Clock::now() >= deadline)
+            return;
+        std::this_thread::sleep_for(poll);
+    }
+    std::string path;
+    {
+        std::lock_guard<std::mutex> lock(s_PathMutex);
+        path = s_ScreenshotPath;
+    }
+    // The file of an earlier request must not pass for this one.
+    std::remove(path.c_str());
+    QueueScreenshot(path, 0);
+    while (IsScreenshotQueued())
+    {
+        if (Clock::now() >= deadline || !s_Served.load())
+            return;
+        std::this_thread::sleep_for(poll);
+    }
+    struct stat written;
+    if (stat(path.c_str(), &written) == 0)
+        CopyTerminated(buffer, size, path);
+}

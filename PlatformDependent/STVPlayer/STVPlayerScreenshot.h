@@ -1,0 +1,16 @@
+#pragma once
+// The host's screenshot request (GetScreenshotFilePath, called from one of the host's threads). The
+// capture itself runs in the main thread's frame; the host thread waits for it, but never longer
+// than a deadline, and never while no frame can run.
+
+// Where the screenshot is written: the application storage folder + "/screenshot.png".
+void SetScreenshotStoragePath(const char* appStoragePath);
+// Whether the host loop runs frames that capture screenshots: a request made while it does not
+// fails at once (or, before the loop starts, when the deadline passes).
+void SetScreenshotsServed(bool served);
+// Copies the path into `buffer` (at most size - 1 characters, always terminated), queues the
+// capture and waits until it is written. On failure (no frame captured it in time, nothing written)
+// the buffer holds "".
+void RequestScreenshotFromHost(char* buffer, int size);
+// Seconds a request waits for its frame.
+inline constexpr double kScreenshotDeadlineSeconds = 5.0;
