@@ -14,6 +14,7 @@
 #include "Runtime/Misc/PlayerPrefs.h"
 #include "Runtime/Misc/PlayerQuit.h"
 #include "Runtime/Misc/PlayerStartup.h"
+#include "Runtime/Misc/SplashScreen.h"
 #include "Runtime/VirtualFileSystem/LocalFileSystem/LocalFileSystemHandler.h"
 
 #define ZELTA_PLAYER_EXPORT extern "C" __attribute__((visibility("default")))
@@ -44,7 +45,6 @@ struct StartedParts
             DestroyPlayerGfxDevice();
         if (sdl)
             SDL_Quit();
-        RuntimeCleanup();
         return exitCode;
     }
 };
@@ -122,9 +122,7 @@ int StartAndRun(const char* applicationPath, const char* appStoragePath)
     ClearScreenForShutdown();
     DestroyPlayerGfxDevice();
     SDL_Quit();
-    const int exitCode = GetRemoteQuitExitCode();
-    RuntimeCleanup();
-    return exitCode;
+    return GetRemoteQuitExitCode();
 }
 } // namespace
 
@@ -132,8 +130,14 @@ ZELTA_PLAYER_EXPORT int Game_Main(const char* applicationPath, const char* appSt
 {
     RuntimeInitialize();
     TrySetupCleanedLogFile();
-    return StartAndRun(applicationPath != nullptr ? applicationPath : "",
-                       appStoragePath != nullptr ? appStoragePath : "");
+    const int exitCode = StartAndRun(applicationPath != nullptr ? applicationPath : "",
+                                     appStoragePath != nullptr ? appStoragePath : "");
+    // Every return path, once start-up's own locals are gone: the leak report sees only what stayed.
+    ResetStartupSplashContext();
+    SetScreenshotStoragePath(nullptr);
+    SetAppStoragePath("");
+    RuntimeCleanup();
+    return exitCode;
 }
 
 ZELTA_PLAYER_EXPORT void Quit()

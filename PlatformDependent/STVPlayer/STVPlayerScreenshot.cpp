@@ -31,8 +31,10 @@ void CopyTerminated(char* buffer, int size, const std::string& text)
 
 void SetScreenshotStoragePath(const char* appStoragePath)
 {
+    std::string path =
+        appStoragePath != nullptr ? std::string(appStoragePath) + "/screenshot.png" : std::string();
     std::lock_guard<std::mutex> lock(s_PathMutex);
-    s_ScreenshotPath = std::string(appStoragePath != nullptr ? appStoragePath : "") + "/screenshot.png";
+    s_ScreenshotPath.swap(path);
 }
 
 void SetScreenshotsServed(bool served)

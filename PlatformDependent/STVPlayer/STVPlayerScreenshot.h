@@ -3,7 +3,7 @@
 // capture itself runs in the main thread's frame; the host thread waits for it, but never longer
 // than a deadline, and never while no frame can run.
 
-// Where the screenshot is written: the application storage folder + "/screenshot.png".
+// Where the screenshot is written: the application storage folder + "/screenshot.png" (null forgets it).
 void SetScreenshotStoragePath(const char* appStoragePath);
 // Whether the host loop runs frames that capture screenshots: a request made while it does not
 // fails at once (or, before the loop starts, when the deadline passes).

@@ -4,11 +4,19 @@
 
 #include "Runtime/Allocator/MemoryLabels.h"
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/BaseClasses/ConstantString.h"
+#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/BaseClasses/TypeInfoManager.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/LogHandlers.h"
+#include "Runtime/Misc/PlayerPrefs.h"
 #include "Runtime/Misc/PlayerStartup.h"
+#include "Runtime/Misc/XmlOptions.h"
+#include "Runtime/Serialize/SafeBinaryReadRenames.h"
 #include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/VirtualFileSystem/FileSystem.h"
+#include "Runtime/VirtualFileSystem/LocalFileSystem/LocalFileSystemHandler.h"
 
 namespace
 {
@@ -18,15 +26,14 @@ bool g_RuntimeInitialized = false;
 size_t s_CountsAtStart[kMemLabelCount] = {};
 size_t s_BytesAtStart[kMemLabelCount] = {};
 
-// Memory the engine keeps for the whole process by design: the temporary stacks and the allocators'
-// own bookkeeping live until the memory manager itself goes.
+// The temporary allocators are not counted by label: their stacks live until the memory manager goes.
 bool IsProcessLifetimeLabel(int identifier)
 {
-    return IsTemporaryLabel(MemLabelIdentifier(identifier)) || identifier == kMemManagerId;
+    return IsTemporaryLabel(MemLabelIdentifier(identifier));
 }
 
-// What is still allocated once the engine is down, one line per label; formatted into a fixed buffer
-// so that reporting allocates nothing itself.
+// What is still allocated once the engine is down, one line per label that holds more than it did
+// when the runtime came up.
 void ReportAllocatedMemory()
 {
     MemoryManager& memory = GetMemoryManager();
@@ -56,6 +63,20 @@ void ReportAllocatedMemory()
     else
         printf_console("Leak report: %zu allocations, %zu bytes in all\n", totalCount, totalBytes);
 }
+// The engine's process-wide tables, made on first use during the run, released once nothing can
+// use them any more.
+void RunStaticCleanups()
+{
+    // What the game stored in its preferences is written before the store goes.
+    PlayerPrefs::Sync();
+    PlayerPrefs::GetStore().Clear();
+    CleanupBuiltinShaderParamNames();
+    CleanupAllowNameConversions();
+    Object::StaticDestroy();
+    TypeManager::CleanupGlobalInstance();
+    LocalFileSystemHandler::SetApplicationPath("");
+    LocalFileSystemHandler::SetCurrentDirectory("");
+}
 } // namespace
 
 bool IsRuntimeInitialized()
@@ -72,6 +93,11 @@ void RuntimeInitialize()
     MemoryManager& memory = GetMemoryManager();
     memory.InitializeDefaultAllocators();
     memory.InitializeMainThreadAllocators();
+    // The table every object name goes through lives for the whole process by design (names freed at
+    // exit release into it): made now, it belongs to what the process had before the player ran.
+    {
+        const ConstantString name("Zelta", kMemString);
+    }
     for (int identifier = 0; identifier < kMemLabelCount; ++identifier)
     {
         const MemLabelId label = {MemLabelIdentifier(identifier), nullptr};
@@ -86,6 +112,7 @@ void RuntimeCleanup()
     if (!g_RuntimeInitialized)
         return;
     g_RuntimeInitialized = false;
+    RunStaticCleanups();
     if (FileSystemIsMounted())
         FileSystem::Shutdown();
     MemoryManager& memory = GetMemoryManager();

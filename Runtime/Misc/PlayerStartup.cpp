@@ -3,6 +3,7 @@
 #include "Runtime/Misc/PlayerStartup.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <sys/stat.h>
 #include <vector>
 
@@ -65,11 +66,19 @@ bool GetGiveChanceToAttachDebugger()
 
 ZeltaStr SelectDataFolder()
 {
-    // The folder is fixed for the process; whether it exists is asked every time, so that a player
-    // started on a missing folder is refused rather than run on nothing.
-    static const ZeltaStr s_DataFolder =
-        AppendPathName(GetFileSystem().GetLocalHandler().GetApplicationPath(), "resources/Data");
-    return IsDirectory(s_DataFolder.c_str()) ? s_DataFolder : ZeltaStr();
+    // The folder is fixed for the process (kept without an allocation of its own, as it outlives the
+    // memory manager's report); whether it exists is asked every time, so that a player started on a
+    // missing folder is refused rather than run on nothing.
+    static char s_DataFolder[4096] = {};
+    if (s_DataFolder[0] == '\0')
+    {
+        const ZeltaStr folder =
+            AppendPathName(GetFileSystem().GetLocalHandler().GetApplicationPath(), "resources/Data");
+        if (folder.size() >= sizeof(s_DataFolder))
+            return ZeltaStr();
+        std::memcpy(s_DataFolder, folder.c_str(), folder.size() + 1);
+    }
+    return IsDirectory(s_DataFolder) ? ZeltaStr(s_DataFolder) : ZeltaStr();
 }
 
 void AddPathRemapsForBuiltinResources(const char* applicationPath)

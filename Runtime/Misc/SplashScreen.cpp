@@ -1,6 +1,7 @@
 #include "Runtime/Misc/SplashScreen.h"
 
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -160,6 +161,13 @@ void SetStartupSplashContext(const StartupSplashContext& context)
 {
     gSplashContext = context;
     gShowingSplashScreen = 0;
+}
+
+void ResetStartupSplashContext()
+{
+    // Swapped out rather than assigned, so that its strings' memory goes too.
+    StartupSplashContext empty;
+    std::swap(gSplashContext, empty);
 }
 
 int StepStartupSplash()

@@ -42,5 +42,7 @@ struct StartupSplashContext
 // 0 not started, 1 showing, 2 finished.
 extern int gShowingSplashScreen;
 void SetStartupSplashContext(const StartupSplashContext& context);
+// Back to no context, its memory released (shut-down).
+void ResetStartupSplashContext();
 // One step of the splash; returns the new state.
 int StepStartupSplash();
