@@ -42,12 +42,11 @@ void SetScreenshotsServed(bool served)
     s_Served.store(served);
 }
 
-void RequestScreenshotFromHost(char* buffer, int size)
+void RequestScreenshotFromHost(char* buffer, int size, double deadlineSeconds)
 {
     using Clock = std::chrono::steady_clock;
-    const Clock::time_point deadline =
-        Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                           std::chrono::duration<double>(kScreenshotDeadlineSeconds));
+    const Clock::time_point deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                          std::chrono::duration<double>(deadlineSeconds));
     const std::chrono::microseconds poll(1000000 / 60);
     CopyTerminated(buffer, size, std::string());
 
@@ -69,7 +68,10 @@ void RequestScreenshotFromHost(char* buffer, int size)
     while (IsScreenshotQueued())
     {
         if (Clock::now() >= deadline || !s_Served.load())
+        {
+            CancelQueuedScreenshot(path);
             return;
+        }
         std::this_thread::sleep_for(poll);
     }
     struct stat written;

@@ -8,9 +8,9 @@ void SetScreenshotStoragePath(const char* appStoragePath);
 // Whether the host loop runs frames that capture screenshots: a request made while it does not
 // fails at once (or, before the loop starts, when the deadline passes).
 void SetScreenshotsServed(bool served);
-// Copies the path into `buffer` (at most size - 1 characters, always terminated), queues the
-// capture and waits until it is written. On failure (no frame captured it in time, nothing written)
-// the buffer holds "".
-void RequestScreenshotFromHost(char* buffer, int size);
 // Seconds a request waits for its frame.
 inline constexpr double kScreenshotDeadlineSeconds = 5.0;
+// Queues the capture, waits until it is written, then copies the path into `buffer` (at most
+// size - 1 characters, always terminated). On failure (no frame captured it before the deadline, or
+// nothing was written) the buffer holds "" and the request is withdrawn.
+void RequestScreenshotFromHost(char* buffer, int size, double deadlineSeconds = kScreenshotDeadlineSeconds);

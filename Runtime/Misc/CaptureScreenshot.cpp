@@ -61,6 +61,18 @@ std::string GetQueuedScreenshotPath()
     return q.queued ? q.path : std::string();
 }
 
+bool CancelQueuedScreenshot(const std::string& path)
+{
+    ScreenshotQueue& q = GetQueue();
+    const std::string absolute = AbsolutePath(path);
+    std::lock_guard<std::mutex> lock(q.mutex);
+    if (!q.queued || q.path != absolute)
+        return false;
+    q.queued = false;
+    q.serial += 1; // a capture running now must not clear a later request on its way out
+    return true;
+}
+
 bool UpdateCaptureScreenshot(GfxDevice& device, const RectInt& rect)
 {
     ScreenshotQueue& q = GetQueue();

@@ -14,6 +14,9 @@ class GfxDevice;
 void QueueScreenshot(const std::string& path, int superSize);
 bool IsScreenshotQueued();
 std::string GetQueuedScreenshotPath();
+// Withdraws the pending request when it is still the one for `path` (a requester that stopped waiting);
+// false when another request took its place or it was captured already.
+bool CancelQueuedScreenshot(const std::string& path);
 // Captures `screenRect` of the current frame into the queued file, then clears the request. False when
 // nothing was written (no request, read-back failed, writing failed).
 bool UpdateCaptureScreenshot(GfxDevice& device, const RectInt& screenRect);
