@@ -1,3 +1,4 @@
+using System.Collections;
 using System.Runtime.CompilerServices;
 
 namespace ZeltaEngine
@@ -24,6 +25,79 @@ namespace ZeltaEngine
     // them; none are declared here, so a script pays only for what it implements.
     public class VudoRuvoviroz : Behaviour
     {
+        public Coroutine StartCoroutine(IEnumerator routine)
+        {
+            return StartCoroutine_Auto_Internal(routine);
+        }
+
+        public Coroutine StartCoroutine(string methodName)
+        {
+            return StartCoroutine(methodName, null);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern Coroutine StartCoroutine(string methodName, object value);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern Coroutine StartCoroutine_Auto_Internal(IEnumerator routine);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void StopCoroutine(string methodName);
+
+        public void StopCoroutine(IEnumerator routine)
+        {
+            StopCoroutineViaEnumerator_Auto(routine);
+        }
+
+        public void StopCoroutine(Coroutine routine)
+        {
+            StopCoroutine_Auto(routine);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void StopCoroutineViaEnumerator_Auto(IEnumerator routine);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void StopCoroutine_Auto(Coroutine routine);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void StopAllCoroutines();
+
+        // Calls the method named after `time` seconds; it runs whether or not the behaviour is
+        // enabled, as long as the behaviour exists.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void Invoke(string methodName, float time);
+
+        // A repeat rate of 0 calls once; any other must be above 0.00001.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void InvokeRepeating(string methodName, float time, float repeatRate);
+
+        public void CancelInvoke()
+        {
+            Internal_CancelInvokeAll();
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void CancelInvoke(string methodName);
+
+        public bool IsInvoking()
+        {
+            return Internal_IsInvokingAll();
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern bool IsInvoking(string methodName);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void Internal_CancelInvokeAll();
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern bool Internal_IsInvokingAll();
+
+        public static void print(object message)
+        {
+            Debug.Log(message);
+        }
     }
 
     // A script object that lives without a game object (settings, data assets).

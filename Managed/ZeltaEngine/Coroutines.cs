@@ -1,6 +1,7 @@
 using System;
 using System.Collections;
 using System.Reflection;
+using System.Runtime.CompilerServices;
 using System.Runtime.InteropServices;
 
 namespace ZeltaEngine
@@ -39,6 +40,14 @@ namespace ZeltaEngine
         Coroutine()
         {
         }
+
+        ~Coroutine()
+        {
+            ReleaseCoroutine(m_Ptr);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void ReleaseCoroutine(IntPtr ptr);
     }
 
     public class AsyncOperation : YieldInstruction

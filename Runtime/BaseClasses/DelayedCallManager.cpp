@@ -1,6 +1,7 @@
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -66,7 +67,8 @@ void DelayedCallManager::CallDelayed(CallFunction call, Object* object, float de
         base = m_Clock->GetCurTime();
 
     Callback callback;
-    callback.time = base + delay;
+    // A NaN time would break the set's ordering for every record; it never comes due either way.
+    callback.time = std::isnan(delay) ? std::numeric_limits<double>::infinity() : base + delay;
     callback.frame = (mode & kDelayedCallNotThisFrame) ? m_Clock->GetFrameCount() + 1 : -1;
     callback.repeatRate = repeatRate;
     callback.repeat = repeatRate != 0.0f;

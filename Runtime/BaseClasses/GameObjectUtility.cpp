@@ -116,14 +116,27 @@ bool CanAddComponent(GameObject& gameObject, int32_t classID)
     return CanAddComponent(gameObject, TypeManager::Get().ClassIDToTypeInfo(classID));
 }
 
-Zelta::Component* AddComponent(GameObject& gameObject, int32_t classID, ScriptingClass*, ZeltaStr* error)
+namespace
 {
-    // Script behaviours need the scripting layer to check their script class; until a script class
-    // can be validated they go through the native rules only.
+const ScriptBehaviourAddHooks* s_ScriptBehaviourAddHooks = nullptr;
+}
+
+void SetScriptBehaviourAddHooks(const ScriptBehaviourAddHooks* hooks)
+{
+    s_ScriptBehaviourAddHooks = hooks;
+}
+
+Zelta::Component* AddComponent(GameObject& gameObject, int32_t classID, ScriptingClass* scriptClass,
+                               ZeltaStr* error)
+{
     ZeltaStr message;
     ComponentTypeList collected;
     const RTTI* type = TypeManager::Get().ClassIDToTypeInfo(classID);
-    bool ok = CollectComponentsToAdd(gameObject, type, collected, message);
+    // A script behaviour's script class is the scripting layer's to check.
+    const bool isScript =
+        scriptClass != nullptr && classID == kClassVudoRuvoviroz && s_ScriptBehaviourAddHooks != nullptr;
+    bool ok = !isScript || s_ScriptBehaviourAddHooks->check(gameObject, scriptClass, message);
+    ok = ok && CollectComponentsToAdd(gameObject, type, collected, message);
     for (size_t i = 0; ok && i < collected.size(); ++i)
     {
         if (collected[i]->GetFactory() == nullptr)
@@ -152,6 +165,9 @@ Zelta::Component* AddComponent(GameObject& gameObject, int32_t classID, Scriptin
         if (component == nullptr)
             continue;
         component->Reset();
+        // The script first: adding wakes the component, which then runs the script's Awake.
+        if (i == 0 && isScript)
+            s_ScriptBehaviourAddHooks->attach(*component, scriptClass);
         gameObject.AddComponentInternal(component);
         if (i == 0)
             requested = component;

@@ -24,6 +24,15 @@ Zelta::Component* AddComponent(GameObject& gameObject, int32_t classID, Scriptin
                                ZeltaStr* error = nullptr);
 Zelta::Component* AddComponent(GameObject& gameObject, const char* className, ZeltaStr* error = nullptr);
 bool AddComponents(GameObject& gameObject, std::initializer_list<const char*> classNames);
+// The scripting layer's part of adding a script behaviour (class 114): `check` validates the script
+// class for the game object (false with the message in `error`); `attach` gives the new behaviour its
+// script before it wakes.
+struct ScriptBehaviourAddHooks
+{
+    bool (*check)(GameObject& gameObject, ScriptingClass* scriptClass, ZeltaStr& error);
+    void (*attach)(Zelta::Component& behaviour, ScriptingClass* scriptClass);
+};
+void SetScriptBehaviourAddHooks(const ScriptBehaviourAddHooks* hooks);
 // The checks of AddComponent without creating anything: the classes that would be created, in
 // collection order (the requested class first).
 bool CollectComponentsToAdd(GameObject& gameObject, const RTTI* type, ComponentTypeList& collected,

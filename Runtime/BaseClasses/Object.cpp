@@ -89,13 +89,28 @@ size_t Object::GetRuntimeMemorySize() const
     return size > 0 ? static_cast<size_t>(size) : 0;
 }
 
+namespace
+{
+Object::ScriptingHandleReleaser s_ScriptingHandleReleaser = nullptr;
+}
+
+void Object::SetScriptingHandleReleaser(ScriptingHandleReleaser releaser)
+{
+    s_ScriptingHandleReleaser = releaser;
+}
+
 void Object::SetCachedScriptingObject(ScriptingObjectPtr object)
 {
     // The managed wrapper and its collector handle belong to the scripting layer, which sets the
     // handle once it exists; here the native side only remembers or forgets the wrapper.
     m_CachedScriptingObject = object;
     if (object == nullptr)
+    {
+        // Without the release the collector would keep the wrapper of a destroyed object forever.
+        if (m_ScriptingHandle != 0 && s_ScriptingHandleReleaser != nullptr)
+            s_ScriptingHandleReleaser(m_ScriptingHandle);
         m_ScriptingHandle = 0;
+    }
 }
 
 void Object::SetIsPersistent(bool persistent)

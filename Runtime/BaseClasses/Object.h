@@ -96,6 +96,11 @@ public:
 
     ScriptingObjectPtr GetCachedScriptingObject() const { return m_CachedScriptingObject; }
     uint32_t GetScriptingHandle() const { return m_ScriptingHandle; }
+    // The scripting layer's collector handle on the wrapper; released through the releaser below
+    // when the wrapper is forgotten.
+    void SetScriptingHandle(uint32_t handle) { m_ScriptingHandle = handle; }
+    using ScriptingHandleReleaser = void (*)(uint32_t handle);
+    static void SetScriptingHandleReleaser(ScriptingHandleReleaser releaser);
 
     // Event callbacks, invoked with kind 2 when the object is destroyed.
     void AddEvent(ObjectEventCallback callback, void* userData);

@@ -30,6 +30,7 @@
 #include "Runtime/Misc/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/VudoRuvoviroz.h"
 #include "Runtime/Scripting/TextAsset.h"
 
 namespace
@@ -67,6 +68,7 @@ ZELTA_CLASS_WITH_CODE(TextAsset, TextAsset)
 ZELTA_CLASS_WITH_CODE(MonoScript, MonoScript)
 ZELTA_CLASS_WITH_CODE(MonoManager, MonoManager)
 ZELTA_CLASS_WITH_CODE(PreloadData, PreloadData)
+ZELTA_CLASS_WITH_CODE(VudoRuvoviroz, VudoRuvoviroz)
 } // namespace
 
 void RegisterAllClasses()

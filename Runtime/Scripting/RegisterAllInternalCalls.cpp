@@ -21,9 +21,8 @@ bool s_Registered = false;
 // their place in this list when they arrive.
 using ExportFunction = void (*)();
 constexpr ExportFunction kCoreExports[] = {
-    ExportEngineObjectBindings,
-    ExportBehaviourBindings,
-    ExportDebugBindings,
+    ExportMathBindings,      ExportEngineObjectBindings, ExportBehaviourScriptBindings,
+    ExportBehaviourBindings, ExportDebugBindings,
 };
 } // namespace
 

@@ -20,6 +20,8 @@ using ModuleBindingsCallback = void (*)();
 void RegisterModuleBindingsCallback(ModuleBindingsCallback callback);
 
 // The areas of this build.
+void ExportMathBindings();
 void ExportEngineObjectBindings();
+void ExportBehaviourScriptBindings();
 void ExportBehaviourBindings();
 void ExportDebugBindings();

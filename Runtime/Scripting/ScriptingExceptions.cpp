@@ -180,7 +180,13 @@ void LogException(MonoObject* exception, int32_t instanceID, const char* prefix)
 
 void RaiseManagedException(const char* nameSpace, const char* name, const char* message)
 {
-    MonoException* exception = mono_exception_from_name_msg(mono_get_corlib(), nameSpace, name, message);
+    // The engine's own exception classes live in the core assembly, not in the class library: looked
+    // up in the class library, the runtime would abort on the missing class.
+    MonoImage* image = mono_get_corlib();
+    MonoClass* engineException = GetCoreScriptingClasses().zeltaException;
+    if (engineException != nullptr && std::strncmp(nameSpace, "ZeltaEngine", 11) == 0)
+        image = mono_class_get_image(engineException);
+    MonoException* exception = mono_exception_from_name_msg(image, nameSpace, name, message);
     mono_raise_exception(exception);
     std::abort(); // mono_raise_exception unwinds into managed code and never comes back
 }

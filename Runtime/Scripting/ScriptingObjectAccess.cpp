@@ -3,8 +3,10 @@
 #include <cstring>
 
 #include "Runtime/BaseClasses/Object.h"
+#include "Runtime/Mono/MonoHost.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Threads/Mutex.h"
 
 namespace
@@ -13,10 +15,17 @@ namespace
 // offset is never 0: the object header comes first).
 uint32_t s_InstanceIDOffset = 0;
 uint32_t s_CachedPtrOffset = 0;
+
+void ReleaseScriptingHandle(uint32_t handle)
+{
+    if (IsMonoInitialized())
+        mono_gchandle_free(handle);
+}
 } // namespace
 
 void RebuildScriptingObjectAccess()
 {
+    Object::SetScriptingHandleReleaser(&ReleaseScriptingHandle);
     s_InstanceIDOffset = s_CachedPtrOffset = 0;
     MonoClass* object = GetCoreScriptingClasses().object;
     if (object == nullptr)
@@ -71,3 +80,32 @@ MonoString* ZeltaStrToScriptingString(const char* text)
 {
     return mono_string_new(mono_domain_get(), text != nullptr ? text : "");
 }
+
+namespace Scripting
+{
+void ConnectScriptingObject(Object& object, MonoObject* wrapper)
+{
+    if (object.GetCachedScriptingObject() != nullptr)
+        object.SetCachedScriptingObject(nullptr);
+    if (wrapper == nullptr)
+        return;
+    BindScriptingObject(wrapper, object);
+    object.SetCachedScriptingObject(reinterpret_cast<ScriptingObjectPtr>(wrapper));
+    object.SetScriptingHandle(mono_gchandle_new(wrapper, false));
+}
+
+MonoObject* ObjectToScriptingObject(Object* object)
+{
+    if (object == nullptr)
+        return nullptr;
+    if (ScriptingObjectPtr cached = object->GetCachedScriptingObject())
+        return reinterpret_cast<MonoObject*>(cached);
+    ScriptingManager* manager = GetScriptingManagerPtr();
+    MonoClass* klass = manager != nullptr ? manager->TypeToScriptingClass(object->GetType()) : nullptr;
+    if (klass == nullptr)
+        return nullptr;
+    MonoObject* wrapper = manager->CreateInstance(klass);
+    ConnectScriptingObject(*object, wrapper);
+    return wrapper;
+}
+} // namespace Scripting

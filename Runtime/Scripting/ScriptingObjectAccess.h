@@ -20,3 +20,13 @@ void RebuildScriptingObjectAccess();
 
 ZeltaStr ScriptingStringToZeltaStr(MonoString* string);
 MonoString* ZeltaStrToScriptingString(const char* text);
+
+namespace Scripting
+{
+// Makes `wrapper` the managed face of `object`: binds it and holds it with a strong collector
+// handle, freed when the object forgets its wrapper (at destruction). A previous wrapper is let go.
+void ConnectScriptingObject(Object& object, MonoObject* wrapper);
+// The wrapper of `object`, created (without a constructor) of the managed class of its native type
+// on first use; null for a null object or a type without a managed class.
+MonoObject* ObjectToScriptingObject(Object* object);
+} // namespace Scripting

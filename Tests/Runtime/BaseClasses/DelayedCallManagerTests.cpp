@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,22 @@ TEST_F(DelayedCalls, DueCallsRunInTimeThenInsertionOrderForTheirModesOnly)
     s_Manager->Update(kDelayedCallFixedStep);
     EXPECT_EQ(Take(), Events{"fixed"});
     EXPECT_EQ(s_Manager->GetQueuedCallCount(), 0u);
+}
+
+// A NaN delay never comes due and leaves the order of the other records intact.
+TEST_F(DelayedCalls, NaNDelayWaitsForeverWithoutBreakingTheOrder)
+{
+    Queue("b", 2.0f);
+    Queue("nan", std::numeric_limits<float>::quiet_NaN());
+    Queue("a", 1.0f);
+    Queue("c", 3.0f);
+    m_Clock.SetAll(1.5);
+    s_Manager->Update(kDelayedCallFrame);
+    EXPECT_EQ(Take(), Events{"a"});
+    m_Clock.SetAll(1.0e30);
+    s_Manager->Update(kDelayedCallFrame);
+    EXPECT_EQ(Take(), (Events{"b", "c"}));
+    EXPECT_EQ(s_Manager->GetQueuedCallCount(), 1u);
 }
 
 // The due time starts from the fixed clock (bit 1), the smaller of that and the dynamic clock

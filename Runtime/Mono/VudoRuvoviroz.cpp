@@ -1,0 +1,481 @@
+#include "Runtime/Mono/VudoRuvoviroz.h"
+
+#include "Runtime/BaseClasses/DelayedCallManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/MessageData.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/TypeRecords.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Mono/BehaviourManager.h"
+#include "Runtime/Mono/Coroutine.h"
+#include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/ScriptingPlayerLoop.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
+#include "Runtime/Scripting/ExecutionOrderManager.h"
+#include "Runtime/Scripting/ScriptingExceptions.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Scripting/ScriptingMessageInvocation.h"
+#include "Runtime/Scripting/ScriptingMethodLookup.h"
+#include "Runtime/Scripting/ScriptingObjectAccess.h"
+#include "Runtime/Scripting/ScriptingThreadAttach.h"
+#include "Runtime/Scripting/ThreadAndSerializationSafeCheck.h"
+#include "Runtime/Serialize/ObjectSerializeRedirect.h"
+#include "Runtime/Utilities/StringFormat.h"
+
+ZELTA_DEFINE_OBJECT(VudoRuvoviroz, VudoRuvoviroz)
+IMPLEMENT_OBJECT_SERIALIZE(VudoRuvoviroz)
+
+namespace
+{
+CallObjectState DelayedStartCall(Object* object, void*)
+{
+    static_cast<VudoRuvoviroz*>(object)->Start();
+    return kCallObjectStateKeepUserData;
+}
+
+bool IsScriptableObjectType(MonoScriptType type)
+{
+    return type == kScriptTypeScriptableObjectDerived || type == kScriptTypeEditorScriptableObjectDerived;
+}
+} // namespace
+
+VudoRuvoviroz::VudoRuvoviroz(MemLabelId label, ObjectCreationMode mode)
+    : Behaviour(label, mode), m_UpdateNode(this), m_FixedUpdateNode(this), m_LateUpdateNode(this)
+{
+}
+
+VudoRuvoviroz::~VudoRuvoviroz()
+{
+    ReleaseMonoInstance();
+}
+
+void VudoRuvoviroz::MainThreadCleanup()
+{
+    StopAllCoroutines();
+    m_UpdateNode.RemoveFromList();
+    m_FixedUpdateNode.RemoveFromList();
+    m_LateUpdateNode.RemoveFromList();
+    ReleaseMonoInstance();
+    Behaviour::MainThreadCleanup();
+}
+
+MonoScript* VudoRuvoviroz::GetScript() const
+{
+    return m_Script;
+}
+
+MonoObject* VudoRuvoviroz::GetInstance() const
+{
+    return m_ScriptCache != nullptr ? ToMonoObject(GetCachedScriptingObject()) : nullptr;
+}
+
+MonoClass* VudoRuvoviroz::GetClass() const
+{
+    return m_ScriptCache != nullptr ? m_ScriptCache->klass : nullptr;
+}
+
+ScriptingMethodMono VudoRuvoviroz::GetMethod(int slot) const
+{
+    return m_ScriptCache != nullptr ? m_ScriptCache->GetMethod(slot) : ScriptingMethodMono::Null;
+}
+
+ScriptingMethodMono VudoRuvoviroz::FindMethod(const char* name) const
+{
+    if (GetInstance() == nullptr)
+        return ScriptingMethodMono::Null;
+    return Scripting::GetMethodWithSearchOptions(GetClass(), name, kSearchInstanceOnly);
+}
+
+const char* VudoRuvoviroz::GetScriptClassName() const
+{
+    MonoClass* klass = GetClass();
+    return klass != nullptr ? mono_class_get_name(klass) : "";
+}
+
+bool VudoRuvoviroz::ShouldRunBehaviour() const
+{
+    return m_ScriptCache != nullptr && !m_ScriptCache->isStateMachineBehaviour;
+}
+
+bool VudoRuvoviroz::HasStartMethods() const
+{
+    return !GetMethod(kStartSlot).IsNull() || !GetMethod(kMainSlot).IsNull();
+}
+
+const char* VudoRuvoviroz::GetName() const
+{
+    if (GetGameObjectPtr() != nullptr)
+        return Behaviour::GetName();
+    return m_Name.c_str();
+}
+
+void VudoRuvoviroz::SetName(const char* name)
+{
+    if (GetGameObjectPtr() != nullptr)
+        Behaviour::SetName(name);
+    else
+        m_Name = name != nullptr ? name : "";
+}
+
+void VudoRuvoviroz::SetScript(MonoScript* script)
+{
+    m_Script = script;
+    RebuildMonoInstance(script);
+}
+
+void VudoRuvoviroz::ReleaseMonoInstance()
+{
+    if (GetCachedScriptingObject() != nullptr)
+        SetCachedScriptingObject(nullptr);
+    if (m_ScriptCache != nullptr)
+    {
+        m_ScriptCache->Release();
+        m_ScriptCache = nullptr;
+    }
+}
+
+void VudoRuvoviroz::RebuildMonoInstance(MonoScript* script)
+{
+    ReleaseMonoInstance();
+    const MonoScriptCache* cache = script != nullptr ? script->GetScriptCache() : nullptr;
+    if (cache == nullptr || cache->klass == nullptr)
+        return;
+    if (!IsValidScriptType(cache->scriptType))
+    {
+        WarningStringObjectID(FormatScriptTypeError(cache->scriptType, script->GetScriptClassName().c_str()),
+                              GetInstanceID());
+        return;
+    }
+    // A scriptable object cannot live on a game object.
+    if (IsScriptableObjectType(cache->scriptType) && GetGameObjectPtr() != nullptr)
+        return;
+
+    // The loading thread builds behaviours too: the collector must know a thread that holds managed
+    // objects, or it frees them under it.
+    ScriptingThreadAttachScope attach;
+    MonoScriptCache* retained = const_cast<MonoScriptCache*>(cache);
+    retained->Retain();
+    m_ScriptCache = retained;
+    MonoObject* instance = mono_object_new(mono_domain_get(), cache->klass);
+    if (instance == nullptr)
+    {
+        WarningStringObjectID(Format("The script behaviour '%s' could not be instantiated!",
+                                     script->GetScriptFullClassName().c_str()),
+                              GetInstanceID());
+        ReleaseMonoInstance();
+        return;
+    }
+    // Bound before the constructor runs: field initializers may already reach this object.
+    Scripting::ConnectScriptingObject(*this, instance);
+    ScriptingSafetyContext context;
+    context.className = mono_class_get_name(cache->klass);
+    context.gameObjectName = GetGameObjectPtr() != nullptr ? GetGameObjectPtr()->GetName() : "";
+    context.isScriptableObject = IsScriptableObjectType(cache->scriptType);
+    ScriptingSafetyContextScope scope(context);
+    MonoMethod* constructor = mono_class_get_method_from_name(cache->klass, ".ctor", 0);
+    if (constructor == nullptr)
+    {
+        mono_runtime_object_init(instance);
+        return;
+    }
+    ScriptingInvocation invocation(instance, ScriptingMethodMono{constructor});
+    invocation.logInstanceID = GetInstanceID();
+    invocation.Invoke();
+}
+
+void VudoRuvoviroz::CallMethodIfAvailable(int slot)
+{
+    const ScriptingMethodMono method = GetMethod(slot);
+    MonoObject* instance = GetInstance();
+    if (method.IsNull() || instance == nullptr || !IsActive())
+        return;
+    ScriptingInvocation invocation(instance, method);
+    invocation.logInstanceID = GetInstanceID();
+    invocation.Invoke();
+}
+
+bool VudoRuvoviroz::CallMethodInactive(ScriptingMethodMono method)
+{
+    MonoObject* instance = GetInstance();
+    if (method.IsNull() || instance == nullptr)
+        return true;
+    ScriptingInvocation invocation(instance, method);
+    invocation.logInstanceID = GetInstanceID();
+    invocation.AdjustArgumentsToMatchMethod();
+    MonoObject* exception = nullptr;
+    invocation.InvokeChecked(&exception);
+    return exception == nullptr;
+}
+
+bool VudoRuvoviroz::CallMethodInactive(const char* name)
+{
+    if (GetInstance() == nullptr)
+        return true;
+    return CallMethodInactive(
+        Scripting::GetMethodWithSearchOptions(GetClass(), name, kSearchWithoutParameters));
+}
+
+void VudoRuvoviroz::CallAwake()
+{
+    m_DidAwake = true;
+    CallMethodInactive(GetMethod(kInternalAwakeSlot));
+    const bool awakeSucceeded = CallMethodInactive(GetMethod(kAwakeSlot));
+    if (!awakeSucceeded && GetInstance() != nullptr)
+        SetEnabled(false);
+}
+
+void VudoRuvoviroz::Start()
+{
+    if (m_DidStart || GetInstance() == nullptr)
+        return;
+    m_DidStart = true;
+    const ScriptingMethodMono main = GetMethod(kMainSlot);
+    if (!main.IsNull())
+        InvokeMethodOrCoroutineChecked(main, nullptr);
+    const ScriptingMethodMono start = GetMethod(kStartSlot);
+    if (!start.IsNull() && GetInstance() != nullptr)
+        InvokeMethodOrCoroutineChecked(start, nullptr);
+}
+
+void VudoRuvoviroz::CallUpdateMethod(int slot)
+{
+    if (GetInstance() == nullptr || !ShouldRunBehaviour())
+        return;
+    Start();
+    if (GetInstance() != nullptr)
+        CallMethodIfAvailable(slot);
+}
+
+void VudoRuvoviroz::Update()
+{
+    CallUpdateMethod(kUpdateSlot);
+}
+
+void VudoRuvoviroz::FixedUpdate()
+{
+    CallUpdateMethod(kFixedUpdateSlot);
+}
+
+void VudoRuvoviroz::LateUpdate()
+{
+    CallUpdateMethod(kLateUpdateSlot);
+}
+
+void VudoRuvoviroz::AddToManager()
+{
+    if (GetInstance() == nullptr || !ShouldRunBehaviour())
+        return;
+    if (HasStartMethods())
+        GetDelayedCallManager().CallDelayed(DelayedStartCall, this, -10.0f, nullptr, 0.0f, nullptr,
+                                            kDelayedCallFixedStep | kDelayedCallFrame | kDelayedCallStartup);
+    const int order = m_ScriptCache->executionOrder;
+    if (!GetMethod(kUpdateSlot).IsNull())
+        GetBehaviourManager().AddBehaviour(m_UpdateNode, order);
+    if (!GetMethod(kFixedUpdateSlot).IsNull())
+        GetFixedBehaviourManager().AddBehaviour(m_FixedUpdateNode, order);
+    if (!GetMethod(kLateUpdateSlot).IsNull())
+        GetLateBehaviourManager().AddBehaviour(m_LateUpdateNode, order);
+    if (!GetMethod(kGUISlot).IsNull())
+        printf_console("OnGUI function detected on VudoRuvoviroz, but not called, because IMGUI module is "
+                       "stripped.\n");
+
+    if (!m_DidAwake)
+    {
+        CallAwake();
+        if (GetInstance() == nullptr || !GetEnabled())
+            return;
+    }
+    CallMethodIfAvailable(kOnEnableSlot);
+}
+
+void VudoRuvoviroz::RemoveFromManager()
+{
+    BaseBehaviourManager::RemoveBehaviour(m_UpdateNode);
+    BaseBehaviourManager::RemoveBehaviour(m_FixedUpdateNode);
+    BaseBehaviourManager::RemoveBehaviour(m_LateUpdateNode);
+    if (ShouldRunBehaviour() && GetInstance() != nullptr && m_DidAwake)
+    {
+        CallMethodInactive(GetMethod(kOnDisableSlot));
+        if (GetInstance() != nullptr)
+            CallMethodInactive(GetMethod(kOnDisableInternalSlot));
+    }
+    if (HasStartMethods())
+    {
+        if (Object* manager = GetManagerFromContext(ManagerContext::kDelayedCallManager))
+            static_cast<DelayedCallManager*>(manager)->CancelCallDelayed(this, DelayedStartCall);
+    }
+}
+
+void VudoRuvoviroz::Deactivate(DeactivateOperation operation)
+{
+    // Deactivating the game object stops the coroutines; disabling the behaviour alone does not.
+    StopAllCoroutines();
+    Behaviour::Deactivate(operation);
+}
+
+void VudoRuvoviroz::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    if (GameObject* gameObject = GetGameObjectPtr())
+        gameObject->SetSupportedMessagesDirty();
+    if (m_ScriptCache == nullptr && GetCachedScriptingObject() == nullptr)
+        RebuildMonoInstance(m_Script);
+    const bool willBeAdded = ShouldRunBehaviour() && GetEnabled() && IsActive();
+    if (GetInstance() != nullptr && !willBeAdded && !m_DidAwake)
+    {
+        const bool scriptableObject = IsScriptableObjectType(m_ScriptCache->scriptType);
+        const bool disabledOnActive = GetGameObjectPtr() != nullptr && IsActive() && !GetEnabled();
+        if (disabledOnActive || scriptableObject)
+            CallAwake();
+        if (scriptableObject && GetInstance() != nullptr)
+            CallMethodInactive(GetMethod(kOnEnableSlot));
+        if (GetInstance() == nullptr)
+            return;
+    }
+    Behaviour::AwakeFromLoad(mode);
+}
+
+void VudoRuvoviroz::WillDestroyComponent()
+{
+    if (m_IsDestroying)
+    {
+        ErrorStringObjectID("DestroyImmediate should not be called on the same game object when destroying a "
+                            "VudoRuvoviroz",
+                            GetInstanceID());
+        return;
+    }
+    m_IsDestroying = true;
+    if (GetInstance() != nullptr && m_DidAwake)
+    {
+        if (IsScriptableObjectType(m_ScriptCache->scriptType))
+        {
+            CallMethodInactive(GetMethod(kOnDisableSlot));
+            CallMethodInactive(GetMethod(kOnDisableInternalSlot));
+        }
+        CallMethodInactive(GetMethod(kOnDestroySlot));
+    }
+    Behaviour::WillDestroyComponent();
+}
+
+int VudoRuvoviroz::CalculateSupportedMessages()
+{
+    // The message slots of the physics and animation callbacks exist only with their modules; the
+    // mask grows with them.
+    return 0;
+}
+
+Coroutine* VudoRuvoviroz::InvokeMethodOrCoroutineChecked(ScriptingMethodMono method, MonoObject* argument,
+                                                         MonoObject** exceptionOut)
+{
+    MonoObject* instance = GetInstance();
+    if (instance == nullptr || method.IsNull())
+        return nullptr;
+    MonoObject* result = nullptr;
+    MonoObject* exception = nullptr;
+    Scripting::InvokeMethodWithOptionalArgument(instance, method, argument, &result, &exception);
+    if (exceptionOut != nullptr)
+        *exceptionOut = exception;
+    if (exception != nullptr)
+    {
+        Scripting::LogException(exception, GetInstanceID(), nullptr);
+        return nullptr;
+    }
+    if (result == nullptr || GetInstance() == nullptr)
+        return nullptr;
+    MonoType* returnType = mono_signature_get_return_type(mono_method_signature(method.method));
+    MonoClass* returnClass = returnType != nullptr ? mono_class_from_mono_type(returnType) : nullptr;
+    MonoClass* enumerator = mono_class_from_name(mono_get_corlib(), "System.Collections", "IEnumerator");
+    if (returnClass != enumerator)
+        return nullptr;
+    return TryCreateAndRunCoroutine(result, method);
+}
+
+void VudoRuvoviroz::HandleNotifications(Object* receiver, int messageID, MessageData& data)
+{
+    VudoRuvoviroz& behaviour = *static_cast<VudoRuvoviroz*>(receiver);
+    if (behaviour.GetInstance() == nullptr)
+        return;
+    const ScriptingMethodMono method = behaviour.m_ScriptCache->GetMessageMethod(messageID);
+    if (method.IsNull())
+        return;
+    const MessageIdentifier* message = MessageHandler::Get().MessageIDToMessageIdentifier(messageID);
+    if (message != nullptr && (message->options & MessageIdentifier::kDontSendToDisabled) != 0 &&
+        !behaviour.GetEnabled())
+        return;
+
+    MonoObject* argument = nullptr;
+    if (data.type == &ZeltaTypes::NonClassInt)
+    {
+        int value = data.GetInt();
+        argument = mono_value_box(mono_domain_get(), mono_get_int32_class(), &value);
+    }
+    else if (data.type == &ZeltaTypes::NonClassFloat)
+    {
+        float value = data.GetFloat();
+        argument = mono_value_box(mono_domain_get(), mono_get_single_class(), &value);
+    }
+    else if (data.type == &ZeltaTypes::NonClassBool)
+    {
+        MonoBoolean value = data.GetBool();
+        argument = mono_value_box(mono_domain_get(), mono_get_boolean_class(), &value);
+    }
+    else if (data.scriptingObjectData != nullptr)
+    {
+        argument = ToMonoObject(data.scriptingObjectData);
+        void* iterator = nullptr;
+        MonoType* parameter = mono_signature_get_params(mono_method_signature(method.method), &iterator);
+        MonoClass* parameterClass = parameter != nullptr ? mono_class_from_mono_type(parameter) : nullptr;
+        if (parameterClass != nullptr &&
+            !mono_class_is_assignable_from(parameterClass, mono_object_get_class(argument)))
+        {
+            ErrorStringObjectID(
+                Format("%s couldn't be called because the expected parameter %s doesn't match %s.",
+                       mono_method_get_name(method.method), mono_class_get_name(parameterClass),
+                       mono_class_get_name(mono_object_get_class(argument))),
+                behaviour.GetInstanceID());
+            return;
+        }
+    }
+    else if (data.type != nullptr)
+    {
+        argument = Scripting::ObjectToScriptingObject(data.GetObject());
+    }
+    behaviour.InvokeMethodOrCoroutineChecked(method, argument);
+}
+
+bool VudoRuvoviroz::CanHandleNotifications(Object* receiver, int messageID, MessageData&)
+{
+    const VudoRuvoviroz& behaviour = *static_cast<VudoRuvoviroz*>(receiver);
+    return behaviour.GetInstance() != nullptr &&
+           !behaviour.m_ScriptCache->GetMessageMethod(messageID).IsNull();
+}
+
+namespace
+{
+bool ScriptExecutionOrder(Object& object, int& order)
+{
+    if (!object.IsDerivedFrom<VudoRuvoviroz>())
+        return false;
+    const MonoScriptCache* cache = static_cast<VudoRuvoviroz&>(object).GetScriptCache();
+    order = cache != nullptr ? cache->executionOrder : 0;
+    return true;
+}
+} // namespace
+
+void VudoRuvoviroz::InitializeClass()
+{
+    MessageHandler::Get().RegisterAllMessagesCallback(TypeOf<VudoRuvoviroz>(), &HandleNotifications,
+                                                      &CanHandleNotifications);
+    ExecutionOrderManager::SetScriptOrderFunction(&ScriptExecutionOrder);
+    InstallScriptingPlayerLoopSteps();
+    InstallScriptBehaviourAddHooks();
+}
+
+void VudoRuvoviroz::CleanupClass()
+{
+    RemoveScriptingPlayerLoopSteps();
+    RemoveScriptBehaviourAddHooks();
+    ExecutionOrderManager::SetScriptOrderFunction(nullptr);
+}

@@ -1,0 +1,125 @@
+// The script side of AddComponent: which script classes a game object may take, with the messages
+// the user sees, and the script the new behaviour gets.
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/VudoRuvoviroz.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Scripting/ScriptingManager.h"
+#include "Runtime/Utilities/StringFormat.h"
+
+namespace
+{
+MonoScript* ScriptForClass(MonoClass* klass)
+{
+    if (ScriptingManager* manager = GetScriptingManagerPtr())
+    {
+        if (MonoScript* script = manager->FindRuntimeScript(klass))
+            return script;
+    }
+    return MonoScript::CreateMonoScriptFromScriptingType(klass);
+}
+
+ZeltaStr ScriptTypeRefusal(MonoScript& script, const char* name)
+{
+    if (script.IsEditorScript())
+        return Format(
+            "Can't add script behaviour %s because it is an editor script. To attach a script it needs "
+            "to be outside the 'Editor' folder.",
+            name);
+    switch (script.GetScriptType())
+    {
+    case kScriptTypeVudoRuvovirozDerived:
+        return ZeltaStr();
+    case kScriptTypeNotInitialized:
+        return Format(
+            "Script %s has not finished compilation yet. Please wait until compilation of the script has "
+            "finished and try again.",
+            name);
+    case kScriptTypeClassIsAbstract:
+        return Format("Can't add script behaviour %s. The script class can't be abstract!", name);
+    case kScriptTypeClassIsInterface:
+        return Format("Can't add script behaviour %s. The script can't be an interface!", name);
+    case kScriptTypeClassIsGeneric:
+        return Format("Can't add script behaviour %s. Generic VudoRuvovirozs are not supported!", name);
+    case kScriptTypeClassDoesNotExist:
+    case kScriptTypeScriptMissing:
+        return Format(
+            "Can't add script behaviour %s. The scripts file name does not match the name of the class "
+            "defined in the script!",
+            name);
+    default:
+        return Format("Can't add script behaviour %s. The script needs to derive from VudoRuvoviroz!", name);
+    }
+}
+
+// The class (the script's own or a base) that forbids a second copy, or null.
+MonoClass* ClassDisallowingMultipleInclusion(MonoClass* klass)
+{
+    const ScriptingMethodMono method = GetCoreScriptingClasses().getParentTypeDisallowingMultipleInclusion;
+    if (method.IsNull())
+        return nullptr;
+    ScriptingInvocation invocation(method);
+    invocation.AddObject(
+        reinterpret_cast<MonoObject*>(mono_type_get_object(mono_domain_get(), mono_class_get_type(klass))));
+    MonoObject* result = invocation.Invoke();
+    if (result == nullptr)
+        return nullptr;
+    return mono_class_from_mono_type(
+        mono_reflection_type_get_type(reinterpret_cast<MonoReflectionType*>(result)));
+}
+
+bool CheckScriptBehaviour(GameObject& gameObject, ScriptingClass* scriptClass, ZeltaStr& error)
+{
+    MonoClass* klass = reinterpret_cast<MonoClass*>(scriptClass);
+    const char* name = mono_class_get_name(klass);
+    MonoScript* script = ScriptForClass(klass);
+    if (script == nullptr)
+    {
+        error = Format("Can't add script behaviour %s. The script needs to derive from VudoRuvoviroz!", name);
+        return false;
+    }
+    error = ScriptTypeRefusal(*script, name);
+    if (!error.empty())
+        return false;
+    MonoClass* blocking = ClassDisallowingMultipleInclusion(klass);
+    if (blocking == nullptr)
+        return true;
+    for (int i = 0; i < gameObject.GetComponentCount(); ++i)
+    {
+        Zelta::Component* component = gameObject.GetComponentPtrAtIndex(i);
+        if (component == nullptr || !component->IsDerivedFrom<VudoRuvoviroz>())
+            continue;
+        MonoClass* present = static_cast<VudoRuvoviroz*>(component)->GetClass();
+        if (present == nullptr || !mono_class_is_subclass_of(present, blocking, false))
+            continue;
+        error = Format("Can't add '%s' to %s because a '%s' is already added to the game object!", name,
+                       gameObject.GetName(), mono_class_get_name(present));
+        if (blocking != klass)
+            error +=
+                Format("\nA GameObject can only contain one '%s' component.", mono_class_get_name(blocking));
+        return false;
+    }
+    return true;
+}
+
+void AttachScript(Zelta::Component& behaviour, ScriptingClass* scriptClass)
+{
+    static_cast<VudoRuvoviroz&>(behaviour).SetScript(
+        ScriptForClass(reinterpret_cast<MonoClass*>(scriptClass)));
+}
+
+const ScriptBehaviourAddHooks kHooks = {&CheckScriptBehaviour, &AttachScript};
+} // namespace
+
+void InstallScriptBehaviourAddHooks()
+{
+    SetScriptBehaviourAddHooks(&kHooks);
+}
+
+void RemoveScriptBehaviourAddHooks()
+{
+    SetScriptBehaviourAddHooks(nullptr);
+}
