@@ -118,6 +118,8 @@ int StartAndRun(const char* applicationPath, const char* appStoragePath)
     SetScreenshotsServed(false);
 
     PlayerCleanup(true);
+    // What the game stored in its preferences during play is not lost with the process.
+    PlayerPrefs::Sync();
     // No native plug-ins are loaded by this player, so there are none to unload here.
     ClearScreenForShutdown();
     DestroyPlayerGfxDevice();

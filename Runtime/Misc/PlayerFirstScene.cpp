@@ -43,7 +43,13 @@ bool PlayerLoadFirstScene(bool /*async*/)
     callbacks.beforeSceneAwakeFromLoad.Invoke(kSceneLoadModeSingle);
     if (DataFileExists("sharedassets0.assets"))
         persistent.LoadFileCompletely("sharedassets0.assets");
-    const bool loaded = persistent.LoadFileCompletely("level0");
+    // Read as a scene, not as assets: its objects get identifiers of their own and are not persistent
+    // (an object that lives in a file is never active), then all wake together.
+    PersistentManager::LocalIDArray localIDs(kMemSerialization);
+    PersistentManager::InstanceIDArray instanceIDs(kMemSerialization);
+    const bool loaded =
+        persistent.LoadFileCompletelyThreaded("level0", localIDs, instanceIDs, -1, true, nullptr);
+    persistent.IntegrateAllThreadedObjects();
     if (!loaded)
         ErrorString(Format("The first scene '%s' could not be loaded from level0",
                            build->GetScenePathName(0).c_str()));

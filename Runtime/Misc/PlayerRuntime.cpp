@@ -67,8 +67,7 @@ void ReportAllocatedMemory()
 // use them any more.
 void RunStaticCleanups()
 {
-    // What the game stored in its preferences is written before the store goes.
-    PlayerPrefs::Sync();
+    // Written by the shut-down already; the memory goes, the file stays.
     PlayerPrefs::GetStore().Clear();
     CleanupBuiltinShaderParamNames();
     CleanupAllowNameConversions();

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/BatchDelete.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectDestruction.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/Object.h"
@@ -30,21 +32,27 @@ namespace
 bool s_EngineInitialized = false;
 bool s_EngineGraphicsInitialized = false;
 
-// Everything alive, destroyed one at a time by identifier: destroying a game object takes its
-// components with it, so a pointer list would dangle.
+// Everything alive, destroyed by identifier (a destruction takes others along, so pointers would
+// dangle): root game objects first, as a scene unload does it, so that their behaviours hear
+// OnDestroy and their children go with them; then whatever is left.
 void DestroyAllObjects()
 {
+    ObjectList gameObjects;
+    FindObjectsOfType(&ZeltaTypes::GameObject, gameObjects);
+    std::vector<int32_t> roots;
+    for (Object* object : gameObjects)
+        if (static_cast<GameObject*>(object)->GetParent() == nullptr)
+            roots.push_back(object->GetInstanceID());
+    for (int32_t identifier : roots)
+        if (Object* root = Object::IDToPointer(identifier))
+            DestroyObjectHighLevel(root, true);
+
     ObjectList objects;
     FindObjectsOfType(&ZeltaTypes::Object, objects);
     std::vector<int32_t> identifiers;
     identifiers.reserve(objects.size());
-    // Game objects first: they take their components along in the order the object model wants.
     for (Object* object : objects)
-        if (object->IsDerivedFrom(&ZeltaTypes::GameObject))
-            identifiers.push_back(object->GetInstanceID());
-    for (Object* object : objects)
-        if (!object->IsDerivedFrom(&ZeltaTypes::GameObject))
-            identifiers.push_back(object->GetInstanceID());
+        identifiers.push_back(object->GetInstanceID());
     for (int32_t identifier : identifiers)
     {
         if (Object* object = Object::IDToPointer(identifier))

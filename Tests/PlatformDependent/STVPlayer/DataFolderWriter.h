@@ -31,6 +31,8 @@
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Misc/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/VudoRuvoviroz.h"
 #include "Tests/Runtime/Serialize/SceneFileTestSupport.h"
 
 #ifndef ZELTA_TVHOST_PROGRAM
@@ -38,6 +40,9 @@
 #endif
 #ifndef ZELTA_PLAYER_LIBRARY
 #define ZELTA_PLAYER_LIBRARY "libZeltaPlayer.so"
+#endif
+#ifndef ZELTA_PLAYER_TEST_GAME_ASSEMBLY
+#define ZELTA_PLAYER_TEST_GAME_ASSEMBLY "Assembly-CSharp.dll"
 #endif
 #ifndef ZELTA_ENGINE_ASSEMBLY_PATH
 #define ZELTA_ENGINE_ASSEMBLY_PATH "ZeltaEngine.dll"
@@ -95,6 +100,8 @@ protected:
         MonoManager* scripts = MakeObject<MonoManager>();
         MonoManager::AssemblyNames assemblies;
         assemblies.push_back("ZeltaEngine.dll");
+        assemblies.push_back("");
+        assemblies.push_back("Assembly-CSharp.dll");
         scripts->SetAssemblyNames(assemblies);
         std::vector<std::pair<int64_t, Object*>> managers = {
             {ManagerContext::kPlayerSettings + 1, MakeObject<PlayerSettings>()},
@@ -127,14 +134,35 @@ protected:
         DestroyObjectHighLevel(&root->GetGameObject(), true);
     }
 
+    // The first scene with the script behaviour "PlayerProbe" (Fixtures/PlayerProbe.cs) on its game
+    // object, the script asset beside it.
+    void WriteFirstSceneWithScript()
+    {
+        Transform* root = MakeNode("Probe", nullptr, Vector3f(0, 0, 0));
+        MonoScript* script = MakeObject<MonoScript>();
+        script->InitializeAndRegisterScript("PlayerProbe", "PlayerProbe", "", "Assembly-CSharp.dll", false);
+        VudoRuvoviroz* behaviour = MakeObject<VudoRuvoviroz>();
+        behaviour->SetScript(script);
+        root->GetGameObject().AddComponentInternal(behaviour);
+        WriteScene(DataFile("level0"), {{1, &root->GetGameObject()}, {2, root}, {3, behaviour}, {4, script}});
+        DestroyObjectHighLevel(&root->GetGameObject(), true);
+    }
+
+    // The core assembly, and the game's assembly where the script manager reads the game's from.
     void CopyEngineAssembly()
     {
+        CopyAssembly(ZELTA_ENGINE_ASSEMBLY_PATH, "Managed/ZeltaEngine.dll");
+        CopyAssembly(ZELTA_PLAYER_TEST_GAME_ASSEMBLY, "Managed/User/Assembly-CSharp.dll");
+    }
+
+    void CopyAssembly(const std::string& from, const std::string& to)
+    {
+        std::filesystem::create_directories(std::filesystem::path(Path(DataFile(to))).parent_path());
         for (const char* suffix : {"", ".mdb"})
         {
-            std::ifstream in(std::string(ZELTA_ENGINE_ASSEMBLY_PATH) + suffix, std::ios::binary);
-            ASSERT_TRUE(in.good()) << ZELTA_ENGINE_ASSEMBLY_PATH << suffix;
-            std::ofstream out(Path(DataFile(std::string("Managed/ZeltaEngine.dll") + suffix)),
-                              std::ios::binary);
+            std::ifstream in(from + suffix, std::ios::binary);
+            ASSERT_TRUE(in.good()) << from << suffix;
+            std::ofstream out(Path(DataFile(to + suffix)), std::ios::binary);
             out << in.rdbuf();
         }
     }

@@ -118,6 +118,28 @@ TEST_F(PlayerLifecycle, AScreenshotOfALaterFrameIsWrittenForTheHost)
     EXPECT_EQ(std::string(signature + 1, 3), "PNG") << run.output;
 }
 
+// A behaviour of the first scene lives the whole game: woken with the scene, started and updated by
+// the frames, told of the quit, destroyed with the engine.
+TEST_F(PlayerLifecycle, AScriptBehaviourOfTheFirstSceneRunsItsWholeLife)
+{
+    WriteGlobalManagers();
+    WriteGlobalAssets();
+    WriteFirstSceneWithScript();
+    CopyEngineAssembly();
+
+    const PlayerRun run = RunPlayer("--frames 5 --seconds 20");
+    ASSERT_EQ(run.status, 0) << run.output;
+    size_t at = 0;
+    for (const char* line : {"probe: Awake", "probe: Start", "probe: Update 1", "probe: Update 2",
+                             "probe: OnApplicationQuit", "probe: OnDestroy"})
+    {
+        const size_t found = run.output.find(line, at);
+        ASSERT_NE(found, std::string::npos) << line << " (in order)\n" << run.output;
+        at = found;
+    }
+    EXPECT_TRUE(run.Has("Leak report: no memory left allocated")) << run.output;
+}
+
 // The archive holds the good files; the folder beside it a broken global managers file and no scene.
 TEST_F(PlayerLifecycle, DataPathsResolveInsideTheArchiveFirst)
 {
