@@ -12,10 +12,14 @@
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/PlayerSettingsLoading.h"
 #include "Runtime/Misc/PreloadData.h"
 #include "Runtime/Serialize/PersistentManager.h"
@@ -50,6 +54,19 @@ Object* LoadByFileID(const char* path, int64_t fileID)
 {
     const int32_t instanceID = GetPersistentManager().GetInstanceIDFromPathAndFileID(path, fileID);
     return PPtr<Object>(instanceID);
+}
+
+// Why the GPU cannot run this game, or "" (no device, or not an OpenGL ES one: nothing to refuse).
+ZeltaStr GpuUnsupportedReason()
+{
+    if (!IsGfxDevice())
+        return ZeltaStr();
+    GfxDeviceGLES* device = dynamic_cast<GfxDeviceGLES*>(&GetRealGfxDevice());
+    if (device == nullptr)
+        return ZeltaStr();
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    const bool linear = settings != nullptr && settings->GetColorSpace() == 1;
+    return ZeltaStr(CheckGPUSupported(device->GetApi().GetCaps(), linear).c_str());
 }
 
 bool IsDirectory(const char* path)
@@ -180,6 +197,12 @@ bool PlayerInitEngineGraphics(bool batchMode)
     if (!InitializeEngineGraphics(batchMode))
     {
         printf_console("PlayerInitEngineGraphics: InitializeEngineGraphics failed\n");
+        return false;
+    }
+    const ZeltaStr unsupported = GpuUnsupportedReason();
+    if (!unsupported.empty())
+    {
+        printf_console("PlayerInitEngineGraphics: GPU not supported; %s\n", unsupported.c_str());
         return false;
     }
     ZeltaStr error = PlayerLoadGlobalManagers("globalgamemanagers", "globalgamemanagers.assets", ~0u);
