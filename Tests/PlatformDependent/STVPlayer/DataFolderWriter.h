@@ -59,6 +59,8 @@ struct PlayerRun
 
 class PlayerDataFolderTest : public SceneFileTest
 {
+    static constexpr const char* kMonoLeakSuppressions = "Tests/PlatformDependent/STVPlayer/MonoLeaks.supp";
+
 protected:
     using ManagerEdit = std::function<void(std::vector<std::pair<int64_t, Object*>>&)>;
 
@@ -84,7 +86,7 @@ protected:
         T* object = ZELTA_NEW(T, kMemBaseObject)(kMemBaseObject, kObjectCreateDefault);
         EXPECT_TRUE(Object::AllocateAndAssignInstanceID(object));
         object->Reset();
-        m_Written.push_back(object);
+        m_Written.push_back(object->GetInstanceID());
         return object;
     }
 
@@ -187,8 +189,9 @@ protected:
 
     void TearDown() override
     {
-        for (Object* object : m_Written)
-            if (Object::IDToPointer(object->GetInstanceID()) == object)
+        // By identifier: some went already with the game object they were put on.
+        for (int32_t identifier : m_Written)
+            if (Object* object = Object::IDToPointer(identifier))
                 DestroySingleObject(object);
         m_Written.clear();
         SceneFileTest::TearDown();
@@ -198,9 +201,11 @@ protected:
     PlayerRun RunPlayer(const std::string& hostArguments, const std::string& playerArguments = "") const
     {
         const std::string log = Path("player.log");
-        std::string command = std::string("'") + ZELTA_TVHOST_PROGRAM + "' --headless --player '" +
-                              ZELTA_PLAYER_LIBRARY + "' --app '" + AppFolder() + "' --storage '" +
-                              StorageFolder() + "' " + hostArguments;
+        // Sanitizer builds: the player's Mono keeps data of its own past its clean-up.
+        std::string command = std::string("LSAN_OPTIONS=\"$LSAN_OPTIONS:suppressions=") +
+                              kMonoLeakSuppressions + "\" '" + ZELTA_TVHOST_PROGRAM +
+                              "' --headless --player '" + ZELTA_PLAYER_LIBRARY + "' --app '" + AppFolder() +
+                              "' --storage '" + StorageFolder() + "' " + hostArguments;
         if (!playerArguments.empty())
             command += " -- " + playerArguments;
         command += " >'" + log + "' 2>&1";
@@ -224,5 +229,5 @@ private:
             .string();
     }
 
-    std::vector<Object*> m_Written;
+    std::vector<int32_t> m_Written;
 };
