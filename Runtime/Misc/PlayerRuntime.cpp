@@ -13,6 +13,7 @@
 #include "Runtime/Misc/PlayerPrefs.h"
 #include "Runtime/Misc/PlayerStartup.h"
 #include "Runtime/Misc/XmlOptions.h"
+#include "Runtime/Serialize/SafeBinaryRead.h"
 #include "Runtime/Serialize/SafeBinaryReadRenames.h"
 #include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/VirtualFileSystem/FileSystem.h"
@@ -71,6 +72,7 @@ void RunStaticCleanups()
     PlayerPrefs::GetStore().Clear();
     CleanupBuiltinShaderParamNames();
     CleanupAllowNameConversions();
+    CleanupStdConverters();
     Object::StaticDestroy();
     TypeManager::CleanupGlobalInstance();
     LocalFileSystemHandler::SetApplicationPath("");

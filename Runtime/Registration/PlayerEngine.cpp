@@ -24,6 +24,7 @@
 #include "Runtime/Misc/PlayerStartup.h"
 #include "Runtime/Misc/ScreenManager.h"
 #include "Runtime/Registration/RegisterAllClasses.h"
+#include "Runtime/Serialize/SafeBinaryRead.h"
 #include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/VirtualFileSystem/AsyncReadManager.h"
 
@@ -71,6 +72,8 @@ bool InitializeEngineNoGraphics()
     if (!types.InitializeAllTypes())
         return false;
     InitializeAsyncReadManager();
+    // Data written by older class versions is read through the standard conversions.
+    InitializeStdConverters();
     MessageHandler::Get().Initialize(types, &ZeltaTypes::Object);
     ManagerContextInitializeClasses();
     ModuleManager& modules = ModuleManager::Get();
