@@ -59,7 +59,6 @@ struct PlayerRun
 
 class PlayerDataFolderTest : public SceneFileTest
 {
-    static constexpr const char* kMonoLeakSuppressions = "Tests/PlatformDependent/STVPlayer/MonoLeaks.supp";
 
 protected:
     using ManagerEdit = std::function<void(std::vector<std::pair<int64_t, Object*>>&)>;
@@ -203,7 +202,7 @@ protected:
         const std::string log = Path("player.log");
         // Sanitizer builds: the player's Mono keeps data of its own past its clean-up.
         std::string command = std::string("LSAN_OPTIONS=\"$LSAN_OPTIONS:suppressions=") +
-                              kMonoLeakSuppressions + "\" '" + ZELTA_TVHOST_PROGRAM +
+                              MonoLeakSuppressions() + "\" '" + ZELTA_TVHOST_PROGRAM +
                               "' --headless --player '" + ZELTA_PLAYER_LIBRARY + "' --app '" + AppFolder() +
                               "' --storage '" + StorageFolder() + "' " + hostArguments;
         if (!playerArguments.empty())
@@ -222,6 +221,11 @@ protected:
     }
 
 private:
+    static std::string MonoLeakSuppressions()
+    {
+        return (std::filesystem::path(__FILE__).parent_path() / "MonoLeaks.supp").string();
+    }
+
     static std::string PackProgram()
     {
         return (std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "Tools" /
