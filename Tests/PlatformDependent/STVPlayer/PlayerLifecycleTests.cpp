@@ -140,6 +140,19 @@ TEST_F(PlayerLifecycle, AScriptBehaviourOfTheFirstSceneRunsItsWholeLife)
     EXPECT_TRUE(run.Has("Leak report: no memory left allocated")) << run.output;
 }
 
+// The host sees the four entry points and nothing else of the engine inside.
+TEST_F(PlayerLifecycle, TheLibraryExportsOnlyItsEntryPoints)
+{
+    const std::string list = Path("exports.txt");
+    const std::string command = std::string("nm -D --defined-only --format=posix '") + ZELTA_PLAYER_LIBRARY +
+                                "' | cut -d' ' -f1 | LC_ALL=C sort >'" + list + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::ifstream in(list);
+    std::stringstream names;
+    names << in.rdbuf();
+    EXPECT_EQ(names.str(), "Game_Main\nGetScreenshotFilePath\nQuit\nSetupArgv\n");
+}
+
 // The archive holds the good files; the folder beside it a broken global managers file and no scene.
 TEST_F(PlayerLifecycle, DataPathsResolveInsideTheArchiveFirst)
 {
