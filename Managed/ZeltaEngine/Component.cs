@@ -1,3 +1,4 @@
+using System;
 using System.Collections;
 using System.Runtime.CompilerServices;
 
@@ -6,6 +7,51 @@ namespace ZeltaEngine
     // A part of a game object.
     public class Component : Object
     {
+        public extern GameObject gameObject
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public Transform transform
+        {
+            get { return gameObject.transform; }
+        }
+
+        public Component GetComponent(Type type)
+        {
+            return gameObject.GetComponent(type);
+        }
+
+        public T GetComponent<T>() where T : Component
+        {
+            return gameObject.GetComponent<T>();
+        }
+
+        public void SendMessage(string methodName)
+        {
+            gameObject.SendMessage(methodName, null, SendMessageOptions.RequireReceiver);
+        }
+
+        public void SendMessage(string methodName, object value)
+        {
+            gameObject.SendMessage(methodName, value, SendMessageOptions.RequireReceiver);
+        }
+
+        public void SendMessage(string methodName, object value, SendMessageOptions options)
+        {
+            gameObject.SendMessage(methodName, value, options);
+        }
+
+        public void SendMessageUpwards(string methodName, object value)
+        {
+            gameObject.SendMessageUpwards(methodName, value, SendMessageOptions.RequireReceiver);
+        }
+
+        public void BroadcastMessage(string methodName, object parameter)
+        {
+            gameObject.BroadcastMessage(methodName, parameter, SendMessageOptions.RequireReceiver);
+        }
     }
 
     // A component that can be switched on and off.
@@ -103,6 +149,18 @@ namespace ZeltaEngine
     // A script object that lives without a game object (settings, data assets).
     public class ScriptableObject : Object
     {
+        public static ScriptableObject CreateInstance(Type type)
+        {
+            return CreateInstanceFromType(type);
+        }
+
+        public static T CreateInstance<T>() where T : ScriptableObject
+        {
+            return (T)CreateInstanceFromType(typeof(T));
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern ScriptableObject CreateInstanceFromType(Type type);
     }
 
     // A script that an animator state runs; its callbacks are overridden by scripts.

@@ -69,6 +69,12 @@ namespace ZeltaEngine
     {
         public static event LogCallback logMessageReceived;
 
+        // A built player is always playing.
+        public static bool isPlaying
+        {
+            get { return true; }
+        }
+
         // Called by the engine for every log entry while a managed listener is registered.
         static void CallLogCallback(string logString, string stackTrace, LogType type, bool invokedOnMainThread)
         {

@@ -29,6 +29,19 @@ namespace ZeltaEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern bool DoesObjectWithInstanceIDExist(int instanceID);
 
+        // Destroys the object after `t` seconds (at the end of this frame's delayed calls for 0); a
+        // game object goes with its components and children.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void Destroy(Object obj, float t);
+
+        public static void Destroy(Object obj)
+        {
+            Destroy(obj, 0.0f);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void DestroyImmediate(Object obj);
+
         static bool IsNativeObjectAlive(Object o)
         {
             return o.m_InstanceID != 0 && DoesObjectWithInstanceIDExist(o.m_InstanceID);

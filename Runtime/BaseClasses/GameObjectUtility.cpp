@@ -167,7 +167,7 @@ Zelta::Component* AddComponent(GameObject& gameObject, int32_t classID, Scriptin
         component->Reset();
         // The script first: adding wakes the component, which then runs the script's Awake.
         if (i == 0 && isScript)
-            s_ScriptBehaviourAddHooks->attach(*component, scriptClass);
+            s_ScriptBehaviourAddHooks->attach(*component, gameObject, scriptClass);
         gameObject.AddComponentInternal(component);
         if (i == 0)
             requested = component;

@@ -30,7 +30,7 @@ bool AddComponents(GameObject& gameObject, std::initializer_list<const char*> cl
 struct ScriptBehaviourAddHooks
 {
     bool (*check)(GameObject& gameObject, ScriptingClass* scriptClass, ZeltaStr& error);
-    void (*attach)(Zelta::Component& behaviour, ScriptingClass* scriptClass);
+    void (*attach)(Zelta::Component& behaviour, GameObject& gameObject, ScriptingClass* scriptClass);
 };
 void SetScriptBehaviourAddHooks(const ScriptBehaviourAddHooks* hooks);
 // The checks of AddComponent without creating anything: the classes that would be created, in

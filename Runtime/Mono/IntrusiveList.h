@@ -78,11 +78,21 @@ public:
         return count;
     }
 
-    // Moves every node of `other` to the end of this list, keeping their order.
+    // Moves every node of `other` to the end of this list, keeping their order, in constant time
+    // (the nodes themselves are not visited).
     void Append(List& other)
     {
-        while (Node* node = other.Front())
-            PushBack(*node);
+        if (other.IsEmpty() || &other == this)
+            return;
+        Node* first = other.m_Root.m_Next;
+        Node* last = other.m_Root.m_Previous;
+        Node* tail = m_Root.m_Previous;
+        tail->m_Next = first;
+        first->m_Previous = tail;
+        last->m_Next = &m_Root;
+        m_Root.m_Previous = last;
+        other.m_Root.m_Next = &other.m_Root;
+        other.m_Root.m_Previous = &other.m_Root;
     }
 
     void Clear()

@@ -67,6 +67,9 @@ struct MonoScriptCache
     bool isStateMachineBehaviour = false;
     bool sharedBetweenAnimators = false;
     int32_t executionOrder = 0;
+    // Unmanaged entry points of the per-frame methods (Update, LateUpdate, FixedUpdate slots), made
+    // on their first call on the main thread: a thunk call costs far less than a reflective invoke.
+    void* frameThunks[kFixedUpdateSlot + 1] = {};
     // The class's serialization queues, built when first needed and installed with one exchange.
     std::atomic<void*> serializationData{nullptr};
 

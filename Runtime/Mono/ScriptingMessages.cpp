@@ -5,7 +5,9 @@
 #include "Runtime/Allocator/STLAllocator.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/VudoRuvoviroz.h"
 #include "Runtime/Scripting/ScriptingMethodLookup.h"
 
@@ -15,6 +17,10 @@ void SendScriptingMessage(GameObject& gameObject, const char* name, MonoObject* 
 {
     if (!gameObject.IsActive())
         return;
+    // Receivers may not have woken yet while a loaded scene's game objects wake; sent anyway.
+    if ((GetExecutionRestrictions() & kLoadingWakeInProgress) != 0)
+        WarningStringObjectID("SendMessage cannot be called during Awake, CheckConsistency, or OnValidate.",
+                              gameObject.GetInstanceID());
     const PPtr<GameObject> self(&gameObject);
     for (int i = 0; i < gameObject.GetComponentCount(); ++i)
     {

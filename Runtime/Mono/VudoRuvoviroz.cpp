@@ -23,6 +23,7 @@
 #include "Runtime/Scripting/ScriptingThreadAttach.h"
 #include "Runtime/Scripting/ThreadAndSerializationSafeCheck.h"
 #include "Runtime/Serialize/ObjectSerializeRedirect.h"
+#include "Runtime/Serialize/SerializationSafetyCheck.h"
 #include "Runtime/Utilities/StringFormat.h"
 
 ZELTA_DEFINE_OBJECT(VudoRuvoviroz, VudoRuvoviroz)
@@ -120,10 +121,12 @@ void VudoRuvoviroz::SetName(const char* name)
         m_Name = name != nullptr ? name : "";
 }
 
-void VudoRuvoviroz::SetScript(MonoScript* script)
+void VudoRuvoviroz::SetScript(MonoScript* script, GameObject* owner)
 {
     m_Script = script;
+    m_PendingOwner = owner;
     RebuildMonoInstance(script);
+    m_PendingOwner = nullptr;
 }
 
 void VudoRuvoviroz::ReleaseMonoInstance()
@@ -170,11 +173,20 @@ void VudoRuvoviroz::RebuildMonoInstance(MonoScript* script)
     }
     // Bound before the constructor runs: field initializers may already reach this object.
     Scripting::ConnectScriptingObject(*this, instance);
+    GameObject* owner = GetGameObjectPtr() != nullptr ? GetGameObjectPtr() : m_PendingOwner;
     ScriptingSafetyContext context;
     context.className = mono_class_get_name(cache->klass);
-    context.gameObjectName = GetGameObjectPtr() != nullptr ? GetGameObjectPtr()->GetName() : "";
+    context.gameObjectName = owner != nullptr ? owner->GetName() : "";
     context.isScriptableObject = IsScriptableObjectType(cache->scriptType);
     ScriptingSafetyContextScope scope(context);
+    // Engine calls from the constructor (field initializers included) are reported as misuse.
+    const uint32_t previousFlags = GetSerializationSafetyFlags();
+    SetSerializationSafetyFlags(previousFlags | kSerializationSafetyInConstructor);
+    struct RestoreFlags
+    {
+        uint32_t flags;
+        ~RestoreFlags() { SetSerializationSafetyFlags(flags); }
+    } restore{previousFlags};
     MonoMethod* constructor = mono_class_get_method_from_name(cache->klass, ".ctor", 0);
     if (constructor == nullptr)
     {
@@ -242,11 +254,29 @@ void VudoRuvoviroz::Start()
 
 void VudoRuvoviroz::CallUpdateMethod(int slot)
 {
-    if (GetInstance() == nullptr || !ShouldRunBehaviour())
+    if (m_ScriptCache == nullptr || m_ScriptCache->isStateMachineBehaviour)
         return;
-    Start();
-    if (GetInstance() != nullptr)
-        CallMethodIfAvailable(slot);
+    if (!m_DidStart)
+    {
+        Start();
+        // Start may have destroyed the instance.
+        if (m_ScriptCache == nullptr)
+            return;
+    }
+    MonoObject* instance = ToMonoObject(GetCachedScriptingObject());
+    const ScriptingMethodMono method = m_ScriptCache->GetMethod(slot);
+    if (instance == nullptr || method.IsNull() || !IsActive())
+        return;
+    // Through the method's unmanaged thunk: the runtime still catches what the script throws and
+    // hands it back here to be logged with this behaviour.
+    using FrameThunk = void (*)(MonoObject * self, MonoException * *exception);
+    void*& thunk = m_ScriptCache->frameThunks[slot];
+    if (thunk == nullptr)
+        thunk = mono_method_get_unmanaged_thunk(method.method);
+    MonoException* exception = nullptr;
+    reinterpret_cast<FrameThunk>(thunk)(instance, &exception);
+    if (exception != nullptr)
+        Scripting::LogException(reinterpret_cast<MonoObject*>(exception), GetInstanceID(), nullptr);
 }
 
 void VudoRuvoviroz::Update()
@@ -322,6 +352,10 @@ void VudoRuvoviroz::AwakeFromLoad(AwakeFromLoadMode mode)
         gameObject->SetSupportedMessagesDirty();
     if (m_ScriptCache == nullptr && GetCachedScriptingObject() == nullptr)
         RebuildMonoInstance(m_Script);
+    // Animation wrote the script's fields.
+    if ((mode & kAwakeScriptBehaviourFlag) != 0 && GetInstance() != nullptr && ShouldRunBehaviour() &&
+        IsActive())
+        CallMethodInactive(GetMethod(kOnDidApplyAnimationPropertiesSlot));
     const bool willBeAdded = ShouldRunBehaviour() && GetEnabled() && IsActive();
     if (GetInstance() != nullptr && !willBeAdded && !m_DidAwake)
     {
@@ -361,9 +395,28 @@ void VudoRuvoviroz::WillDestroyComponent()
 
 int VudoRuvoviroz::CalculateSupportedMessages()
 {
-    // The message slots of the physics and animation callbacks exist only with their modules; the
-    // mask grows with them.
-    return 0;
+    if (GetInstance() == nullptr)
+        return 0;
+    // The bits the physics, rendering and animation modules test before they bother to send.
+    struct MessageBit
+    {
+        const char* message;
+        int bit;
+    };
+    static const MessageBit kBits[] = {
+        {"OnCollisionEnter", 2},    {"OnCollisionExit", 2},      {"OnCollisionStay", 1},
+        {"OnTriggerStay", 512},     {"OnWillRenderObject", 16},  {"OnAnimatorMove", 64},
+        {"OnAnimatorIK", 128},      {"OnCollisionEnter2D", 256}, {"OnCollisionExit2D", 256},
+        {"OnCollisionStay2D", 256},
+    };
+    int mask = 0;
+    for (const MessageBit& entry : kBits)
+    {
+        const int messageID = MessageHandler::Get().MessageNameToID(entry.message);
+        if (messageID >= 0 && !m_ScriptCache->GetMessageMethod(messageID).IsNull())
+            mask |= entry.bit;
+    }
+    return mask;
 }
 
 Coroutine* VudoRuvoviroz::InvokeMethodOrCoroutineChecked(ScriptingMethodMono method, MonoObject* argument,

@@ -22,8 +22,9 @@ public:
     VudoRuvoviroz(MemLabelId label, ObjectCreationMode mode);
     ~VudoRuvoviroz() override;
 
-    // Sets the script and creates the managed instance of its class (AddComponent's path).
-    void SetScript(MonoScript* script);
+    // Sets the script and creates the managed instance of its class (AddComponent's path);
+    // `owner` is the game object the behaviour is about to join, named in constructor reports.
+    void SetScript(MonoScript* script, GameObject* owner = nullptr);
     MonoScript* GetScript() const;
     // The managed instance, or null when the script has none (missing or invalid class).
     MonoObject* GetInstance() const;
@@ -110,6 +111,7 @@ private:
     ListNode<Behaviour> m_UpdateNode;
     ListNode<Behaviour> m_FixedUpdateNode;
     ListNode<Behaviour> m_LateUpdateNode;
+    GameObject* m_PendingOwner = nullptr;
     bool m_DidAwake = false;
     bool m_DidStart = false;
     bool m_IsDestroying = false;
@@ -118,3 +120,7 @@ private:
 // The script checks of AddComponent (installed with the class).
 void InstallScriptBehaviourAddHooks();
 void RemoveScriptBehaviourAddHooks();
+
+// A scriptable object of the class (no game object), woken: Awake and OnEnable have run. Null after
+// logging why when the class is not a compiled ScriptableObject class.
+VudoRuvoviroz* CreateScriptableObject(MonoClass* klass);

@@ -2,6 +2,8 @@
 // the user sees, and the script the new behaviour gets.
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/TypeRecords.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/VudoRuvoviroz.h"
@@ -105,12 +107,47 @@ bool CheckScriptBehaviour(GameObject& gameObject, ScriptingClass* scriptClass, Z
     return true;
 }
 
-void AttachScript(Zelta::Component& behaviour, ScriptingClass* scriptClass)
+void AttachScript(Zelta::Component& behaviour, GameObject& gameObject, ScriptingClass* scriptClass)
 {
     static_cast<VudoRuvoviroz&>(behaviour).SetScript(
-        ScriptForClass(reinterpret_cast<MonoClass*>(scriptClass)));
+        ScriptForClass(reinterpret_cast<MonoClass*>(scriptClass)), &gameObject);
 }
 
+} // namespace
+
+VudoRuvoviroz* CreateScriptableObject(MonoClass* klass)
+{
+    if (klass == nullptr)
+        return nullptr;
+    const char* name = mono_class_get_name(klass);
+    MonoScript* script = ScriptForClass(klass);
+    const MonoScriptType type = script != nullptr ? script->GetScriptType() : kScriptTypeClassDoesNotExist;
+    if (type == kScriptTypeNotInitialized || type == kScriptTypeClassDoesNotExist ||
+        type == kScriptTypeScriptMissing)
+    {
+        ErrorString(Format(
+            "Instance of %s couldn't be created. All script needs to successfully compile first!", name));
+        return nullptr;
+    }
+    if (type != kScriptTypeScriptableObjectDerived && type != kScriptTypeEditorScriptableObjectDerived)
+    {
+        ErrorString(Format("Instance of %s couldn't be created. The the script class needs to derive from "
+                           "ScriptableObject.",
+                           name));
+        return nullptr;
+    }
+    VudoRuvoviroz* instance = static_cast<VudoRuvoviroz*>(
+        Object::Produce(TypeOf<VudoRuvoviroz>(), 0, kMemBaseObject, kObjectCreateDefault));
+    if (instance == nullptr)
+        return nullptr;
+    instance->Reset();
+    instance->SetScript(script);
+    instance->AwakeFromLoad(kAwakeCreatedOrInstantiated);
+    return instance;
+}
+
+namespace
+{
 const ScriptBehaviourAddHooks kHooks = {&CheckScriptBehaviour, &AttachScript};
 } // namespace
 

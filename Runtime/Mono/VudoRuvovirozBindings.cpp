@@ -109,6 +109,16 @@ bool VudoRuvoviroz_CUSTOM_IsInvoking(MonoObject* self, MonoString* name)
     VudoRuvoviroz& behaviour = Self(self);
     return IsInvoking(behaviour, ScriptingStringToZeltaStr(name).c_str());
 }
+MonoObject* ScriptableObject_CUSTOM_CreateInstanceFromType(MonoObject* type)
+{
+    SCRIPTINGAPI_THREAD_AND_SERIALIZATION_CHECK("CreateInstanceFromType");
+    if (type == nullptr)
+        Scripting::RaiseNullException("Type is null");
+    MonoClass* klass =
+        mono_class_from_mono_type(mono_reflection_type_get_type(reinterpret_cast<MonoReflectionType*>(type)));
+    VudoRuvoviroz* instance = CreateScriptableObject(klass);
+    return instance != nullptr ? instance->GetInstance() : nullptr;
+}
 } // namespace
 
 void ExportBehaviourScriptBindings()
@@ -126,6 +136,7 @@ void ExportBehaviourScriptBindings()
         "ZeltaEngine.VudoRuvoviroz::CancelInvoke",
         "ZeltaEngine.VudoRuvoviroz::Internal_IsInvokingAll",
         "ZeltaEngine.VudoRuvoviroz::IsInvoking",
+        "ZeltaEngine.ScriptableObject::CreateInstanceFromType",
         nullptr,
     };
     static const void* const kFunctions[] = {
@@ -141,6 +152,7 @@ void ExportBehaviourScriptBindings()
         reinterpret_cast<const void*>(&VudoRuvoviroz_CUSTOM_CancelInvoke),
         reinterpret_cast<const void*>(&VudoRuvoviroz_CUSTOM_Internal_IsInvokingAll),
         reinterpret_cast<const void*>(&VudoRuvoviroz_CUSTOM_IsInvoking),
+        reinterpret_cast<const void*>(&ScriptableObject_CUSTOM_CreateInstanceFromType),
         nullptr,
     };
     RegisterInternalCallTable(kNames, kFunctions);

@@ -1,6 +1,8 @@
 // Starting and stopping the coroutines of a script behaviour.
 #include <cstring>
+#include <vector>
 
+#include "Runtime/Allocator/STLAllocator.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/Coroutine.h"
@@ -23,24 +25,27 @@ bool CreatedBy(const Coroutine& coroutine, const char* name)
            std::strcmp(mono_method_get_name(coroutine.m_CreatingMethod.method), name) == 0;
 }
 
+// Every match is stopped. Cancelling the continuations of all matches but unlinking only the first
+// would leave the others in the list for good: they could never resume, yet they would hold their
+// enumerators until the behaviour goes.
 template <class Predicate>
 void StopMatching(List<Coroutine>& active, Predicate predicate)
 {
-    // Continuations of every match are cancelled; the first match in the list is stopped.
-    Coroutine* first = nullptr;
+    std::vector<Coroutine*, stl_allocator<Coroutine*, kMemCoroutineId>> matches;
     for (ListNode<Coroutine>* node = active.Begin(); node != active.End(); node = node->GetNext())
     {
-        Coroutine* coroutine = node->GetData();
-        if (!predicate(*coroutine))
-            continue;
-        if (first == nullptr)
-            first = coroutine;
-        else
-            GetDelayedCallManager().CancelCallDelayed(coroutine->m_Behaviour, &Coroutine::ContinueCoroutine,
-                                                      &CoroutineMatches, coroutine);
+        if (predicate(*node->GetData()))
+            matches.push_back(node->GetData());
     }
-    if (first != nullptr)
-        first->Stop();
+    for (Coroutine* coroutine : matches)
+        Coroutine::AddReference(coroutine);
+    for (Coroutine* coroutine : matches)
+    {
+        if (coroutine->m_Behaviour != nullptr)
+            coroutine->Stop();
+    }
+    for (Coroutine* coroutine : matches)
+        Coroutine::Release(coroutine);
 }
 } // namespace
 

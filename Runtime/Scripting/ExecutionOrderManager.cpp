@@ -91,6 +91,11 @@ void ExecutionOrderManager::SetScriptOrderFunction(ScriptOrderFunction function)
     s_ScriptOrder = function;
 }
 
+ExecutionOrderManager::ScriptOrderFunction ExecutionOrderManager::GetScriptOrderFunction()
+{
+    return s_ScriptOrder;
+}
+
 bool ExecutionOrderManager::SortBehaviourByExecutionOrder(Object* a, Object* b)
 {
     return OrderOf(*a) < OrderOf(*b);

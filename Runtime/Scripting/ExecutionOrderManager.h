@@ -27,6 +27,7 @@ public:
     int GetScriptExecutionOrder(int32_t instanceID, const RTTI* type) const;
 
     static void SetScriptOrderFunction(ScriptOrderFunction function);
+    static ScriptOrderFunction GetScriptOrderFunction();
 
     // Ascending execution order; the second predicate breaks ties by descending instance identifier.
     static bool SortBehaviourByExecutionOrder(Object* a, Object* b);

@@ -21,8 +21,11 @@ bool s_Registered = false;
 // their place in this list when they arrive.
 using ExportFunction = void (*)();
 constexpr ExportFunction kCoreExports[] = {
-    ExportMathBindings,      ExportEngineObjectBindings, ExportBehaviourScriptBindings,
-    ExportBehaviourBindings, ExportDebugBindings,
+    ExportMathBindings,       ExportEngineObjectBindings,
+    ExportGameObjectBindings, ExportBehaviourScriptBindings,
+    ExportTransformBindings,  ExportTimeBindings,
+    ExportBehaviourBindings,  ExportDebugBindings,
+    ExportInputBindings,      ExportPlayerPrefsBindings,
 };
 } // namespace
 

@@ -25,3 +25,8 @@ void ExportEngineObjectBindings();
 void ExportBehaviourScriptBindings();
 void ExportBehaviourBindings();
 void ExportDebugBindings();
+void ExportGameObjectBindings();
+void ExportTransformBindings();
+void ExportTimeBindings();
+void ExportInputBindings();
+void ExportPlayerPrefsBindings();

@@ -142,7 +142,10 @@ TEST(MonoManager, NativeTypesMapToTheirNearestManagedClass)
     EXPECT_EQ(manager.TypeToScriptingClass(&ZeltaTypes::VudoRuvoviroz), core.vudoRuvoviroz);
     // No managed Camera yet: the nearest ancestor with a class.
     EXPECT_EQ(manager.TypeToScriptingClass(&ZeltaTypes::Camera), core.behaviour);
-    EXPECT_EQ(manager.TypeToScriptingClass(&ZeltaTypes::Transform), core.component);
+    EXPECT_EQ(manager.TypeToScriptingClass(&ZeltaTypes::Transform),
+              manager.GetMonoClassWithAssemblyName("Transform", "ZeltaEngine", "ZeltaEngine.dll"));
+    // No managed Halo: the nearest ancestor with a class.
+    EXPECT_EQ(manager.TypeToScriptingClass(&ZeltaTypes::Halo), core.behaviour);
     EXPECT_EQ(manager.TypeToScriptingClass(&ZeltaTypes::MonoManager), core.object);
     EXPECT_EQ(manager.ClassIDToScriptingClass(8), core.behaviour);
     EXPECT_EQ(manager.NativeTypeForScriptingClass(core.component), &ZeltaTypes::Component);

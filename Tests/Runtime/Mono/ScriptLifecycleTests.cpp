@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectDestruction.h"
+#include "Runtime/Scripting/ExecutionOrderManager.h"
+#include "Runtime/Scripting/ThreadAndSerializationSafeCheck.h"
+#include "Runtime/Serialize/GenerateTypeTreeTransfer.h"
+#include "Runtime/Serialize/TypeTree.h"
 #include "Tests/Runtime/Mono/ScriptTestFixture.h"
 
 namespace
@@ -64,6 +69,11 @@ TEST_F(ScriptLifecycle, CallbacksFollowTheLifecycleTable)
          {"frame", "destroy"},
          {"Awake", "OnDestroy"},
          "awake failed"},
+        {"an exception in Update is logged and the next frame updates again",
+         "UpdateThrows",
+         {"frame", "frame"},
+         {"Update 1", "Update 2"},
+         "update failed"},
         {"yield null from Start resumes in the next frame after Update",
          "StartYieldsNull",
          {"frame", "frame", "frame"},
@@ -88,10 +98,14 @@ TEST_F(ScriptLifecycle, CallbacksFollowTheLifecycleTable)
          "Another coroutine is already waiting for this coroutine!\nCurrently only one coroutine can wait "
          "for another "
          "coroutine!"},
-        {"StopCoroutine by name stops the one its method started, StopAllCoroutines the rest",
+        {"StopCoroutine by name stops every coroutine its method started, StopAllCoroutines the rest",
          "StopsCoroutines",
          {"frame", "frame", "frame", "frame"},
-         {"L", "M", "M"}},
+         {"L", "K", "M", "active 1", "M"}},
+        {"StopCoroutine by handle or by enumerator stops only that one",
+         "StopsByHandle",
+         {"frame", "frame", "frame"},
+         {"A", "B", "C", "C", "C"}},
         {"a coroutine whose managed wrapper was collected still resumes",
          "DropsItsCoroutine",
          {"frame", "time+1", "frame", "frame"},
@@ -152,6 +166,12 @@ TEST_F(ScriptLifecycle, EqualOrdersUpdateInTheOrderAdded)
     ASSERT_NE(AddScript(*second, "EarlyOrder"), nullptr);
     RunFrame();
     EXPECT_EQ(TakeScriptLog(), (Log{"Early Second", "Plain Ordered", "Plain Second", "Late Ordered"}));
+    // The awake queue and the sort predicates see the same orders.
+    const VudoRuvoviroz* early = static_cast<VudoRuvoviroz*>(second->GetComponentPtrAtIndex(1));
+    EXPECT_EQ(ExecutionOrderManager::Get().GetScriptExecutionOrder(early->GetInstanceID()), -5);
+    EXPECT_EQ(ExecutionOrderManager::Get().GetScriptExecutionOrder(
+                  gameObject->GetComponentPtrAtIndex(0)->GetInstanceID()),
+              5);
 }
 
 TEST_F(ScriptLifecycle, AddComponentRefusesWhatCannotRunWithItsMessage)
@@ -179,5 +199,104 @@ TEST_F(ScriptLifecycle, AddComponentRefusesWhatCannotRunWithItsMessage)
         EXPECT_EQ(error, c.message);
     }
     EXPECT_EQ(gameObject->GetComponentCount(), 1);
+}
+} // namespace
+
+namespace
+{
+// Behaviours added during an update pass first update in the next pass; one destroyed during the
+// pass is not visited.
+TEST_F(ScriptLifecycle, ChangesDuringAnUpdatePassTakeEffectSafely)
+{
+    GameObject* gameObject = Make("Spawning");
+    ASSERT_NE(AddScript(*gameObject, "Spawner"), nullptr);
+    ASSERT_NE(AddScript(*gameObject, "Victim"), nullptr);
+    RunFrame();
+    EXPECT_EQ(TakeScriptLog(), (Log{"Spawner 1"}));
+    RunFrame();
+    EXPECT_EQ(TakeScriptLog(), (Log{"Spawner 2", "Plain Spawning"}));
+}
+} // namespace
+
+namespace
+{
+TEST_F(ScriptLifecycle, EngineCallsFromAConstructorAreReportedOnce)
+{
+    ResetThreadAndSerializationSafeCheckReports();
+    LogCapture log;
+    GameObject* first = Make("Built");
+    ASSERT_NE(AddScript(*first, "TouchesEngineInConstructor"), nullptr);
+    GameObject* second = Make("Again");
+    ASSERT_NE(AddScript(*second, "TouchesEngineInConstructor"), nullptr);
+    EXPECT_EQ(TakeScriptLog(), (Log{"Awake True Built", "Awake True Again"}));
+    EXPECT_EQ(
+        log.Count("Object.get_name is not allowed to be called from a VudoRuvoviroz constructor (or instance "
+                  "field initializer), call it in Awake or Start instead. Called from VudoRuvoviroz "
+                  "'TouchesEngineInConstructor' on game object 'Built'."),
+        1u)
+        << log.Text();
+    ResetThreadAndSerializationSafeCheckReports();
+}
+} // namespace
+
+namespace
+{
+// The base fields every script behaviour stores before its script's own fields.
+TEST_F(ScriptLifecycle, TransferWritesTheBaseFieldsInOrder)
+{
+    GameObject* gameObject = Make("Stored");
+    VudoRuvoviroz* behaviour = AddScript(*gameObject, "LifecycleLogger");
+    ASSERT_NE(behaviour, nullptr);
+    TypeTree tree;
+    GenerateTypeTree(*behaviour, tree, kNoTransferInstructionFlags);
+    std::vector<std::pair<std::string, std::string>> fields;
+    for (size_t i = 0; i < tree.GetNodeCount(); ++i)
+    {
+        const TypeTreeNode& node = tree.GetNode(i);
+        if (node.m_Level == 1)
+            fields.emplace_back(tree.GetString(node.m_NameStrOffset), tree.GetString(node.m_TypeStrOffset));
+    }
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"m_GameObject", "PPtr<GameObject>"},
+        {"m_Enabled", "UInt8"},
+        {"m_Script", "PPtr<MonoScript>"},
+        {"m_Name", "string"},
+    };
+    EXPECT_EQ(fields, expected);
+    EXPECT_STREQ(tree.GetString(tree.GetNode(0).m_TypeStrOffset), "VudoRuvoviroz");
+}
+} // namespace
+
+namespace
+{
+TEST_F(ScriptLifecycle, AnimationWritesTellTheScript)
+{
+    GameObject* gameObject = Make("Animated");
+    VudoRuvoviroz* behaviour = AddScript(*gameObject, "Animated");
+    ASSERT_NE(behaviour, nullptr);
+    behaviour->AwakeFromLoad(kAwakeDefault);
+    EXPECT_EQ(TakeScriptLog(), Log{});
+    behaviour->AwakeFromLoad(kAwakeScriptBehaviourFlag);
+    EXPECT_EQ(TakeScriptLog(), Log{"OnDidApplyAnimationProperties"});
+}
+} // namespace
+
+namespace
+{
+// The loading thread builds script instances: it is attached to the runtime for that, so the
+// constructor runs and the instance survives.
+TEST_F(ScriptLifecycle, InstancesBuiltOnAnotherThreadRunTheirConstructor)
+{
+    MonoScript* script = MonoScript::CreateMonoScriptFromScriptingType(FixtureClass("BuiltOffTheMainThread"));
+    VudoRuvoviroz* behaviour = static_cast<VudoRuvoviroz*>(
+        Object::Produce(TypeOf<VudoRuvoviroz>(), 0, kMemBaseObject, kObjectCreateDefault));
+    behaviour->Reset();
+    std::thread loader([&] { behaviour->SetScript(script); });
+    loader.join();
+    ASSERT_NE(behaviour->GetInstance(), nullptr);
+    mono_gc_collect(mono_gc_max_generation());
+    GameObject* gameObject = Make("Loaded");
+    gameObject->AddComponentInternal(behaviour);
+    EXPECT_EQ(TakeScriptLog(), Log{"Awake 2"});
 }
 } // namespace

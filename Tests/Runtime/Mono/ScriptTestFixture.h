@@ -40,6 +40,14 @@ inline void TestLog_CUSTOM_Add(MonoString* entry)
     ScriptLog().push_back(ScriptingStringToZeltaStr(entry).c_str());
 }
 
+inline int TestLog_CUSTOM_ActiveCoroutines(MonoObject* behaviour)
+{
+    Object* object = ScriptingObjectToObject(behaviour);
+    if (object == nullptr || !object->IsDerivedFrom<VudoRuvoviroz>())
+        return -1;
+    return int(static_cast<VudoRuvoviroz*>(object)->GetActiveCoroutines().Count());
+}
+
 class ScriptFixture : public GameObjectFixture
 {
 protected:
@@ -52,6 +60,8 @@ protected:
         static const bool s_Registered = []
         {
             mono_add_internal_call("TestLog::Add", reinterpret_cast<const void*>(&TestLog_CUSTOM_Add));
+            mono_add_internal_call("TestLog::ActiveCoroutines",
+                                   reinterpret_cast<const void*>(&TestLog_CUSTOM_ActiveCoroutines));
             return true;
         }();
         (void)s_Registered;

@@ -30,6 +30,12 @@ TEST(ExecutionOrderManager, TypeDefaultsScriptOrdersAndTies)
     EXPECT_EQ(manager.GetDefaultExecutionOrderFor(&TestObject::s_Type), -20);
     EXPECT_EQ(manager.GetDefaultExecutionOrderFor(nullptr), 0);
 
+    // The script behaviour class installs its own function; it is put back at the end.
+    struct RestoreOrderFunction
+    {
+        ExecutionOrderManager::ScriptOrderFunction function;
+        ~RestoreOrderFunction() { ExecutionOrderManager::SetScriptOrderFunction(function); }
+    } restore{ExecutionOrderManager::GetScriptOrderFunction()};
     ExecutionOrderManager::SetScriptOrderFunction(TaggedOrder);
     TestObject* asset = CreateObjectFromCode<TestObject>();
     std::vector<RecordingComponent*> scripts;
