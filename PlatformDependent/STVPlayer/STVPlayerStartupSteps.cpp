@@ -1,6 +1,7 @@
 #include "PlatformDependent/STVPlayer/STVPlayerStartupSteps.h"
 
 #include <chrono>
+#include <dlfcn.h>
 #include <sys/stat.h>
 
 #include "PlatformDependent/STVPlayer/Cursors.h"
@@ -25,6 +26,7 @@ namespace
 constexpr int kDefaultScreenWidth = 1280;
 constexpr int kDefaultScreenHeight = 720;
 constexpr uint32_t kClearAll = 7;
+constexpr const char* kMonoRuntimeLibrary = "libmonoboehm-2.0.so.1";
 
 using Clock = std::chrono::steady_clock;
 const Clock::time_point s_ProcessStart = Clock::now();
@@ -83,6 +85,9 @@ void LoadFirstSceneAfterSplash()
 
 bool StartMono(const ZeltaStr& dataFolder, const char* applicationPath)
 {
+    // The host loads this library with local binding, and Mono with it; Mono's own native helpers
+    // (number formatting, files, sockets), which it opens later, need its symbols in the global scope.
+    dlopen(kMonoRuntimeLibrary, RTLD_NOW | RTLD_NOLOAD | RTLD_GLOBAL);
     const ZeltaStr managed = AppendPathName(dataFolder, "Managed");
     // The game ships Mono's configuration in its "Managed" folder; a data folder without one runs on
     // the system's.

@@ -119,7 +119,7 @@ TEST_F(PlayerLifecycle, AScreenshotOfALaterFrameIsWrittenForTheHost)
 }
 
 // A behaviour of the first scene lives the whole game: woken with the scene, started and updated by
-// the frames, told of the quit, destroyed with the engine.
+// the frames (moving its transform each one), told of the quit, destroyed with the engine.
 TEST_F(PlayerLifecycle, AScriptBehaviourOfTheFirstSceneRunsItsWholeLife)
 {
     WriteGlobalManagers();
@@ -130,7 +130,7 @@ TEST_F(PlayerLifecycle, AScriptBehaviourOfTheFirstSceneRunsItsWholeLife)
     const PlayerRun run = RunPlayer("--frames 5 --seconds 20");
     ASSERT_EQ(run.status, 0) << run.output;
     size_t at = 0;
-    for (const char* line : {"probe: Awake", "probe: Start", "probe: Update 1", "probe: Update 2",
+    for (const char* line : {"probe: Awake", "probe: Start", "probe: Update 1 x=1", "probe: Update 2 x=2",
                              "probe: OnApplicationQuit", "probe: OnDestroy"})
     {
         const size_t found = run.output.find(line, at);
