@@ -69,6 +69,8 @@ TEST_F(PlayerLifecycle, AMissingGlobalManagersFileIsRefused)
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_TRUE(run.Has("No GlobalGameManagers file was found, quitting player!\n")) << run.output;
     EXPECT_TRUE(run.Has("Failed to initialize player\n")) << run.output;
+    // Mono and half the engine had started: both are taken down again.
+    EXPECT_TRUE(run.Has("Leak report: no memory left allocated")) << run.output;
 }
 
 // The input manager's slot (file ID 2) holding a time manager; a file without a tag manager.
