@@ -116,6 +116,7 @@ int StartAndRun(const char* applicationPath, const char* appStoragePath)
     SetScreenshotsServed(true);
     RunHostLoop();
     SetScreenshotsServed(false);
+    WaitForScreenshotRequestsToLeave();
 
     PlayerCleanup(true);
     // What the game stored in its preferences during play is not lost with the process.

@@ -18,6 +18,14 @@ namespace
 std::mutex s_PathMutex;
 std::string s_ScreenshotPath;
 std::atomic<bool> s_Served{false};
+std::atomic<int> s_Requesters{0};
+
+// Counts the host threads inside a request.
+struct RequesterScope
+{
+    RequesterScope() { s_Requesters.fetch_add(1); }
+    ~RequesterScope() { s_Requesters.fetch_sub(1); }
+};
 
 void CopyTerminated(char* buffer, int size, const std::string& text)
 {
@@ -42,8 +50,16 @@ void SetScreenshotsServed(bool served)
     s_Served.store(served);
 }
 
+void WaitForScreenshotRequestsToLeave()
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (s_Requesters.load() != 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 void RequestScreenshotFromHost(char* buffer, int size, double deadlineSeconds)
 {
+    const RequesterScope inside;
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                                           std::chrono::duration<double>(deadlineSeconds));

@@ -8,6 +8,9 @@ void SetScreenshotStoragePath(const char* appStoragePath);
 // Whether the host loop runs frames that capture screenshots: a request made while it does not
 // fails at once (or, before the loop starts, when the deadline passes).
 void SetScreenshotsServed(bool served);
+// Called once the loop stopped serving: waits (at most a second) until every host thread has left
+// RequestScreenshotFromHost, so that none is still inside the player when Game_Main returns.
+void WaitForScreenshotRequestsToLeave();
 // Seconds a request waits for its frame.
 inline constexpr double kScreenshotDeadlineSeconds = 5.0;
 // Queues the capture, waits until it is written, then copies the path into `buffer` (at most

@@ -73,6 +73,15 @@ bool CancelQueuedScreenshot(const std::string& path)
     return true;
 }
 
+void ReleaseScreenshotQueue()
+{
+    ScreenshotQueue& q = GetQueue();
+    std::lock_guard<std::mutex> lock(q.mutex);
+    std::string().swap(q.path);
+    q.queued = false;
+    q.serial += 1;
+}
+
 bool UpdateCaptureScreenshot(GfxDevice& device, const RectInt& rect)
 {
     ScreenshotQueue& q = GetQueue();

@@ -17,6 +17,8 @@ std::string GetQueuedScreenshotPath();
 // Withdraws the pending request when it is still the one for `path` (a requester that stopped waiting);
 // false when another request took its place or it was captured already.
 bool CancelQueuedScreenshot(const std::string& path);
+// Drops any request and frees the queue's memory (shut-down).
+void ReleaseScreenshotQueue();
 // Captures `screenRect` of the current frame into the queued file, then clears the request. False when
 // nothing was written (no request, read-back failed, writing failed).
 bool UpdateCaptureScreenshot(GfxDevice& device, const RectInt& screenRect);

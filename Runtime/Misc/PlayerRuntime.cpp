@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/LogHandlers.h"
+#include "Runtime/Misc/CaptureScreenshot.h"
 #include "Runtime/Misc/PlayerPrefs.h"
 #include "Runtime/Misc/PlayerStartup.h"
 #include "Runtime/Misc/XmlOptions.h"
@@ -70,6 +71,7 @@ void RunStaticCleanups()
 {
     // Written by the shut-down already; the memory goes, the file stays.
     PlayerPrefs::GetStore().Clear();
+    ReleaseScreenshotQueue();
     CleanupBuiltinShaderParamNames();
     CleanupAllowNameConversions();
     CleanupStdConverters();

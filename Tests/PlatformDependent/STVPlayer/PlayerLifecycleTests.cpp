@@ -118,6 +118,7 @@ TEST_F(PlayerLifecycle, AScreenshotOfALaterFrameIsWrittenForTheHost)
     char signature[8] = {};
     png.read(signature, sizeof(signature));
     EXPECT_EQ(std::string(signature + 1, 3), "PNG") << run.output;
+    EXPECT_TRUE(run.Has("Leak report: no memory left allocated")) << run.output;
 }
 
 // A behaviour of the first scene lives the whole game: woken with the scene, started and updated by
@@ -128,7 +129,6 @@ TEST_F(PlayerLifecycle, AScriptBehaviourOfTheFirstSceneRunsItsWholeLife)
     WriteGlobalAssets();
     WriteFirstSceneWithScript();
     CopyEngineAssembly();
-
     const PlayerRun run = RunPlayer("--frames 5 --seconds 20");
     ASSERT_EQ(run.status, 0) << run.output;
     size_t at = 0;
