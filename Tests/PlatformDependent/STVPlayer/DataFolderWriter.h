@@ -197,13 +197,16 @@ protected:
     }
 
     // Runs zelta-tvhost on the application folder with the real player library.
-    PlayerRun RunPlayer(const std::string& hostArguments, const std::string& playerArguments = "") const
+    // In a window: on a private X server of its own (xvfb-run).
+    PlayerRun RunPlayer(const std::string& hostArguments, const std::string& playerArguments = "",
+                        bool window = false) const
     {
         const std::string log = Path("player.log");
         // Sanitizer builds: the player's Mono keeps data of its own past its clean-up.
         std::string command = std::string("LSAN_OPTIONS=\"$LSAN_OPTIONS:suppressions=") +
-                              MonoLeakSuppressions() + "\" '" + ZELTA_TVHOST_PROGRAM +
-                              "' --headless --player '" + ZELTA_PLAYER_LIBRARY + "' --app '" + AppFolder() +
+                              MonoLeakSuppressions() + "\" " + (window ? "xvfb-run -a '" : "'") +
+                              ZELTA_TVHOST_PROGRAM + (window ? "' --window" : "' --headless") +
+                              " --player '" + ZELTA_PLAYER_LIBRARY + "' --app '" + AppFolder() +
                               "' --storage '" + StorageFolder() + "' " + hostArguments;
         if (!playerArguments.empty())
             command += " -- " + playerArguments;

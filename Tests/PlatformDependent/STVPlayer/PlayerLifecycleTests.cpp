@@ -142,6 +142,23 @@ TEST_F(PlayerLifecycle, AScriptBehaviourOfTheFirstSceneRunsItsWholeLife)
     EXPECT_TRUE(run.Has("Leak report: no memory left allocated")) << run.output;
 }
 
+// The same game in a window on an X display.
+TEST_F(PlayerLifecycle, TheGameRunsInAWindow)
+{
+    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xvfb-run is not installed";
+    WriteGlobalManagers();
+    WriteGlobalAssets();
+    WriteFirstSceneWithScript();
+    CopyEngineAssembly();
+    const PlayerRun run = RunPlayer(
+        "--frames 30 --screenshot '" + Path("window.png") + "' --at-frame 10 --seconds 20", "", true);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(run.Has("probe: Update 2 x=2")) << run.output;
+    EXPECT_TRUE(std::filesystem::exists(Path("window.png"))) << run.output;
+    EXPECT_TRUE(run.Has("Leak report: no memory left allocated")) << run.output;
+}
+
 // The host sees the four entry points and nothing else of the engine inside.
 TEST_F(PlayerLifecycle, TheLibraryExportsOnlyItsEntryPoints)
 {
