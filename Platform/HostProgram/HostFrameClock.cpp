@@ -4,6 +4,8 @@
 
 extern "C" uint64_t ZeltaSDL_GetSwapCount(void) __attribute__((weak));
 extern "C" void ZeltaSDL_SetVideoBackend(ZeltaSDLVideoBackend backend) __attribute__((weak));
+extern "C" void ZeltaSDL_SetInitFailure(int fail) __attribute__((weak));
+extern "C" void ZeltaSDL_SetVideoModeFailure(int fail) __attribute__((weak));
 
 bool HostCanCountFrames()
 {
@@ -20,5 +22,14 @@ bool HostSelectVideoBackend(bool window)
     if (&ZeltaSDL_SetVideoBackend == nullptr)
         return false;
     ZeltaSDL_SetVideoBackend(window ? ZELTA_SDL_VIDEO_WINDOW : ZELTA_SDL_VIDEO_HEADLESS);
+    return true;
+}
+
+bool HostInjectSDLFailures(bool initFails, bool videoModeFails)
+{
+    if (&ZeltaSDL_SetInitFailure == nullptr || &ZeltaSDL_SetVideoModeFailure == nullptr)
+        return false;
+    ZeltaSDL_SetInitFailure(initFails ? 1 : 0);
+    ZeltaSDL_SetVideoModeFailure(videoModeFails ? 1 : 0);
     return true;
 }

@@ -8,3 +8,6 @@ bool HostCanCountFrames();
 uint64_t HostPresentedFrames();
 // False when the SDL layer offers no choice.
 bool HostSelectVideoBackend(bool window);
+// SDL_Init and SDL_SetVideoMode failures for start-up tests. False when the SDL layer cannot fail
+// them on request.
+bool HostInjectSDLFailures(bool initFails, bool videoModeFails);

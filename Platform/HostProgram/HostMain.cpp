@@ -144,6 +144,9 @@ void ConfigureHost(const HostOptions& options)
         TVHostControl_SetAvailableKinds(options.m_HostKinds, options.m_HostKindCount);
     if (options.m_GestureState >= 0)
         TVHostControl_SetGestureState(options.m_GestureState);
+    if (!HostInjectSDLFailures(options.m_SDLInitFails, options.m_VideoModeFails) &&
+        (options.m_SDLInitFails || options.m_VideoModeFails))
+        std::fprintf(stderr, "zelta-tvhost: warning: this SDL layer cannot be made to fail\n");
     if (!HostSelectVideoBackend(options.m_Window) && options.m_Window)
         std::fprintf(stderr, "zelta-tvhost: warning: this SDL layer cannot be asked for a window\n");
 }

@@ -102,6 +102,16 @@ bool ParseHostOptions(int argc, char** argv, HostOptions& options, std::string& 
             options.m_NoEventManager = true;
             continue;
         }
+        if (std::strcmp(option, "--sdl-init-fails") == 0)
+        {
+            options.m_SDLInitFails = true;
+            continue;
+        }
+        if (std::strcmp(option, "--video-mode-fails") == 0)
+        {
+            options.m_VideoModeFails = true;
+            continue;
+        }
         // Every other option takes a value.
         // "--" ends the host's options, so it is never taken as a value.
         const char* value = i + 1 < argc && std::strcmp(argv[i + 1], "--") != 0 ? argv[i + 1] : nullptr;
@@ -182,6 +192,8 @@ void PrintHostUsage()
         "  --window | --headless   a window on the X display, or an off-screen surface (default)\n"
         "  --host-version N        the platform version the host reports (default 1001)\n"
         "  --no-event-manager      the host offers no event manager\n"
+        "  --sdl-init-fails        SDL_Init fails, as when the platform cannot start SDL\n"
+        "  --video-mode-fails      every SDL_SetVideoMode fails, so no graphics device can be made\n"
         "  --host-kinds K,K,...    the host event kinds available (default 3,7; \"none\" for none)\n"
         "  --gesture-state N       the gesture recognition state the host reports (default 0)\n"
         "  --help                  this text\n"

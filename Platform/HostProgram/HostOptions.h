@@ -24,6 +24,8 @@ struct HostOptions
     int m_HostKinds[32] = {};
     int m_HostKindCount = 0;
     int m_GestureState = -1;
+    bool m_SDLInitFails = false;
+    bool m_VideoModeFails = false;
     bool m_Help = false;
     // Arguments after "--", handed to the player through SetupArgv after the program name.
     int m_PlayerArgumentStart = 0; // index into argv, 0 when there are none

@@ -36,6 +36,11 @@ extern "C"
     // Records waiting in the event queue.
     int ZeltaSDL_GetQueuedEventCount(void);
 
+    // Non-zero makes SDL_Init fail (return -1), as a platform whose SDL cannot start does.
+    void ZeltaSDL_SetInitFailure(int fail);
+    // Non-zero makes every SDL_SetVideoMode fail, as a TV whose display cannot be opened does.
+    void ZeltaSDL_SetVideoModeFailure(int fail);
+
     // Audio driver name: "alsa", "null" or "wav" (default: ZELTA_AUDIO_DRIVER, else "alsa"). Null or ""
     // restores the default.
     void ZeltaSDL_SetAudioDriver(const char* name);

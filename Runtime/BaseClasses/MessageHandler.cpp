@@ -161,10 +161,11 @@ void MessageHandler::ResolveCallbacks()
 
 void MessageHandler::Cleanup()
 {
-    m_Forwarders.clear();
-    m_Messages.clear();
-    m_NameToID.clear();
-    m_Supported.clear();
+    // Swapped with empty ones, so that the tables' memory goes back too.
+    decltype(m_Forwarders)().swap(m_Forwarders);
+    decltype(m_Messages)().swap(m_Messages);
+    decltype(m_NameToID)().swap(m_NameToID);
+    decltype(m_Supported)().swap(m_Supported);
     m_TypeCount = 0;
     m_MessageCount = 0;
 }

@@ -45,6 +45,7 @@ public:
     // not be used (start-up fails).
     bool IsCompatibleVersion() const { return m_IsCompatibleVersion; }
     const ZeltaStr& GetVersion() const { return m_Version; }
+    void SetVersion(std::string_view version) { m_Version = ZeltaStr(version); }
 
     const StringList& GetScenes() const { return m_Scenes; }
     void SetScenes(const StringList& scenes);

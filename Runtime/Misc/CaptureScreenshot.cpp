@@ -137,6 +137,27 @@ std::string GetQueuedScreenshotPath()
     return q.queued ? q.path : std::string();
 }
 
+bool CancelQueuedScreenshot(const std::string& path)
+{
+    ScreenshotQueue& q = GetQueue();
+    const std::string absolute = AbsolutePath(path);
+    std::lock_guard<std::mutex> lock(q.mutex);
+    if (!q.queued || q.path != absolute)
+        return false;
+    q.queued = false;
+    q.serial += 1; // a capture running now must not clear a later request on its way out
+    return true;
+}
+
+void ReleaseScreenshotQueue()
+{
+    ScreenshotQueue& q = GetQueue();
+    std::lock_guard<std::mutex> lock(q.mutex);
+    std::string().swap(q.path);
+    q.queued = false;
+    q.serial += 1;
+}
+
 bool UpdateCaptureScreenshot(GfxDevice& device, const RectInt& rect)
 {
     ScreenshotQueue& q = GetQueue();

@@ -23,6 +23,11 @@ void SetScreenshotRenderFunction(ScreenshotRenderFunction function, void* userDa
 void QueueScreenshot(const std::string& path, int superSize);
 bool IsScreenshotQueued();
 std::string GetQueuedScreenshotPath();
+// Withdraws the pending request when it is still the one for `path` (a requester that stopped waiting);
+// false when another request took its place or it was captured already.
+bool CancelQueuedScreenshot(const std::string& path);
+// Drops any request and frees the queue's memory (shut-down).
+void ReleaseScreenshotQueue();
 // Captures `screenRect` of the current frame into the queued file, then clears the request. With a size
 // factor f of 2 or more the image is f times the rectangle's size: drawn again through the render function
 // when one is installed, else the captured frame scaled up. False when nothing was written (no request,

@@ -40,7 +40,8 @@ bool MakeFolders(const ZeltaStr& path)
 
 void SetAppStoragePath(std::string_view path)
 {
-    AppStoragePath().assign(path.data(), path.size());
+    // A new string rather than an assignment: clearing the path at shut-down frees its memory.
+    ZeltaStr(path.data(), path.size()).swap(AppStoragePath());
 }
 
 const ZeltaStr& GetAppStoragePath()

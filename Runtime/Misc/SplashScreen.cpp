@@ -1,6 +1,7 @@
 #include "Runtime/Misc/SplashScreen.h"
 
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -171,6 +172,13 @@ void ShutdownStartupSplash()
     gEngineSplashAnimation.End();
     gShowingSplashScreen = 0;
     gEngineSplash = gBuiltinSplash = false;
+}
+
+void ResetStartupSplashContext()
+{
+    // Swapped out rather than assigned, so that its strings' memory goes too.
+    StartupSplashContext empty;
+    std::swap(gSplashContext, empty);
 }
 
 int StepStartupSplash()

@@ -46,6 +46,8 @@ struct StartupSplashContext
 // 0 not started, 1 showing, 2 finished.
 extern int gShowingSplashScreen;
 void SetStartupSplashContext(const StartupSplashContext& context);
+// Back to no context, its memory released (shut-down).
+void ResetStartupSplashContext();
 // One step of the splash; returns the new state. The host loop calls it while it returns 1; each call in
 // state 1 of the engine splash draws and presents one frame.
 int StepStartupSplash();

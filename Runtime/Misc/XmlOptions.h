@@ -43,6 +43,12 @@ public:
     bool HasValue(std::string_view key) const;
     void DeleteValue(std::string_view key);
     void DeleteAll();
+    // Forgets every value without marking the store modified: what is on disk stays as it is.
+    void Clear()
+    {
+        m_Values.clear();
+        m_Modified = false;
+    }
     bool GetModified() const { return m_Modified; }
     const Map& GetValues() const { return m_Values; }
 

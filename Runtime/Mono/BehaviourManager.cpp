@@ -9,6 +9,17 @@ void BaseBehaviourManager::AddBehaviour(Node& node, int executionOrder)
     m_Lists[executionOrder].pending.PushBack(node);
 }
 
+void BaseBehaviourManager::ReleaseEmptyLists()
+{
+    for (auto bucket = m_Lists.begin(); bucket != m_Lists.end();)
+    {
+        if (bucket->second.live.IsEmpty() && bucket->second.pending.IsEmpty())
+            bucket = m_Lists.erase(bucket);
+        else
+            ++bucket;
+    }
+}
+
 void BaseBehaviourManager::IntegrateLists()
 {
     for (auto& bucket : m_Lists)

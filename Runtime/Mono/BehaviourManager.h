@@ -23,6 +23,8 @@ public:
     void Update();
     // Behaviours on the live and pending lists.
     size_t GetBehaviourCount() const;
+    // Drops the lists of execution orders no behaviour uses any more (engine clean-up).
+    void ReleaseEmptyLists();
 
 protected:
     virtual void CallBehaviour(Behaviour& behaviour) = 0;

@@ -158,7 +158,7 @@ void CleanupMono()
     mono_runtime_set_shutting_down();
     mono_jit_cleanup(s_RootDomain);
     s_RootDomain = nullptr;
-    PathContainer().clear();
+    MonoPathList().swap(PathContainer());
     s_Initialized = false;
     s_ShutDown = true;
 }

@@ -67,6 +67,9 @@ void RemoveScriptingPlayerLoopSteps()
     gPlayerLoopCallbacks.UpdateBehaviours = nullptr;
     gPlayerLoopCallbacks.FixedUpdateBehaviours = nullptr;
     gPlayerLoopCallbacks.LateUpdateBehaviours = nullptr;
+    GetBehaviourManager().ReleaseEmptyLists();
+    GetFixedBehaviourManager().ReleaseEmptyLists();
+    GetLateBehaviourManager().ReleaseEmptyLists();
     AwakeFromLoadQueue::SetExecutionOrderFunction(nullptr);
     SetRuntimeInitializeOnLoadInvoker(nullptr);
 }

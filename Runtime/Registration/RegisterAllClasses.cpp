@@ -25,6 +25,7 @@
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/GraphicsSettings.h"
 #include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Misc/PreloadData.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Misc/RuntimeInitializeOnLoadManager.h"
@@ -80,6 +81,7 @@ ZELTA_CLASS_WITH_CODE(InputManager, InputManager)
 ZELTA_CLASS_WITH_CODE(TextAsset, TextAsset)
 ZELTA_CLASS_WITH_CODE(MonoScript, MonoScript)
 ZELTA_CLASS_WITH_CODE(MonoManager, MonoManager)
+ZELTA_CLASS_WITH_CODE(PreloadData, PreloadData)
 ZELTA_CLASS_WITH_CODE(VudoRuvoviroz, VudoRuvoviroz)
 } // namespace
 

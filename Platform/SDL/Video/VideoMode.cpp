@@ -9,6 +9,7 @@
 #include "Platform/SDL/Video/EGLConfigChooser.h"
 #include "Platform/SDL/Video/NativeVideo.h"
 #include "Platform/SDL/Video/VideoSettings.h"
+#include "Platform/SDL/ZeltaSDLControl.h"
 
 #include <atomic>
 #include <mutex>
@@ -34,6 +35,7 @@ struct VideoState
 std::recursive_mutex s_Mutex;
 VideoState s_State;
 std::atomic<uint64_t> s_SwapCount{0};
+std::atomic<bool> s_VideoModeFails{false};
 std::atomic<NativeVideo*> s_PumpTarget{nullptr};
 // Mesa reads its ES version override once, when the process makes its first context.
 int s_FirstContextExactGLES2 = -1;
@@ -216,10 +218,20 @@ extern "C" int SDL_GLES_GetAttribute(SDL_GLESattr attribute, int* value)
     return 0;
 }
 
+extern "C" void ZeltaSDL_SetVideoModeFailure(int fail)
+{
+    s_VideoModeFails.store(fail != 0);
+}
+
 extern "C" SDL_Surface* SDL_SetVideoMode(int width, int height, int bitsPerPixel, uint32_t flags)
 {
     std::lock_guard<std::recursive_mutex> lock(s_Mutex);
     TearDown(s_State);
+    if (s_VideoModeFails.load())
+    {
+        SDLSetError("SDL_SetVideoMode: the display cannot be opened");
+        return nullptr;
+    }
     if ((flags & SDL_OPENGLES) == 0)
     {
         SDLSetError("SDL_SetVideoMode: only OpenGL ES modes (flag 0x%x) are supported", SDL_OPENGLES);

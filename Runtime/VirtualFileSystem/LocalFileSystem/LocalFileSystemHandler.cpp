@@ -43,14 +43,15 @@ void LocalFileSystemHandler::SetApplicationPath(const char* path)
 {
     ProcessPaths& paths = GetProcessPaths();
     Mutex::AutoLock lock(paths.mutex);
-    paths.applicationPath = path != nullptr ? path : "";
+    // A new string rather than an assignment: clearing the path at shut-down frees its memory.
+    ZeltaStr(path != nullptr ? path : "").swap(paths.applicationPath);
 }
 
 void LocalFileSystemHandler::SetCurrentDirectory(const char* path)
 {
     ProcessPaths& paths = GetProcessPaths();
     Mutex::AutoLock lock(paths.mutex);
-    paths.currentDirectory = path != nullptr ? path : "";
+    ZeltaStr(path != nullptr ? path : "").swap(paths.currentDirectory);
     paths.currentDirectoryKnown = true;
 }
 
