@@ -32,6 +32,17 @@ public:
 
     int GetDataWidth() const override { return m_Width; }
     int GetDataHeight() const override { return m_Height; }
+    // The size the device gets (block multiple, power of two where the device needs one).
+    int GetGLWidth() const { return m_GLWidth; }
+    int GetGLHeight() const { return m_GLHeight; }
+    // The copy of the source pixels, unscaled, padded to the device size; the main identifier when
+    // the sizes agree.
+    TextureID GetUnscaledTextureID() const
+    {
+        return m_GLWidth == m_Width && m_GLHeight == m_Height ? m_TexID : m_UnscaledTexID;
+    }
+    bool IsReadable() const { return m_IsReadable; }
+    void SetIsReadable(bool readable) { m_IsReadable = readable; }
     int GetTextureFormat() const { return m_TextureFormat; }
     int GetMipCount() const { return m_MipCount; }
     bool IsUploaded() const { return m_Uploaded; }
@@ -40,7 +51,12 @@ public:
 private:
     // Checks what was read; a texture that fails is logged and left empty.
     void FinishLoad(size_t imageBytes);
+    // Reads the image bytes from the streamed resource file; false (logged) when they cannot be had.
+    bool ReadStreamedData(size_t expectedBytes);
     void ClearImage();
+    void UpdateGLSize();
+    bool UploadChain(TextureID id, const uint8_t* data, size_t size, int format, int width, int height,
+                     int mips);
 
     int32_t m_Width = 0;
     int32_t m_Height = 0;
@@ -54,5 +70,9 @@ private:
     int32_t m_ColorSpace = kTexColorSpaceLinear;
     std::vector<uint8_t> m_ImageData;
     StreamingInfo m_StreamData;
+    int32_t m_GLWidth = 0;
+    int32_t m_GLHeight = 0;
+    TextureID m_UnscaledTexID;
     bool m_Uploaded = false;
+    bool m_UnscaledUploaded = false;
 };
