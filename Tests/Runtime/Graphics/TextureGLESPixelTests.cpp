@@ -1,11 +1,17 @@
 // A mesh with a textured material drawn through the OpenGL ES device on llvmpipe: point and bilinear
-// filtering of a 2 x 2 texture, read back as pixels.
+// filtering of a 2 x 2 texture, a DXT texture decoded on the CPU, and the scaled and padded copies of
+// a texture the device needs at another size, read back as pixels.
+#include <string>
 #include <vector>
+
+#include <squish.h>
 
 #include "Runtime/BaseClasses/ObjectCreation.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureDeviceLimits.h"
+#include "Tests/Runtime/BaseClasses/LogCapture.h"
 #include "Tests/Runtime/BaseClasses/ObjectTestSupport.h"
 #include "Tests/Runtime/GfxDevice/GfxGLESTestSupport.h"
 #include "Tests/Runtime/Shaders/ShaderTestSupport.h"
@@ -64,10 +70,13 @@ protected:
         GLESDeviceTest::TearDown();
     }
 
-    std::vector<uint8_t> Draw()
+    std::vector<uint8_t> Draw(TextureID texture = TextureID())
     {
         ScopedMaterial material(m_Shader);
-        material->SetTexture("_MainTex", m_Texture);
+        if (texture == TextureID())
+            material->SetTexture("_MainTex", m_Texture);
+        else
+            material->SetTexture("_MainTex", texture);
         material->SetColor("_Tint", ColorRGBAf(1, 1, 1, 1));
         Dev().Clear(kGfxClearColor, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
         EXPECT_TRUE(material->SetPassFast(Dev()));
@@ -106,4 +115,67 @@ TEST_F(GLESTexturePixels, PointFilteringShowsEachTexelAndBilinearBlendsThem)
     ExpectColor(centre, 128, 128, 128, 12);
     // Clamped edges keep the corner texel's colour.
     ExpectColor(Pixel(pixels, 0, 0), 255, 0, 0, 12);
+}
+
+TEST_F(GLESTexturePixels, DecodedDXTTextureDrawsTheIndependentDecodersPixels)
+{
+    // 4 x 4 texels, four colours in quarters: each becomes a 16 x 16 square of the 64 x 64 target.
+    uint8_t source[64];
+    for (int i = 0; i < 16; ++i)
+    {
+        const int x = i % 4, y = i / 4;
+        const uint8_t colours[4][3] = {{250, 20, 20}, {20, 250, 20}, {20, 20, 250}, {240, 240, 30}};
+        const uint8_t* c = colours[(x / 2) + 2 * (y / 2)];
+        source[i * 4] = c[0], source[i * 4 + 1] = c[1], source[i * 4 + 2] = c[2], source[i * 4 + 3] = 255;
+    }
+    uint8_t block[8];
+    squish::Compress(source, block, squish::kDxt1);
+    uint8_t expected[64];
+    squish::Decompress(expected, block, squish::kDxt1);
+
+    DestroySingleObject(m_Texture);
+    m_Texture = CreateObjectFromCode<Texture2D>(kAwakeDefault);
+    ASSERT_TRUE(m_Texture->InitTexture(4, 4, 10, false));
+    ASSERT_TRUE(m_Texture->LoadRawTextureData(block, sizeof(block)));
+    LogCapture log;
+    ASSERT_TRUE(m_Texture->UploadToGfxDevice());
+    EXPECT_NE(log.Text().find("WARNING: DXT texture format is not supported, decompressing texture"),
+              std::string::npos);
+    m_Texture->SetFilterMode(kTexFilterNearest);
+    const std::vector<uint8_t> pixels = Draw();
+    for (int i = 0; i < 16; ++i)
+    {
+        const int x = i % 4, y = i / 4;
+        ExpectColor(Pixel(pixels, x * 16 + 8, y * 16 + 8), expected[i * 4], expected[i * 4 + 1],
+                    expected[i * 4 + 2]);
+    }
+}
+
+TEST_F(GLESTexturePixels, PaddedSourceAndScaledImageWithoutNonPowerOfTwoSupport)
+{
+    TextureDeviceLimits limits;
+    limits.npot = kNPOTNone;
+    SetTextureDeviceLimits(&limits);
+    // 3 x 1: red, green, blue. The device gets 4 x 1.
+    DestroySingleObject(m_Texture);
+    m_Texture = CreateObjectFromCode<Texture2D>(kAwakeDefault);
+    ASSERT_TRUE(m_Texture->InitTexture(3, 1, kTexFormatRGBA32, false));
+    const uint8_t texels[12] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255};
+    ASSERT_TRUE(m_Texture->LoadRawTextureData(texels, sizeof(texels)));
+    ASSERT_TRUE(m_Texture->UploadToGfxDevice());
+    SetTextureDeviceLimits(nullptr);
+    ASSERT_EQ(m_Texture->GetGLWidth(), 4);
+    m_Texture->SetFilterMode(kTexFilterNearest);
+    m_Texture->SetWrapMode(kTexWrapClamp);
+
+    // Scaled: the three texels stretched over the four, so both ends keep their colours.
+    std::vector<uint8_t> pixels = Draw();
+    ExpectColor(Pixel(pixels, 2, 32), 255, 0, 0);
+    ExpectColor(Pixel(pixels, 62, 32), 0, 0, 255);
+    // Padded: the source pixels unchanged in the first three quarters, zeros after.
+    pixels = Draw(m_Texture->GetUnscaledTextureID());
+    ExpectColor(Pixel(pixels, 8, 32), 255, 0, 0);
+    ExpectColor(Pixel(pixels, 24, 32), 0, 255, 0);
+    ExpectColor(Pixel(pixels, 40, 32), 0, 0, 255);
+    ExpectColor(Pixel(pixels, 56, 32), 0, 0, 0);
 }
