@@ -27,6 +27,11 @@ public:
     // Replaces the image bytes; false (logged, nothing changed) when the size is not the image's.
     bool LoadRawTextureData(const uint8_t* data, size_t size);
     bool UploadToGfxDevice();
+    // Copies a rectangle of the active render target (or the screen, inside a frame) into level 0
+    // at (destX, destY); the part outside the target is clipped (logged). Call Apply to upload.
+    bool ReadPixels(int x, int y, int width, int height, int destX, int destY);
+    // Uploads the changed pixels.
+    bool Apply() { return UploadToGfxDevice(); }
     void UnloadFromGfxDevice();
     void ApplySettings() override;
 

@@ -16,6 +16,7 @@
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Transform.h"
@@ -57,6 +58,7 @@ ZELTA_CLASS_WITH_CODE(Transform, Transform)
 ZELTA_CLASS_WITH_CODE(Mesh, Mesh)
 ZELTA_CLASS_WITH_CODE(Texture, Texture)
 ZELTA_CLASS_WITH_CODE(Texture2D, Texture2D)
+ZELTA_CLASS_WITH_CODE(RenderTexture, RenderTexture)
 ZELTA_CLASS_WITH_CODE(Shader, Shader)
 ZELTA_CLASS_WITH_CODE(Material, Material)
 ZELTA_CLASS_WITH_CODE(ShaderVariantCollection, ShaderVariantCollection)

@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/ObjectCreation.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureDeviceLimits.h"
 #include "Tests/Runtime/BaseClasses/LogCapture.h"
@@ -18,6 +19,25 @@
 
 namespace
 {
+// The texture program with the material's scale and offset applied to the UVs.
+const char* kScaledTextureSource = R"(
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+attribute vec4 _glesMultiTexCoord0;
+uniform mat4 glstate_matrix_mvp;
+uniform vec4 _MainTex_ST;
+varying vec2 vUV;
+void main() { vUV = _glesMultiTexCoord0.xy * _MainTex_ST.xy + _MainTex_ST.zw; gl_Position = glstate_matrix_mvp * _glesVertex; }
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+uniform sampler2D _MainTex;
+uniform vec4 _Tint;
+varying vec2 vUV;
+void main() { gl_FragColor = texture2D(_MainTex, vUV) * _Tint; }
+#endif
+)";
+
 class GLESTexturePixels : public GLESDeviceTest
 {
 protected:
@@ -31,7 +51,7 @@ protected:
 
         std::vector<std::vector<uint8_t>> entries(1);
         GpuProgramDesc desc;
-        desc.source = kTextureProgramSource;
+        desc.source = kScaledTextureSource;
         desc.samplers.push_back({"_MainTex", 0});
         WriteGlesProgramData(kShaderGpuProgramGLES2, desc, entries[0]);
         ShaderPlatformBlobs blobs;
@@ -70,13 +90,14 @@ protected:
         GLESDeviceTest::TearDown();
     }
 
-    std::vector<uint8_t> Draw(TextureID texture = TextureID())
+    std::vector<uint8_t> Draw(TextureID texture = TextureID(), Vector2f scale = Vector2f(1, 1))
     {
         ScopedMaterial material(m_Shader);
         if (texture == TextureID())
             material->SetTexture("_MainTex", m_Texture);
         else
             material->SetTexture("_MainTex", texture);
+        material->SetTextureScaleAndOffset("_MainTex", scale, Vector2f(0, 0));
         material->SetColor("_Tint", ColorRGBAf(1, 1, 1, 1));
         Dev().Clear(kGfxClearColor, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
         EXPECT_TRUE(material->SetPassFast(Dev()));
@@ -178,4 +199,57 @@ TEST_F(GLESTexturePixels, PaddedSourceAndScaledImageWithoutNonPowerOfTwoSupport)
     ExpectColor(Pixel(pixels, 24, 32), 0, 255, 0);
     ExpectColor(Pixel(pixels, 40, 32), 0, 0, 255);
     ExpectColor(Pixel(pixels, 56, 32), 0, 0, 0);
+}
+
+TEST_F(GLESTexturePixels, WrapModesRepeatOrClampOutsideTheTexture)
+{
+    // UVs 0..2: repeat draws the 2 x 2 texture twice across, clamp stretches its last texels.
+    m_Texture->SetFilterMode(kTexFilterNearest);
+    m_Texture->SetWrapMode(kTexWrapRepeat);
+    std::vector<uint8_t> pixels = Draw(TextureID(), Vector2f(2, 2));
+    ExpectColor(Pixel(pixels, 4, 4), 255, 0, 0);
+    ExpectColor(Pixel(pixels, 36, 4), 255, 0, 0); // the second copy starts again with red
+    ExpectColor(Pixel(pixels, 60, 60), 255, 255, 255);
+    m_Texture->SetWrapMode(kTexWrapClamp);
+    pixels = Draw(TextureID(), Vector2f(2, 2));
+    ExpectColor(Pixel(pixels, 4, 4), 255, 0, 0);
+    ExpectColor(Pixel(pixels, 36, 4), 0, 255, 0); // past the edge: the right column's green
+    ExpectColor(Pixel(pixels, 60, 60), 255, 255, 255);
+}
+
+TEST_F(GLESTexturePixels, RenderTextureIsDrawnIntoAndReadBackIntoATexture)
+{
+    ScopedObject<RenderTexture> target("Target");
+    target->SetWidth(16);
+    target->SetHeight(16);
+    ASSERT_TRUE(RenderTexture::SetActive(target.Get()));
+    Dev().SetViewport(RectInt(0, 0, 16, 16));
+    Dev().Clear(kGfxClearAll, ColorRGBAf(0, 0, 1, 1), 1.0f, 0);
+
+    ScopedObject<Texture2D> copy("Copy");
+    ASSERT_TRUE(copy->InitTexture(8, 8, kTexFormatRGBA32, false));
+    {
+        LogCapture log;
+        EXPECT_TRUE(copy->ReadPixels(12, 12, 8, 8, 0, 0)); // half outside the target: clipped
+        EXPECT_NE(log.Text().find("Trying to read pixels out of bounds"), std::string::npos);
+    }
+    const std::vector<uint8_t>& image = copy->GetImageData();
+    ExpectColor(&image[0], 0, 0, 255);             // read
+    ExpectColor(&image[(7 * 8 + 7) * 4], 0, 0, 0); // outside the target: untouched
+    {
+        LogCapture log;
+        EXPECT_FALSE(copy->ReadPixels(0, 0, -1, 4, 0, 0));
+        EXPECT_NE(log.Text().find("Negative read pixels rectangle width"), std::string::npos);
+    }
+    ASSERT_TRUE(RenderTexture::SetActive(nullptr));
+    Dev().SetViewport(RectInt(0, 0, 64, 64));
+
+    // The render texture's colour surface is a texture: sampling it shows the blue clear.
+    std::vector<uint8_t> pixels = Draw(target->GetTextureID());
+    ExpectColor(Pixel(pixels, 32, 32), 0, 0, 255);
+    ASSERT_TRUE(copy->Apply());
+    m_Texture->SetFilterMode(kTexFilterNearest);
+    pixels = Draw(copy->GetTextureID());
+    ExpectColor(Pixel(pixels, 8, 8), 0, 0, 255);
+    ExpectColor(Pixel(pixels, 60, 60), 0, 0, 0);
 }
