@@ -95,8 +95,9 @@ public:
 
 private:
     void UnshareMaterialData();
-    void EnsurePropertiesBuilt() const;
-    void BuildProperties() const;
+    void EnsurePropertiesBuilt() const { EnsurePropertiesBuilt(GetShader()); }
+    void EnsurePropertiesBuilt(Shader* shader) const;
+    void BuildProperties(Shader* shader) const;
 
     PPtr<Shader> m_Shader;
     std::string m_ShaderKeywords;

@@ -1,6 +1,7 @@
 #include "Runtime/Shaders/Shader.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <mutex>
 
@@ -20,6 +21,8 @@ int s_GlobalMaximumLOD = INT_MAX;
 // Shaders built since the last support check; loading threads add, the main thread checks.
 std::mutex s_PendingLock;
 std::vector<Shader*> s_PendingChecks;
+// Read on every bind without the lock; the list under it is the truth.
+std::atomic<bool> s_HasPending{false};
 // Fallbacks naming each other in a ring stop here.
 constexpr int kMaxFallbackDepth = 8;
 
@@ -50,6 +53,7 @@ Shader::~Shader()
         std::lock_guard<std::mutex> lock(s_PendingLock);
         s_PendingChecks.erase(std::remove(s_PendingChecks.begin(), s_PendingChecks.end(), this),
                               s_PendingChecks.end());
+        s_HasPending = !s_PendingChecks.empty();
     }
     if (IsGfxDevice())
         ReleaseGpuPrograms(GetGfxDevice());
@@ -338,6 +342,7 @@ bool Shader::CreateFromParsedForm(GfxDeviceRenderer renderer)
     std::lock_guard<std::mutex> lock(s_PendingLock);
     if (std::find(s_PendingChecks.begin(), s_PendingChecks.end(), this) == s_PendingChecks.end())
         s_PendingChecks.push_back(this);
+    s_HasPending = true;
     return true;
 }
 
@@ -412,8 +417,7 @@ void Shader::ReleaseGpuPrograms(GfxDevice& device)
 
 bool Shader::HasShadersToCheck()
 {
-    std::lock_guard<std::mutex> lock(s_PendingLock);
-    return !s_PendingChecks.empty();
+    return s_HasPending.load(std::memory_order_relaxed);
 }
 
 void Shader::HandleShadersWithErrors(GfxDevice& device)
@@ -422,6 +426,7 @@ void Shader::HandleShadersWithErrors(GfxDevice& device)
     {
         std::lock_guard<std::mutex> lock(s_PendingLock);
         shaders.swap(s_PendingChecks);
+        s_HasPending = false;
     }
     for (Shader* shader : shaders)
         shader->CheckSupport(device);
