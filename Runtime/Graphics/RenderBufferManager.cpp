@@ -59,10 +59,11 @@ RenderTexture* RenderBufferManager::GetTempBuffer(int width, int height, int dep
         int cameraWidth = 0, cameraHeight = 0;
         if (!s_CameraPixelSize || !s_CameraPixelSize(cameraWidth, cameraHeight))
             return nullptr;
+        // -n divides the camera's size by n; done in 64 bits, as negating INT_MIN would overflow.
         if (width <= 0)
-            width = width == 0 ? cameraWidth : cameraWidth / -width;
+            width = width == 0 ? cameraWidth : int(int64_t(cameraWidth) / -int64_t(width));
         if (height <= 0)
-            height = height == 0 ? cameraHeight : cameraHeight / -height;
+            height = height == 0 ? cameraHeight : int(int64_t(cameraHeight) / -int64_t(height));
     }
     if (width <= 0 || height <= 0)
         return nullptr;

@@ -1,5 +1,6 @@
 // Reading pixels of the render target back into a texture.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -54,11 +55,12 @@ bool Texture2D::ReadPixels(int x, int y, int width, int height, int destX, int d
         targetWidth = viewport.x + viewport.width;
         targetHeight = viewport.y + viewport.height;
     }
-    // Clip to the target and to the texture; what falls outside is left as it was.
-    int x0 = x, y0 = y, x1 = x + width, y1 = y + height;
-    int dx = destX, dy = destY;
-    if (x0 < 0 || y0 < 0 || x1 > targetWidth || y1 > targetHeight || destX < 0 || destY < 0 ||
-        destX + width > m_Width || destY + height > m_Height)
+    // Clip to the target and to the texture, in 64 bits (the rectangle comes from scripts); what falls
+    // outside is left as it was.
+    int64_t x0 = x, y0 = y, x1 = int64_t(x) + width, y1 = int64_t(y) + height;
+    int64_t dx = destX, dy = destY;
+    if (x0 < 0 || y0 < 0 || x1 > targetWidth || y1 > targetHeight || dx < 0 || dy < 0 ||
+        dx + width > m_Width || dy + height > m_Height)
         ErrorStringObjectID("Trying to read pixels out of bounds", GetInstanceID());
     if (x0 < 0)
         dx -= x0, x0 = 0;
@@ -68,13 +70,13 @@ bool Texture2D::ReadPixels(int x, int y, int width, int height, int destX, int d
         x0 -= dx, dx = 0;
     if (dy < 0)
         y0 -= dy, dy = 0;
-    x1 = std::min({x1, targetWidth, x0 + (m_Width - dx)});
-    y1 = std::min({y1, targetHeight, y0 + (m_Height - dy)});
-    const int w = x1 - x0, h = y1 - y0;
-    if (w <= 0 || h <= 0)
+    x1 = std::min({x1, int64_t(targetWidth), x0 + (int64_t(m_Width) - dx)});
+    y1 = std::min({y1, int64_t(targetHeight), y0 + (int64_t(m_Height) - dy)});
+    if (x1 <= x0 || y1 <= y0)
         return false;
+    const int w = int(x1 - x0), h = int(y1 - y0);
     std::vector<uint8_t> rgba(size_t(w) * size_t(h) * 4);
-    if (!device.CaptureScreenshot(x0, y0, w, h, rgba.data()))
+    if (!device.CaptureScreenshot(int(x0), int(y0), w, h, rgba.data()))
         return false;
     const int bpp = format == kTexFormatRGB24 ? 3 : 4;
     for (int row = 0; row < h; ++row)

@@ -1,5 +1,6 @@
 // Render textures on the null device: the setter rules before and after Create, the Create checks
 // with their messages, activation, and the pool of temporary render textures.
+#include <climits>
 #include <functional>
 #include <string>
 
@@ -268,6 +269,7 @@ TEST_F(RenderTextureTest, TemporaryBuffersAreReusedAndCollected)
     ASSERT_NE(half, nullptr);
     EXPECT_EQ(half->GetWidth(), 320);
     EXPECT_EQ(half->GetHeight(), 480);
+    EXPECT_EQ(pool.GetTempBuffer(INT_MIN, 0, 0, 0), nullptr); // 640 / 2^31 is 0: no texture, no overflow
     EXPECT_EQ(pool.GetTempBuffer(100, 60, 0, 0, kRBCubemap), nullptr);
     EXPECT_EQ(pool.GetTempBuffer(64, 64, 0, 0, 0, 0, 0, 3), nullptr);
     RenderTexture* lazy = pool.GetTempBuffer(16, 16, 0, 0, kRBCreatedOnFirstUse);

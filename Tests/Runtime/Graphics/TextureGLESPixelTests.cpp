@@ -1,6 +1,7 @@
 // A mesh with a textured material drawn through the OpenGL ES device on llvmpipe: point and bilinear
 // filtering of a 2 x 2 texture, a DXT texture decoded on the CPU, and the scaled and padded copies of
 // a texture the device needs at another size, read back as pixels.
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -236,6 +237,11 @@ TEST_F(GLESTexturePixels, RenderTextureIsDrawnIntoAndReadBackIntoATexture)
     const std::vector<uint8_t>& image = copy->GetImageData();
     ExpectColor(&image[0], 0, 0, 255);             // read
     ExpectColor(&image[(7 * 8 + 7) * 4], 0, 0, 0); // outside the target: untouched
+    {
+        LogCapture log;
+        EXPECT_FALSE(copy->ReadPixels(INT_MAX, 0, 8, 8, 0, 0)); // the far edge would wrap in 32 bits
+        EXPECT_NE(log.Text().find("Trying to read pixels out of bounds"), std::string::npos);
+    }
     {
         LogCapture log;
         EXPECT_FALSE(copy->ReadPixels(0, 0, -1, 4, 0, 0));
