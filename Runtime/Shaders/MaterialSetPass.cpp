@@ -5,6 +5,7 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderState.h"
 
 bool Material::SetPassFast(GfxDevice& device, const ShaderKeywordSet& contextKeywords,
                            const MaterialPropertyBlock* block, int pass)
@@ -17,13 +18,14 @@ bool Material::SetPassFast(GfxDevice& device, const ShaderKeywordSet& contextKey
     const ShaderPropertySheet& properties = m_Data->properties;
     const ShaderKeywordSet wanted = m_Data->keywords | contextKeywords;
     Tessark::SubProgram* sub = nullptr;
+    Tessark::Pass* bound = nullptr;
     if (shader && shader->IsSupported())
-        if (Tessark::Pass* p = shader->GetPass(pass))
-            sub = p->program.GetMatchingSubProgram(wanted, &device);
+        if ((bound = shader->GetPass(pass)) != nullptr)
+            sub = bound->program.GetMatchingSubProgram(wanted, &device);
     Shader* fallback = Shader::GetDefault();
     if (!sub && fallback && fallback != shader && fallback->IsSupported())
-        if (Tessark::Pass* p = fallback->GetPass(0))
-            sub = p->program.GetMatchingSubProgram(wanted, &device);
+        if ((bound = fallback->GetPass(0)) != nullptr)
+            sub = bound->program.GetMatchingSubProgram(wanted, &device);
     if (!sub || !sub->gpuProgram)
         return false;
 
@@ -92,6 +94,7 @@ bool Material::SetPassFast(GfxDevice& device, const ShaderKeywordSet& contextKey
     }
     if (!textures.empty())
         device.SetTextures(kShaderFragment, int(textures.size()), textures.data());
+    Tessark::ApplyShaderState(bound->state, sheets, 2, device);
     device.SetShaders(sub->gpuProgram, &params, values.data());
     device.AddSetPassStat();
     return true;

@@ -100,7 +100,7 @@ protected:
             material->SetTexture("_MainTex", texture);
         material->SetTextureScaleAndOffset("_MainTex", scale, Vector2f(0, 0));
         material->SetColor("_Tint", ColorRGBAf(1, 1, 1, 1));
-        Dev().Clear(kGfxClearColor, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+        Dev().Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
         EXPECT_TRUE(material->SetPassFast(Dev()));
         MeshBuffers buffers;
         EXPECT_TRUE(m_Mesh->GetMeshBuffers(buffers));
