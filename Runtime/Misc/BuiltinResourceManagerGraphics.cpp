@@ -1,6 +1,7 @@
 // The built-in resources the rendering code needs from the start: the shader drawn for broken
 // shaders and the textures shader properties default to.
 #include "Runtime/BaseClasses/TypeRecords.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Shaders/Shader.h"

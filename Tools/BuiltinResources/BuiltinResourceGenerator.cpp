@@ -83,7 +83,9 @@ private:
     FileLocalConverter m_Converter;
 };
 
-bool FillShader(Shader& shader, const BuiltinShaderSource& source, std::string& error)
+} // namespace
+
+bool BuildBuiltinShader(Shader& shader, const BuiltinShaderSource& source, std::string& error)
 {
     GpuProgramDesc desc;
     desc.source = source.glsl;
@@ -128,6 +130,8 @@ bool FillShader(Shader& shader, const BuiltinShaderSource& source, std::string& 
     return shader.CreateFromParsedForm(kGfxRendererOpenGLES3x);
 }
 
+namespace
+{
 bool FillTexture(Texture2D& texture, int size, const uint8_t rgba[4], bool softDisc)
 {
     if (!texture.InitTexture(size, size, kTexFormatRGBA32, false))
@@ -160,7 +164,7 @@ bool WriteDefaultResources(const std::string& path, std::string& error)
                    {kClearShader, GetClearShaderSource()},
                    {kColoredShader, GetColoredShaderSource()}};
     for (const auto& s : shaders)
-        if (!FillShader(*file.Add<Shader>(s.id, s.source.name), s.source, error))
+        if (!BuildBuiltinShader(*file.Add<Shader>(s.id, s.source.name), s.source, error))
             return false;
     const struct
     {
@@ -213,9 +217,10 @@ bool WriteExtraResources(const std::string& path, std::string& error)
             return false;
         }
     Shader* defaultShader = file.Add<Shader>(kDefaultShader, "");
-    if (!FillShader(*defaultShader, GetDefaultShaderSource(), error) ||
-        !FillShader(*file.Add<Shader>(kUnlitTextureShader, ""), GetUnlitTextureShaderSource(), error) ||
-        !FillShader(*file.Add<Shader>(kUnlitColorShader, ""), GetUnlitColorShaderSource(), error))
+    if (!BuildBuiltinShader(*defaultShader, GetDefaultShaderSource(), error) ||
+        !BuildBuiltinShader(*file.Add<Shader>(kUnlitTextureShader, ""), GetUnlitTextureShaderSource(),
+                            error) ||
+        !BuildBuiltinShader(*file.Add<Shader>(kUnlitColorShader, ""), GetUnlitColorShaderSource(), error))
         return false;
     Material* material = file.Add<Material>(kDefaultMaterial, "Default-Material");
     material->SetShader(defaultShader);
