@@ -27,6 +27,8 @@ public:
     // Levels the quality setting drops from the top of every mip chain.
     static int GetMasterTextureLimit();
     static void SetMasterTextureLimit(int limit);
+    // With `reload`, every texture that keeps its pixels is uploaded again when the limit changes.
+    static void SetMasterTextureLimit(int limit, bool reload);
 
 protected:
     TextureID m_TexID;

@@ -6,6 +6,7 @@
 
 #include "Runtime/GfxDevice/GfxDeviceResources.h"
 #include "Runtime/Graphics/Texture.h"
+#include "Runtime/Math/ColorRGBA32.h"
 #include "Runtime/Serialize/StreamingInfo.h"
 
 class Texture2D : public Texture
@@ -32,6 +33,16 @@ public:
     bool ReadPixels(int x, int y, int width, int height, int destX, int destY);
     // Uploads the changed pixels.
     bool Apply() { return UploadToGfxDevice(); }
+
+    // Script access to the pixels of image `image`, mip `mip` (rows from the bottom). False (logged)
+    // for an unreadable, empty or degenerate texture, a bad image or mip, or a format without 8-bit
+    // channels (setters) or without a conversion (getters).
+    bool GetPixel(int x, int y, ColorRGBA32& out, int image = 0, int mip = 0) const;
+    bool SetPixel(int x, int y, const ColorRGBA32& color, int image = 0, int mip = 0);
+    bool GetPixels32(std::vector<ColorRGBA32>& out, int image = 0, int mip = 0) const;
+    bool SetPixels32(const ColorRGBA32* colors, size_t count, int image = 0, int mip = 0);
+    // Uploads every texture again (after the master texture limit changed); returns how many.
+    static int ReloadAll();
     void UnloadFromGfxDevice();
     void ApplySettings() override;
 
@@ -60,6 +71,9 @@ private:
     bool ReadStreamedData(size_t expectedBytes);
     void ClearImage();
     void UpdateGLSize();
+    // The level's bytes, or null (logged with `caller`) when the access is refused.
+    uint8_t* AccessLevel(const char* caller, int image, int mip, int& width, int& height) const;
+    bool GetLevelPixels(const char* caller, std::vector<ColorRGBA32>& out, int image, int mip) const;
     bool UploadChain(TextureID id, const uint8_t* data, size_t size, int format, int width, int height,
                      int mips);
 

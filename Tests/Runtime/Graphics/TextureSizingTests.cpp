@@ -248,3 +248,67 @@ TEST_F(TextureSizingTest, StreamedImageDataIsReadFromItsResourceFileAndDamageIsR
     std::filesystem::remove_all(dir);
     FileSystem::Shutdown();
 }
+
+TEST_F(TextureSizingTest, ScriptPixelAccessChecksAndConverts)
+{
+    Texture2D* t = New();
+    t->SetName("Pixels");
+    ASSERT_TRUE(t->InitTexture(4, 2, 5, true)); // ARGB32 with mips
+    EXPECT_TRUE(t->SetPixel(1, 1, ColorRGBA32(10, 20, 30, 40)));
+    ColorRGBA32 c;
+    ASSERT_TRUE(t->GetPixel(1, 1, c));
+    EXPECT_EQ(c, ColorRGBA32(10, 20, 30, 40));
+    EXPECT_EQ(t->GetImageData()[(1 * 4 + 1) * 4], 40); // stored alpha first
+    t->SetWrapMode(kTexWrapRepeat);
+    ASSERT_TRUE(t->GetPixel(5, 3, c)); // wraps to (1, 1)
+    EXPECT_EQ(c.r, 10);
+    std::vector<ColorRGBA32> level(2, ColorRGBA32(1, 2, 3, 4));
+    ASSERT_TRUE(t->SetPixels32(level.data(), level.size(), 0, 1)); // mip 1 is 2 x 1
+    std::vector<ColorRGBA32> back;
+    ASSERT_TRUE(t->GetPixels32(back, 0, 1));
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_EQ(back[1], ColorRGBA32(1, 2, 3, 4));
+
+    const struct
+    {
+        const char* name;
+        std::function<bool(Texture2D&)> call;
+        const char* message;
+    } refused[] = {
+        {"image",
+         [](Texture2D& x)
+         {
+             ColorRGBA32 p;
+             return x.GetPixel(0, 0, p, 1);
+         },
+         "GetPixel called on an undefined image (valid values are 0 - 0"},
+        {"mip", [](Texture2D& x) { return x.SetPixel(0, 0, ColorRGBA32(), 0, 9); }, "Invalid mip level"},
+        {"short array",
+         [](Texture2D& x)
+         {
+             ColorRGBA32 one;
+             return x.SetPixels32(&one, 1);
+         },
+         "must be at least 4 x 2"},
+    };
+    for (const auto& r : refused)
+    {
+        LogCapture log;
+        EXPECT_FALSE(r.call(*t)) << r.name;
+        EXPECT_NE(log.Text().find(r.message), std::string::npos) << r.name << ": " << log.Text();
+    }
+    t->SetIsReadable(false);
+    LogCapture log;
+    EXPECT_FALSE(t->GetPixel(0, 0, c));
+    EXPECT_NE(log.Text().find(
+                  "Texture 'Pixels' is not readable, the texture memory can not be accessed from scripts."),
+              std::string::npos);
+
+    Texture2D* compressed = New();
+    ASSERT_TRUE(compressed->InitTexture(4, 4, 10, false));
+    LogCapture formatLog;
+    EXPECT_FALSE(compressed->SetPixel(0, 0, ColorRGBA32()));
+    EXPECT_NE(formatLog.Text().find("Unsupported texture format"), std::string::npos);
+    EXPECT_TRUE(compressed->GetPixels32(back)); // decoded
+    EXPECT_EQ(back.size(), 16u);
+}
