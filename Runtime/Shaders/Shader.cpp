@@ -110,7 +110,10 @@ bool BuildSubShadersFrom(const SerializedShader& form, const ShaderPlatformBlobs
         for (const SerializedPass& sp : ss.m_Passes)
         {
             Tessark::Pass pass;
-            pass.kind = SerializedPassType(sp.m_Type);
+            // A kind the file should not have cannot be drawn: it counts as a use-pass, never supported.
+            pass.kind = sp.m_Type >= kSerializedPassNormal && sp.m_Type <= kSerializedPassGrab
+                            ? SerializedPassType(sp.m_Type)
+                            : kSerializedPassUse;
             pass.name = sp.m_Name;
             pass.tags = sp.m_Tags;
             pass.state = sp.m_State;

@@ -215,3 +215,26 @@ TEST(ShaderVariantCollection, VariantsAreSetsPerPassTypeAndWarmupCompilesThem)
     EXPECT_EQ(read->GetVariantCount(), 1);
     shader->ReleaseGpuPrograms(device);
 }
+
+TEST(ShaderSupport, PassOfAnUnknownKindIsNeverSupported)
+{
+    // A damaged file's pass kind (70) must not become an enumeration value it is not.
+    ScopedObject<Shader> shader("Test/UnknownKind");
+    std::vector<SerializedSubShader> subs = {SubShader({{"ForwardBase", true}, {"ShadowCaster", true}})};
+    subs[0].m_Passes[1].m_Type = 70;
+    Build(*shader, subs);
+    EXPECT_EQ(shader->GetSubShader(0).passes[1].kind, kSerializedPassUse);
+    NullGfxDevice device;
+    Shader::HandleShadersWithErrors(device);
+    ASSERT_TRUE(shader->IsSupported());
+    EXPECT_EQ(PassTypes(*shader, 0), std::vector<int>{kPassForwardBase});
+    shader->ReleaseGpuPrograms(device);
+
+    // The same pass through its bytes (the shader fuzz target keeps them as a seed).
+    dynamic_array<uint8_t> bytes;
+    ASSERT_TRUE(WriteObjectToVector(*shader, bytes));
+    ScopedObject<Shader> read;
+    ASSERT_TRUE(ReadObjectFromVector(*read, bytes));
+    ASSERT_TRUE(read->CreateFromParsedForm(kGfxRendererOpenGLES3x));
+    EXPECT_EQ(read->GetSubShader(0).passes[1].kind, kSerializedPassUse);
+}
