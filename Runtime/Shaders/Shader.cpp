@@ -4,6 +4,7 @@
 #include <atomic>
 #include <climits>
 #include <mutex>
+#include <strings.h>
 
 #include "Runtime/BaseClasses/ObjectQueries.h"
 #include "Runtime/BaseClasses/TypeRecords.h"
@@ -245,6 +246,23 @@ void Shader::ChooseActiveSubShader()
             ErrorString(
                 ("Shader " + std::string(GetName()) + " uses undefined Queue: '" + *queue + "'").c_str());
     }
+}
+
+bool Shader::GetShadowCasterPassToUse(int subShader, int& pass) const
+{
+    if (!m_Supported || subShader < 0 || size_t(subShader) >= m_SubShaders.size())
+        return false;
+    pass = m_SubShaders[size_t(subShader)].shadowCasterPass;
+    return pass >= 0;
+}
+
+int Shader::GetSubShaderWithTagValue(const char* tag, const char* value) const
+{
+    for (size_t i = 0; m_Supported && i < m_SubShaders.size(); ++i)
+        if (const std::string* found = m_SubShaders[i].tags.Find(tag))
+            if (strcasecmp(found->c_str(), value) == 0)
+                return int(i);
+    return -1;
 }
 
 int Shader::GetSubShaderForGroup(int group) const

@@ -182,6 +182,18 @@ TEST(ShaderSupport, LodLimitsAndRenderingPathsChooseSubShaders)
     EXPECT_EQ(shader->GetActiveSubShaderIndex(), 2);
     Shader::SetGlobalMaximumShaderLOD(INT_MAX);
     EXPECT_EQ(shader->GetActiveSubShaderIndex(), 0);
+
+    ScopedObject<Shader> tagged("Test/Tags");
+    std::vector<SerializedSubShader> subs = {SubShader({{"ForwardBase", true}}),
+                                             SubShader({{"ForwardBase", true}, {"ShadowCaster", true}})};
+    subs[1].m_Tags.tags["RenderType"] = "Transparent";
+    Build(*tagged, subs);
+    int pass = -1;
+    EXPECT_FALSE(tagged->GetShadowCasterPassToUse(0, pass));
+    ASSERT_TRUE(tagged->GetShadowCasterPassToUse(1, pass));
+    EXPECT_EQ(pass, 1);
+    EXPECT_EQ(tagged->GetSubShaderWithTagValue("rendertype", "TRANSPARENT"), 1);
+    EXPECT_EQ(tagged->GetSubShaderWithTagValue("RenderType", "Opaque"), -1);
 }
 
 TEST(ShaderVariantCollection, VariantsAreSetsPerPassTypeAndWarmupCompilesThem)
