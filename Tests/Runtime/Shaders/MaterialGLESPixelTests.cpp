@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/ObjectCreation.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Tests/Runtime/BaseClasses/LogCapture.h"
 #include "Tests/Runtime/BaseClasses/ObjectTestSupport.h"
 #include "Tests/Runtime/GfxDevice/GfxGLESTestSupport.h"
 #include "Tests/Runtime/Shaders/ShaderTestSupport.h"
@@ -160,4 +161,30 @@ TEST_F(GLESMaterialPixels, PassStateTakesConstantsAndMaterialProperties)
     block.SetFloat("_ZTest", kFuncAlways);
     pixels = Draw(*material, &block);
     ExpectColor(Pixel(pixels, 32, 32), 0, 0, 128, 3);
+}
+
+TEST_F(GLESMaterialPixels, ShaderWhoseProgramDoesNotCompileIsSetAsideBeforeTheFirstDraw)
+{
+    GpuProgramDesc desc;
+    desc.source = "#ifdef VERTEX\nthis is not GLSL\n#endif\n#ifdef FRAGMENT\nnor this\n#endif\n";
+    std::vector<uint8_t> entry;
+    WriteGlesProgramData(kShaderGpuProgramGLES2, desc, entry);
+    ShaderPlatformBlobs blobs;
+    ASSERT_TRUE(
+        AddPlatformBlob(blobs, GetShaderCompilerPlatform(Dev().GetRenderer()), BuildProgramBlock({entry})));
+    ScopedObject<Shader> broken("Test/DoesNotCompile");
+    ASSERT_TRUE(broken->CreateFromBlob(blobs, {{"", 0}}, Dev().GetRenderer()));
+    EXPECT_TRUE(broken->IsSupported()); // not known until the device has tried
+    ScopedMaterial material(broken.Get());
+    material->SetColor("_Color", ColorRGBAf(1, 1, 0, 1));
+    Shader::SetDefault(m_Shader->Get());
+    std::vector<uint8_t> pixels;
+    {
+        LogCapture log;
+        pixels = Draw(*material);
+        EXPECT_TRUE(log.Contains("Unsupported: 'Test/DoesNotCompile' - Setting to default shader."));
+    }
+    Shader::SetDefault(nullptr);
+    EXPECT_FALSE(broken->IsSupported());
+    ExpectColor(Pixel(pixels, 32, 32), 255, 255, 0);
 }
