@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "Runtime/BaseClasses/TypeRecords.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -32,9 +33,21 @@ void Texture2D::ClearImage()
 
 bool Texture2D::InitTexture(int width, int height, int format, bool mipChain)
 {
-    if (width <= 0 || height <= 0 || !IsKnownTextureFormat(format))
+    if (width <= 0 || height <= 0)
     {
-        ErrorStringObjectID("Texture has an invalid size or format", GetInstanceID());
+        ErrorStringObjectID("Texture has out of range width / height", GetInstanceID());
+        return false;
+    }
+    if (format <= 0 || format > 63)
+    {
+        ErrorStringObjectID("TextureFormat is invalid!", GetInstanceID());
+        return false;
+    }
+    if (!IsKnownTextureFormat(format))
+    {
+        ErrorStringObjectID(
+            ("TextureFormat " + std::to_string(format) + " is not supported on this platform").c_str(),
+            GetInstanceID());
         return false;
     }
     const int mips = mipChain ? ComputeFullMipCount(width, height) : 1;

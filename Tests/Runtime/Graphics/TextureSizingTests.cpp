@@ -312,3 +312,25 @@ TEST_F(TextureSizingTest, ScriptPixelAccessChecksAndConverts)
     EXPECT_TRUE(compressed->GetPixels32(back)); // decoded
     EXPECT_EQ(back.size(), 16u);
 }
+
+TEST_F(TextureSizingTest, InitTextureRefusesSizesAndFormatsWithTheirMessages)
+{
+    const struct
+    {
+        int width, height, format;
+        const char* message;
+    } cases[] = {{0, 4, 4, "Texture has out of range width / height"},
+                 {4, -1, 4, "Texture has out of range width / height"},
+                 {4, 4, 0, "TextureFormat is invalid!"},
+                 {4, 4, 99, "TextureFormat is invalid!"},
+                 {4, 4, 30, "TextureFormat 30 is not supported on this platform"}, // PVRTC: no decoder
+                 {65536, 65536, 4, "Texture is too large"}};
+    for (const auto& c : cases)
+    {
+        Texture2D* t = New();
+        LogCapture log;
+        EXPECT_FALSE(t->InitTexture(c.width, c.height, c.format, false)) << c.message;
+        EXPECT_NE(log.Text().find(c.message), std::string::npos) << log.Text();
+        EXPECT_TRUE(t->GetImageData().empty());
+    }
+}
