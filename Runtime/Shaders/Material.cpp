@@ -116,6 +116,19 @@ void Material::SetTexture(const char* name, Texture* texture)
                                   texture ? texture->GetTextureID() : TextureID());
 }
 
+void Material::SetMatrix(const char* name, const Matrix4x4f& value)
+{
+    EnsurePropertiesBuilt();
+    UnshareMaterialData();
+    m_Data->properties.SetMatrix(Tessark::FastPropertyName(name), value);
+}
+
+Matrix4x4f Material::GetMatrix(const char* name) const
+{
+    const Matrix4x4f* m = GetProperties().FindMatrix(Tessark::FastPropertyName(name));
+    return m ? *m : Matrix4x4f::identity;
+}
+
 void Material::SetTexture(const char* name, TextureID texture)
 {
     EnsurePropertiesBuilt();

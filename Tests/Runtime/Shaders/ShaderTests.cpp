@@ -254,4 +254,9 @@ TEST(Material, CopiesShareDataUntilOneChanges)
     EXPECT_FALSE(a->IsKeywordEnabled("MAT_KEY"));
     c->SetShaderKeywords("SPOT  POINT");
     EXPECT_EQ(c->GetShaderKeywords(), "POINT SPOT");
+    Matrix4x4f m = Matrix4x4f::identity;
+    m.SetTranslate(Vector3f(1, 2, 3));
+    c->SetMatrix("_Custom", m);
+    EXPECT_EQ(c->GetMatrix("_Custom").GetPosition().y, 2.0f);
+    EXPECT_EQ(a->GetMatrix("_Custom").GetPosition().y, 0.0f); // not shared once changed
 }
