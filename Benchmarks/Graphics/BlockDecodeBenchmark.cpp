@@ -1,11 +1,16 @@
 // CPU block decoding of a 512 x 512 image: the player's decoders against libsquish's
-// DecompressImage for DXT1 and DXT5 (items are pixels: MPix/s in the table).
+// DecompressImage for DXT1 and DXT5 (items are pixels: MPix/s in the table). Debian's libsquish
+// spreads DecompressImage over OpenMP threads; the baseline is held to one thread, as the player's
+// decoder runs on one.
 #include <benchmark/benchmark.h>
 
 #include <squish.h>
 #include <vector>
 
 #include "Runtime/Graphics/ImageDecoders/BlockDecoders.h"
+
+// libgomp is loaded with libsquish; its thread-count setting is called without its header.
+extern "C" void omp_set_num_threads(int count);
 
 namespace
 {
@@ -32,6 +37,7 @@ void Squish(benchmark::State& state)
 {
     const std::vector<uint8_t>& blocks = Blocks(kFlags);
     std::vector<uint8_t> out(size_t(kSize) * kSize * 4);
+    omp_set_num_threads(1);
     for (auto _ : state)
     {
         squish::DecompressImage(out.data(), kSize, kSize, blocks.data(), kFlags);

@@ -39,10 +39,15 @@ void DecodeColorBlock(const uint8_t* block, uint8_t* rgba, bool allowThreeColor)
     }
     palette[2][3] = 255;
     palette[3][3] = four ? 255 : 0;
+    // Whole pixels at a time: the palette entries as 32-bit words.
+    uint32_t words[4];
+    std::memcpy(words, palette, sizeof(words));
     const uint32_t indices = uint32_t(block[4]) | (uint32_t(block[5]) << 8) | (uint32_t(block[6]) << 16) |
                              (uint32_t(block[7]) << 24);
+    uint32_t out[16];
     for (int i = 0; i < 16; ++i)
-        std::memcpy(rgba + i * 4, palette[(indices >> (2 * i)) & 3], 4);
+        out[i] = words[(indices >> (2 * i)) & 3];
+    std::memcpy(rgba, out, sizeof(out));
 }
 
 // Eight values from two endpoints and 16 3-bit indices; writes channel `channel` of every pixel.
