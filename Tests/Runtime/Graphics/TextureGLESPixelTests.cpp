@@ -264,12 +264,14 @@ TEST_F(GLESTexturePixels, RenderTextureIsDrawnIntoAndReadBackIntoATexture)
     ExpectColor(Pixel(pixels, 60, 60), 0, 0, 0);
 }
 
-TEST_F(GLESTexturePixels, ETC2AndEACDecodeLikeTheDevicesOwnSampling)
+TEST_F(GLESTexturePixels, BlockFormatsDecodeLikeTheDevicesOwnSampling)
 {
-    // OpenGL ES 3 samples ETC2 and EAC itself: 256 blocks of random bits (every mode turns up) go to
-    // the driver as they are and to the CPU decoder, and the drawn texels (one per pixel) must agree.
+    // llvmpipe samples ETC2, EAC, DXT and BC4/BC5 itself: 256 blocks of random bits (every mode turns
+    // up) go to the driver as they are and to the CPU decoder, and the drawn texels (one per pixel)
+    // must agree.
     if (IsExactGLES2Run())
         GTEST_SKIP() << "ETC2 and EAC are OpenGL ES 3 formats";
+    const std::string extensions = reinterpret_cast<const char*>(Dev().GetApi().glGetString(GL_EXTENSIONS));
     using CompressedTexImage2D =
         void (*)(GLenum, GLint, GLenum, GLsizei, GLsizei, GLint, GLsizei, const void*);
     const auto upload =
@@ -286,11 +288,20 @@ TEST_F(GLESTexturePixels, ETC2AndEACDecodeLikeTheDevicesOwnSampling)
                  {46, 0x9276, 8, 4, 0}, // ETC2 RGB8 with punch-through alpha
                  {47, 0x9278, 16, 4, 0},  // ETC2 RGBA8
                  {41, 0x9270, 8, 1, 1},   // EAC R11
-                 {43, 0x9272, 16, 2, 1}}; // EAC RG11
+                 {43, 0x9272, 16, 2, 1},  // EAC RG11
+                 {10, 0x83F1, 8, 4, 1},   // DXT1 with its transparent black
+                 {11, 0x83F2, 16, 4, 1},  // DXT3
+                 {12, 0x83F3, 16, 4, 1},  // DXT5
+                 {26, 0x8DBB, 8, 1, 2},   // BC4
+                 {27, 0x8DBD, 16, 2, 2}}; // BC5
     uint32_t seed = 12345;
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.format);
+        if ((c.format <= 12 && extensions.find("GL_EXT_texture_compression_s3tc") == std::string::npos) ||
+            ((c.format == 26 || c.format == 27) &&
+             extensions.find("GL_EXT_texture_compression_rgtc") == std::string::npos))
+            continue; // a driver without them has nothing to compare with
         std::vector<uint8_t> blocks(size_t(256 * c.blockBytes));
         for (uint8_t& b : blocks)
             b = uint8_t((seed = seed * 1664525u + 1013904223u) >> 24);
