@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "Runtime/GfxDevice/GfxDeviceResources.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Graphics/Texture.h"
 
 struct RenderSurfaceBase;
@@ -24,7 +25,6 @@ enum RenderTextureColorFormat
     kRTColorFormatCount = 25,
 };
 
-constexpr int kTexDimCubeArray = 6;
 
 class RenderTexture : public Texture
 {
