@@ -200,6 +200,12 @@ TEST_F(ScriptLifecycle, AddComponentRefusesWhatCannotRunWithItsMessage)
         EXPECT_EQ(error, c.message);
     }
     EXPECT_EQ(gameObject->GetComponentCount(), 1);
+
+    // What a script requires is added first, once.
+    GameObject* needy = Make("Needy");
+    ASSERT_NE(AddScript(*needy, "NeedsOthers"), nullptr);
+    EXPECT_EQ(TakeScriptLog(), Log{"Awake with True True"});
+    EXPECT_EQ(needy->GetComponentCount(), 3);
 }
 } // namespace
 
