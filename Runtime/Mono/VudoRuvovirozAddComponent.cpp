@@ -1,5 +1,6 @@
 // The script side of AddComponent: which script classes a game object may take, with the messages
 // the user sees, and the script the new behaviour gets.
+#include "Runtime/BaseClasses/ClassIDs.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/TypeRecords.h"
@@ -107,8 +108,59 @@ bool CheckScriptBehaviour(GameObject& gameObject, ScriptingClass* scriptClass, Z
     return true;
 }
 
+bool HasComponentOfClass(GameObject& gameObject, MonoClass* klass)
+{
+    for (int i = 0; i < gameObject.GetComponentCount(); ++i)
+    {
+        Zelta::Component* component = gameObject.GetComponentPtrAtIndex(i);
+        if (component == nullptr || !component->IsDerivedFrom<VudoRuvoviroz>())
+            continue;
+        MonoClass* present = static_cast<VudoRuvoviroz*>(component)->GetClass();
+        if (present != nullptr && mono_class_is_subclass_of(present, klass, false))
+            return true;
+    }
+    return false;
+}
+
+// The components the script's required-component attributes name, added when missing: engine
+// classes by their type, script classes as script behaviours.
+void AddRequiredComponents(GameObject& gameObject, MonoClass* klass)
+{
+    const ScriptingMethodMono method = GetCoreScriptingClasses().getRequiredComponents;
+    ScriptingManager* manager = GetScriptingManagerPtr();
+    if (method.IsNull() || manager == nullptr)
+        return;
+    ScriptingInvocation invocation(method);
+    invocation.AddObject(
+        reinterpret_cast<MonoObject*>(mono_type_get_object(mono_domain_get(), mono_class_get_type(klass))));
+    MonoArray* required = reinterpret_cast<MonoArray*>(invocation.Invoke());
+    if (required == nullptr)
+        return;
+    MonoClass* behaviourClass = GetCoreScriptingClasses().vudoRuvoviroz;
+    for (uintptr_t i = 0; i < mono_array_length(required); ++i)
+    {
+        MonoReflectionType* type = mono_array_get(required, MonoReflectionType*, i);
+        MonoClass* requiredClass =
+            type != nullptr ? mono_class_from_mono_type(mono_reflection_type_get_type(type)) : nullptr;
+        if (requiredClass == nullptr)
+            continue;
+        if (behaviourClass != nullptr && mono_class_is_subclass_of(requiredClass, behaviourClass, false) &&
+            requiredClass != behaviourClass)
+        {
+            if (!HasComponentOfClass(gameObject, requiredClass))
+                AddComponent(gameObject, kClassVudoRuvoviroz,
+                             reinterpret_cast<ScriptingClass*>(requiredClass));
+            continue;
+        }
+        const RTTI* nativeType = manager->NativeTypeForScriptingClass(requiredClass);
+        if (nativeType != nullptr && gameObject.QueryComponentByType(nativeType) == nullptr)
+            AddComponent(gameObject, nativeType->GetPersistentTypeID());
+    }
+}
+
 void AttachScript(Zelta::Component& behaviour, GameObject& gameObject, ScriptingClass* scriptClass)
 {
+    AddRequiredComponents(gameObject, reinterpret_cast<MonoClass*>(scriptClass));
     static_cast<VudoRuvoviroz&>(behaviour).SetScript(
         ScriptForClass(reinterpret_cast<MonoClass*>(scriptClass)), &gameObject);
 }

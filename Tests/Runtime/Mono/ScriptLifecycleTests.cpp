@@ -2,6 +2,7 @@
 // the callbacks the script must have logged.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -199,6 +200,12 @@ TEST_F(ScriptLifecycle, AddComponentRefusesWhatCannotRunWithItsMessage)
         EXPECT_EQ(error, c.message);
     }
     EXPECT_EQ(gameObject->GetComponentCount(), 1);
+
+    // What a script requires is added first, once.
+    GameObject* needy = Make("Needy");
+    ASSERT_NE(AddScript(*needy, "NeedsOthers"), nullptr);
+    EXPECT_EQ(TakeScriptLog(), Log{"Awake with True True"});
+    EXPECT_EQ(needy->GetComponentCount(), 3);
 }
 } // namespace
 
@@ -284,15 +291,40 @@ TEST_F(ScriptLifecycle, AnimationWritesTellTheScript)
 namespace
 {
 // The loading thread builds script instances: it is attached to the runtime for that, so the
-// constructor runs and the instance survives.
+// constructor runs and the instance survives. Runs in a child process: a short-lived thread attached
+// to the runtime, followed by a managed thread and another attaching thread in the same process, has
+// been seen to crash the collector's thread-local allocation.
 TEST_F(ScriptLifecycle, InstancesBuiltOnAnotherThreadRunTheirConstructor)
 {
+    // The child shares the started runtime as every test does (it is not a Mono child process).
+    constexpr const char* kChildVariable = "ZELTA_SCRIPT_THREAD_CHILD";
+    if (std::getenv(kChildVariable) == nullptr)
+    {
+        const std::string command =
+            std::string(kChildVariable) + "=1 timeout 120 /proc/" + std::to_string(getpid()) +
+            "/exe --gtest_filter=ScriptLifecycle.InstancesBuiltOnAnotherThreadRunTheirConstructor"
+            " >/dev/null 2>&1";
+        const int status = std::system(command.c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child process failed";
+        return;
+    }
     MonoScript* script = MonoScript::CreateMonoScriptFromScriptingType(FixtureClass("BuiltOffTheMainThread"));
     VudoRuvoviroz* behaviour = static_cast<VudoRuvoviroz*>(
         Object::Produce(TypeOf<VudoRuvoviroz>(), 0, kMemBaseObject, kObjectCreateDefault));
     behaviour->Reset();
-    std::thread loader([&] { behaviour->SetScript(script); });
+    VudoRuvoviroz* second = static_cast<VudoRuvoviroz*>(
+        Object::Produce(TypeOf<VudoRuvoviroz>(), 0, kMemBaseObject, kObjectCreateDefault));
+    second->Reset();
+    // The same thread attaches again for each instance it builds.
+    std::thread loader(
+        [&]
+        {
+            behaviour->SetScript(script);
+            second->SetScript(script);
+        });
     loader.join();
+    ASSERT_NE(second->GetInstance(), nullptr);
+    DestroySingleObject(second);
     ASSERT_NE(behaviour->GetInstance(), nullptr);
     mono_gc_collect(mono_gc_max_generation());
     GameObject* gameObject = Make("Loaded");

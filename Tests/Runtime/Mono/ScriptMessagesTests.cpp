@@ -221,3 +221,21 @@ TEST_F(ScriptMessages, ScriptsReadKeysAndAxesFromTheInputManager)
     DestroySingleObject(input);
 }
 } // namespace
+
+namespace
+{
+// A wrapper is held by a strong collector handle while its object lives; destroying the object lets
+// the handle go, so the collector may take the wrapper.
+TEST_F(ScriptMessages, DestroyingAnObjectReleasesItsWrapperHandle)
+{
+    GameObject* gameObject = Make("Wrapped");
+    MonoObject* wrapper = Scripting::ObjectToScriptingObject(gameObject);
+    ASSERT_NE(wrapper, nullptr);
+    EXPECT_EQ(Scripting::ObjectToScriptingObject(gameObject), wrapper) << "one wrapper per object";
+    const uint32_t handle = gameObject->GetScriptingHandle();
+    ASSERT_NE(handle, 0u);
+    EXPECT_EQ(mono_gchandle_get_target(handle), wrapper);
+    DestroyObjectHighLevel(gameObject, true);
+    EXPECT_EQ(mono_gchandle_get_target(handle), nullptr);
+}
+} // namespace

@@ -416,3 +416,9 @@ public class BuiltOffTheMainThread : VudoRuvoviroz
 
     void Awake() { TestLog.Add("Awake " + m_Items.Count); }
 }
+
+[RequireComponent(typeof(Transform), typeof(Victim))]
+public class NeedsOthers : VudoRuvoviroz
+{
+    void Awake() { TestLog.Add("Awake with " + (GetComponent<Victim>() != null) + " " + (GetComponent<Transform>() != null)); }
+}
