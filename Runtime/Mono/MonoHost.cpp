@@ -8,8 +8,17 @@
 #include "Runtime/Scripting/RegisterAllInternalCalls.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Threads/Mutex.h"
+#include "Runtime/Threads/ThreadCreation.h"
 #include "Runtime/Utilities/NeverDestroyed.h"
 #include "Runtime/Utilities/StringFormat.h"
+
+// The collector's own thread wrappers, exported by the runtime library though absent from its public
+// headers. A thread the collector did not see start can leave its thread-local allocation state to
+// the next thread that reuses its stack, and that thread then crashes the first time it allocates
+// (seen as a native thread attaching after a managed thread had ended).
+extern "C" int GC_pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*body)(void*),
+                                 void* argument);
+extern "C" int GC_pthread_join(pthread_t thread, void** result);
 
 namespace
 {
@@ -24,6 +33,7 @@ constexpr bool kDevelopmentBuild = false;
 
 bool s_Initialized = false;
 bool s_ShutDown = false;
+ThreadCreationFunctions s_PreviousThreadCreation;
 MonoDomain* s_RootDomain = nullptr;
 
 MonoPathList& PathContainer()
@@ -132,6 +142,8 @@ bool InitializeMonoFromMain(const MonoPathList& monoPaths, const char* monoConfi
     s_RootDomain = mono_jit_init_version("Zelta Root Domain", "v4.0.30319");
     if (s_RootDomain == nullptr)
         return false;
+    // Every engine thread started from now on may run managed code: the collector starts them all.
+    s_PreviousThreadCreation = SetThreadCreationFunctions({GC_pthread_create, GC_pthread_join});
 
     // The nearest public equivalent of handing the runtime our command line.
     static const char* s_EmptyArgument[] = {""};
@@ -158,6 +170,7 @@ void CleanupMono()
     mono_runtime_set_shutting_down();
     mono_jit_cleanup(s_RootDomain);
     s_RootDomain = nullptr;
+    SetThreadCreationFunctions(s_PreviousThreadCreation);
     MonoPathList().swap(PathContainer());
     s_Initialized = false;
     s_ShutDown = true;

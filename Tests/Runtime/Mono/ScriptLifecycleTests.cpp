@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Runtime/BaseClasses/GameObject.h"
@@ -13,6 +12,7 @@
 #include "Runtime/Scripting/ThreadAndSerializationSafeCheck.h"
 #include "Runtime/Serialize/GenerateTypeTreeTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Threads/Thread.h"
 #include "Tests/Runtime/Mono/ScriptTestFixture.h"
 
 namespace
@@ -291,23 +291,10 @@ TEST_F(ScriptLifecycle, AnimationWritesTellTheScript)
 namespace
 {
 // The loading thread builds script instances: it is attached to the runtime for that, so the
-// constructor runs and the instance survives. Runs in a child process: a short-lived thread attached
-// to the runtime, followed by a managed thread and another attaching thread in the same process, has
-// been seen to crash the collector's thread-local allocation.
+// constructor runs and the instance survives. The thread is an engine thread, started as the engine
+// starts its loading thread.
 TEST_F(ScriptLifecycle, InstancesBuiltOnAnotherThreadRunTheirConstructor)
 {
-    // The child shares the started runtime as every test does (it is not a Mono child process).
-    constexpr const char* kChildVariable = "ZELTA_SCRIPT_THREAD_CHILD";
-    if (std::getenv(kChildVariable) == nullptr)
-    {
-        const std::string command =
-            std::string(kChildVariable) + "=1 timeout 120 /proc/" + std::to_string(getpid()) +
-            "/exe --gtest_filter=ScriptLifecycle.InstancesBuiltOnAnotherThreadRunTheirConstructor"
-            " >/dev/null 2>&1";
-        const int status = std::system(command.c_str());
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child process failed";
-        return;
-    }
     MonoScript* script = MonoScript::CreateMonoScriptFromScriptingType(FixtureClass("BuiltOffTheMainThread"));
     VudoRuvoviroz* behaviour = static_cast<VudoRuvoviroz*>(
         Object::Produce(TypeOf<VudoRuvoviroz>(), 0, kMemBaseObject, kObjectCreateDefault));
@@ -316,13 +303,23 @@ TEST_F(ScriptLifecycle, InstancesBuiltOnAnotherThreadRunTheirConstructor)
         Object::Produce(TypeOf<VudoRuvoviroz>(), 0, kMemBaseObject, kObjectCreateDefault));
     second->Reset();
     // The same thread attaches again for each instance it builds.
-    std::thread loader(
-        [&]
+    struct Work
+    {
+        MonoScript* script;
+        VudoRuvoviroz* first;
+        VudoRuvoviroz* second;
+    } work{script, behaviour, second};
+    Thread loader;
+    ASSERT_TRUE(loader.Run(
+        [](void* data) -> void*
         {
-            behaviour->SetScript(script);
-            second->SetScript(script);
-        });
-    loader.join();
+            Work& work = *static_cast<Work*>(data);
+            work.first->SetScript(work.script);
+            work.second->SetScript(work.script);
+            return nullptr;
+        },
+        &work));
+    loader.WaitForExit(false);
     ASSERT_NE(second->GetInstance(), nullptr);
     DestroySingleObject(second);
     ASSERT_NE(behaviour->GetInstance(), nullptr);

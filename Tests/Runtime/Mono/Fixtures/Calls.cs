@@ -87,6 +87,20 @@ public static class Calls
         return result;
     }
 
+    // Runs a short managed thread that allocates, and waits for it to end.
+    public static int SumOnAManagedThread(int count)
+    {
+        int sum = 0;
+        Thread thread = new Thread(() =>
+        {
+            for (int i = 0; i < count; ++i)
+                sum += new string('x', i % 16 + 1).Length;
+        });
+        thread.Start();
+        thread.Join();
+        return sum;
+    }
+
     public static string NameOfDestroyed(ZeltaEngine.Object o)
     {
         try
