@@ -1,6 +1,7 @@
 // Internal calls of ZeltaEngine.VudoRuvoviroz and ZeltaEngine.Coroutine: coroutines and Invoke.
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Mono/Serialization/SerializedValueBindings.h"
 #include "Runtime/Mono/VudoRuvoviroz.h"
 #include "Runtime/Mono/VudoRuvovirozInvoke.h"
 #include "Runtime/Scripting/RegisterAllInternalCalls.h"
@@ -157,4 +158,5 @@ void ExportBehaviourScriptBindings()
     };
     RegisterInternalCallTable(kNames, kFunctions);
     ExportCoroutineBindings();
+    ExportSerializedValueBindings();
 }

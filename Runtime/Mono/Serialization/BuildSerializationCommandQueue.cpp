@@ -163,6 +163,8 @@ uint32_t EmitCollectionField(Builder& builder, const TransferField_Info& info, i
         SerializationCommand& command = Emit(builder, table.collection[kind], info);
         fill(command);
         command.minimumSerializedSize = GetFieldKindMinimumSize(kind);
+        if (IsWrappedValueKind(kind))
+            command.nativePointerOffset = builder.core.wrappedPointerOffsets[kind - kFieldAnimationCurve];
         if (kind == kFieldObjectReference)
             command.typeName = ReferenceTypeName(builder, element);
         else if (kind == kFieldBool)
@@ -202,6 +204,8 @@ uint32_t EmitField(Builder& builder, const TransferField_Info& info, int depth)
             return 0;
         SerializationCommand& command = Emit(builder, table.field[kind], info);
         command.minimumSerializedSize = GetFieldKindMinimumSize(kind);
+        if (IsWrappedValueKind(kind))
+            command.nativePointerOffset = builder.core.wrappedPointerOffsets[kind - kFieldAnimationCurve];
         if (kind == kFieldObjectReference)
             command.typeName = ReferenceTypeName(builder, info.klass);
         else if (kind == kFieldBool)

@@ -63,6 +63,8 @@ struct SerializationCommand
     // The fewest bytes one value (for a collection, one element) takes in the streamed encoding:
     // bounds element counts read from data.
     uint32_t minimumSerializedSize = 0;
+    // Wrapped engine values: where the wrapper object keeps its native pointer.
+    uint32_t nativePointerOffset = 0;
     // The callback commands: the method to call.
     MonoMethod* method = nullptr;
     uint32_t reserved = 0;

@@ -6,13 +6,16 @@
 #include <cstring>
 #include <type_traits>
 
+#include "Runtime/Animation/AnimationCurve.h"
 #include "Runtime/Containers/dynamic_array.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/ColorRGBA32.h"
 #include "Runtime/Math/ColorRGBAf.h"
+#include "Runtime/Math/Gradient.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Rect.h"
+#include "Runtime/Math/RectOffset.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Math/Vector4.h"
@@ -378,6 +381,65 @@ void TransferNestedCollection(const SerializationCommand& command, Serialization
         });
 }
 
+// The engine value a wrapper object in `slot` owns. A null wrapper is replaced by a default one (as
+// nested classes are), so the field holds a value after any transfer.
+template <class Native>
+Native* WrappedValueAt(const SerializationCommand& command, MonoClass* klass, void* slot)
+{
+    MonoObject* wrapper = LoadManagedReference(slot);
+    if (wrapper == nullptr)
+    {
+        wrapper = CreateDefaultManagedInstance(klass);
+        if (wrapper == nullptr)
+            return nullptr;
+        StoreManagedReference(slot, wrapper);
+    }
+    Native* native = nullptr;
+    std::memcpy(&native, reinterpret_cast<char*>(wrapper) + command.nativePointerOffset, sizeof(native));
+    return native;
+}
+
+template <class TransferFunction, class Native>
+void TransferWrappedValueField(const SerializationCommand& command, SerializationCommandProvider&,
+                               void* transfer, GeneralMonoObject& target)
+{
+    char* address = target.FieldAddress(command.offset);
+    if (address == nullptr)
+        return;
+    if (Native* native = WrappedValueAt<Native>(command, command.fieldClass, address))
+        static_cast<TransferFunction*>(transfer)->Transfer(*native, command.name, command.metaFlags);
+}
+
+template <class TransferFunction, class Native>
+void TransferWrappedValueCollection(const SerializationCommand& command, SerializationCommandProvider&,
+                                    void* transfer, GeneralMonoObject& target)
+{
+    char* address = target.FieldAddress(command.offset);
+    if (address == nullptr)
+        return;
+    TransferElementCollection(*static_cast<TransferFunction*>(transfer), command, address,
+                              [&command](TransferFunction& t, MonoArray* array, size_t index)
+                              {
+                                  Native described;
+                                  Native* native =
+                                      array != nullptr
+                                          ? WrappedValueAt<Native>(
+                                                command, command.elementClass,
+                                                ManagedArrayElementAddress(array, sizeof(void*), index))
+                                          : &described;
+                                  if (native != nullptr)
+                                      t.Transfer(*native, "data", kNoTransferFlags);
+                              });
+}
+
+template <class TransferFunction, ManagedFieldKind kKind, class Native>
+void SetWrappedValueKind(SerializationCommandTable& table)
+{
+    static_assert(IsWrappedValueKind(kKind));
+    table.field[kKind] = &TransferWrappedValueField<TransferFunction, Native>;
+    table.collection[kKind] = &TransferWrappedValueCollection<TransferFunction, Native>;
+}
+
 template <class TransferFunction>
 void CallBeforeSerialize(const SerializationCommand& command, SerializationCommandProvider&, void*,
                          GeneralMonoObject& target)
@@ -432,6 +494,9 @@ SerializationCommandTable MakeSerializationCommandTable()
     table.collection[kFieldString] = &TransferStringCollection<TransferFunction>;
     table.field[kFieldObjectReference] = &TransferReferenceField<TransferFunction>;
     table.collection[kFieldObjectReference] = &TransferReferenceCollection<TransferFunction>;
+    SetWrappedValueKind<TransferFunction, kFieldAnimationCurve, AnimationCurve>(table);
+    SetWrappedValueKind<TransferFunction, kFieldGradient, Gradient>(table);
+    SetWrappedValueKind<TransferFunction, kFieldRectOffset, RectOffset>(table);
     table.nestedObject = &TransferNestedObjectField<TransferFunction>;
     table.nestedCollection = &TransferNestedCollection<TransferFunction>;
     table.beforeSerialize = &CallBeforeSerialize<TransferFunction>;

@@ -19,6 +19,11 @@ constexpr const char* kEngineStructNames[] = {"Vector2", "Vector3", "Vector4", "
 static_assert(sizeof(kEngineStructNames) / sizeof(kEngineStructNames[0]) ==
               sizeof(SerializationCoreClasses::engineStructs) / sizeof(MonoClass*));
 
+// Managed name of each wrapped engine value, in kind order from kFieldAnimationCurve.
+constexpr const char* kWrappedValueNames[] = {"AnimationCurve", "Gradient", "RectOffset"};
+static_assert(sizeof(kWrappedValueNames) / sizeof(kWrappedValueNames[0]) ==
+              sizeof(SerializationCoreClasses::wrappedValues) / sizeof(MonoClass*));
+
 bool IsCorlibGeneric(MonoClass* klass, const char* name)
 {
     return klass != nullptr && mono_class_get_image(klass) == mono_get_corlib() &&
@@ -109,6 +114,19 @@ void FillSerializationCoreClasses(SerializationCoreClasses& core)
             core.engineImage != nullptr
                 ? mono_class_from_name(core.engineImage, kEngineNameSpace, kEngineStructNames[i])
                 : nullptr;
+    for (size_t i = 0; i < sizeof(kWrappedValueNames) / sizeof(kWrappedValueNames[0]); ++i)
+    {
+        MonoClass* klass =
+            core.engineImage != nullptr
+                ? mono_class_from_name(core.engineImage, kEngineNameSpace, kWrappedValueNames[i])
+                : nullptr;
+        MonoClassField* pointer = klass != nullptr ? mono_class_get_field_from_name(klass, "m_Ptr") : nullptr;
+        // Only a pointer-sized native handle makes the class a wrapper.
+        const bool isHandle =
+            pointer != nullptr && mono_type_get_type(mono_field_get_type(pointer)) == MONO_TYPE_I;
+        core.wrappedValues[i] = isHandle ? klass : nullptr;
+        core.wrappedPointerOffsets[i] = isHandle ? uint32_t(mono_field_get_offset(pointer)) : 0;
+    }
 }
 
 bool IsLinearCollection(MonoClass* klass)
@@ -219,6 +237,11 @@ ManagedFieldKind ClassifyDirectField(MonoClass* klass, int typeCode, const Seria
         }
         return kFieldNone;
     case MONO_TYPE_CLASS:
+        for (int i = 0; i <= kFieldRectOffset - kFieldAnimationCurve; ++i)
+        {
+            if (klass != nullptr && klass == core.wrappedValues[i])
+                return ManagedFieldKind(kFieldAnimationCurve + i);
+        }
         return IsEngineObjectClass(klass, core) ? kFieldObjectReference : kFieldNone;
     default:
         return kFieldNone;
@@ -232,6 +255,7 @@ uint32_t GetFieldKindMinimumSize(ManagedFieldKind kind)
         4,                                          // a string's count
         8,  12, 16, 16, 64, 16, 24, 16, 4, 4,       // engine structs
         12,                                         // an object reference
+        16, 72, 16,                                 // a curve's key count and wrap codes, a gradient, offsets
     };
     return kind >= 0 && kind < kDirectFieldKindCount ? kSizes[kind] : 0;
 }

@@ -40,6 +40,10 @@ enum ManagedFieldKind
     kFieldColor32,
     kFieldLayerMask,
     kFieldObjectReference,
+    // Engine values a managed object owns (its "m_Ptr"), transferred as the native value.
+    kFieldAnimationCurve,
+    kFieldGradient,
+    kFieldRectOffset,
     kDirectFieldKindCount,
 };
 
@@ -57,6 +61,10 @@ struct SerializationCoreClasses
     MonoClass* multicastDelegate = nullptr;
     // The engine structs copied bit for bit, indexed by kind - kFieldVector2.
     MonoClass* engineStructs[kFieldLayerMask - kFieldVector2 + 1] = {};
+    // The wrapper classes of engine values, indexed by kind - kFieldAnimationCurve, and the offset of
+    // the native pointer inside each (0 when the class has none: it is then not a wrapper).
+    MonoClass* wrappedValues[kFieldRectOffset - kFieldAnimationCurve + 1] = {};
+    uint32_t wrappedPointerOffsets[kFieldRectOffset - kFieldAnimationCurve + 1] = {};
 };
 void FillSerializationCoreClasses(SerializationCoreClasses& core);
 
@@ -110,5 +118,11 @@ ManagedFieldKind ClassifyDirectField(MonoClass* klass, int typeCode, const Seria
 bool IsSerializableNestedClass(MonoClass* klass, const SerializationCoreClasses& core);
 bool IsEngineObjectClass(MonoClass* klass, const SerializationCoreClasses& core);
 
-// The streamed size of one value of a kind (the minimum for strings).
+// Whether a kind is an engine value owned by a managed wrapper object.
+constexpr bool IsWrappedValueKind(ManagedFieldKind kind)
+{
+    return kind >= kFieldAnimationCurve && kind <= kFieldRectOffset;
+}
+
+// The streamed size of one value of a kind (the minimum for strings and curves).
 uint32_t GetFieldKindMinimumSize(ManagedFieldKind kind);

@@ -322,3 +322,78 @@ namespace SerializationFixtures
         public uint j = 10;
     }
 }
+
+namespace SerializationFixtures
+{
+    // Fields whose values are engine values owned by their managed objects.
+    public class WrappedValues : VudoRuvoviroz
+    {
+        public AnimationCurve curve = new AnimationCurve(new Keyframe(0f, 1f, 0.5f, -0.5f), new Keyframe(2f, 3f));
+        public Gradient gradient;
+        public RectOffset offset = new RectOffset(1, 2, 3, 4);
+        public List<AnimationCurve> curves;
+        public RectOffset[] offsets = { new RectOffset(5, 6, 7, 8), null };
+        public int after = 77;
+
+        public void Fill()
+        {
+            curve.keys = new[] { new Keyframe(1.5f, -2f, 1f, 2f), new Keyframe(0.25f, 4f), new Keyframe(float.NaN, 1f) };
+            curve.preWrapMode = WrapMode.Loop;
+            curve.postWrapMode = WrapMode.PingPong;
+            gradient = new Gradient();
+            gradient.SetKeys(
+                new[] { new GradientColorKey(Color.red, 0f), new GradientColorKey(Color.blue, 1f),
+                        new GradientColorKey(Color.green, 0.5f) },
+                new[] { new GradientAlphaKey(0.5f, 0.25f) });
+            gradient.mode = GradientMode.Fixed;
+            curves = new List<AnimationCurve> { new AnimationCurve(new Keyframe(1f, 2f)), null };
+            offsets = new[] { new RectOffset(-1, 0, 9, 10) };
+            offset.left = 100;
+            after = -5;
+        }
+
+        static string Keys(AnimationCurve c)
+        {
+            if (c == null)
+                return "null";
+            var parts = new List<string>();
+            foreach (Keyframe k in c.keys)
+                parts.Add(string.Format("({0},{1},{2},{3})", k.time, k.value, k.inTangent, k.outTangent));
+            return string.Join("", parts.ToArray()) + "/" + c.preWrapMode + "/" + c.postWrapMode;
+        }
+
+        static string Offset(RectOffset o)
+        {
+            return o == null ? "null" : string.Format("[{0},{1},{2},{3}]", o.left, o.right, o.top, o.bottom);
+        }
+
+        public string Describe()
+        {
+            var text = new List<string>();
+            text.Add(Keys(curve));
+            if (gradient == null)
+                text.Add("no gradient");
+            else
+            {
+                foreach (GradientColorKey k in gradient.colorKeys)
+                    text.Add(string.Format("c{0},{1},{2},{3}@{4:F3}", k.color.r, k.color.g, k.color.b, k.color.a, k.time));
+                foreach (GradientAlphaKey k in gradient.alphaKeys)
+                    text.Add(string.Format("a{0:F3}@{1:F3}", k.alpha, k.time));
+                text.Add(gradient.mode.ToString());
+            }
+            text.Add(Offset(offset));
+            if (curves == null)
+                text.Add("no curves");
+            else
+                foreach (AnimationCurve c in curves)
+                    text.Add(Keys(c));
+            if (offsets == null)
+                text.Add("no offsets");
+            else
+                foreach (RectOffset o in offsets)
+                    text.Add(Offset(o));
+            text.Add(after.ToString());
+            return string.Join("|", text.ToArray());
+        }
+    }
+}

@@ -1,0 +1,4 @@
+#pragma once
+// The internal calls of the managed classes that wrap an engine value owned by the managed object
+// (AnimationCurve, Gradient, RectOffset): creation, release, and the accessors scripts use.
+void ExportSerializedValueBindings();
