@@ -1,7 +1,8 @@
 // The JSON view of zelta-inspect scene: each loaded object written by its own class's transfer (as
 // the engine would save it, references local to the object's file) and read back through the type
 // tree generated from the same class, so what is shown is what the engine understood, not what the
-// file holds.
+// file holds. Script behaviours are the exception: the tool runs no scripts, so the engine reads only
+// their own record, and their script's fields are shown as stored, through the tree stored with them.
 #include <cinttypes>
 #include <cstdlib>
 
@@ -9,6 +10,7 @@
 #include "Runtime/Serialize/GenerateTypeTreeTransfer.h"
 #include "Runtime/Serialize/ObjectBytes.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Tools/Inspect/InspectScene.h"
 #include "Tools/Inspect/InspectSerializedJson.h"
@@ -32,9 +34,61 @@ void PrintJsonString(std::FILE* out, const char* text)
     std::fputc('"', out);
 }
 
-// The fields of one object, or false with the reason.
-bool PrintFields(std::FILE* out, Object& object, int32_t fileIndex, ZeltaStr& error)
+// Printed to memory first, so that a failure leaves no half value in the output.
+bool PrintJsonValue(std::FILE* out, const TypeTree& tree, const dynamic_array<uint8_t>& bytes,
+                    size_t absoluteStart, bool swap, ZeltaStr& error)
 {
+    char* text = nullptr;
+    size_t length = 0;
+    std::FILE* buffer = open_memstream(&text, &length);
+    const bool ok =
+        buffer != nullptr && PrintObjectJson(buffer, tree, bytes.data(), bytes.size(), absoluteStart, swap,
+                                             DefaultJsonOutputLimit(bytes.size()), error);
+    if (buffer != nullptr)
+        std::fclose(buffer);
+    if (ok)
+    {
+        // Without the printer's closing line break: the value sits inside the object's record.
+        while (length > 0 && text[length - 1] == '\n')
+            --length;
+        std::fwrite(text, 1, length, out);
+    }
+    std::free(text);
+    return ok;
+}
+
+// The object as its file stores it, when the file holds a tree for it; `shown` is false otherwise.
+bool PrintStoredFields(std::FILE* out, const LoadedObject& loaded, bool& shown, ZeltaStr& error)
+{
+    shown = false;
+    SerializedFile* file = GetPersistentManager().GetSerializedFileInternal(loaded.fileIndex);
+    const int64_t pathID = loaded.localIdentifier;
+    const TypeTree* tree = file != nullptr && file->IsAvailable(pathID) ? file->GetTypeTree(pathID) : nullptr;
+    if (tree == nullptr)
+        return false;
+    shown = true;
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    if (!file->ReadObjectBytes(pathID, bytes))
+    {
+        error = "its stored bytes could not be read";
+        return false;
+    }
+    return PrintJsonValue(out, *tree, bytes, file->GetReadOffset() + file->GetByteStart(pathID),
+                          file->IsBigEndian(), error);
+}
+
+// The fields of one object, or false with the reason.
+bool PrintFields(std::FILE* out, const LoadedObject& loaded, ZeltaStr& error)
+{
+    Object& object = *loaded.object;
+    const int32_t fileIndex = loaded.fileIndex;
+    if (object.GetNeedsPerObjectTypeTree())
+    {
+        bool shown = false;
+        const bool ok = PrintStoredFields(out, loaded, shown, error);
+        if (shown)
+            return ok;
+    }
     const TransferInstructionFlags flags = kTransferPersistentIDs;
     TypeTree tree(kMemTempAlloc);
     GenerateTypeTree(object, tree, flags);
@@ -49,23 +103,7 @@ bool PrintFields(std::FILE* out, Object& object, int32_t fileIndex, ZeltaStr& er
         error = "its class could not write it";
         return false;
     }
-    // Printed to memory first, so that a failure leaves no half value in the output.
-    char* text = nullptr;
-    size_t length = 0;
-    std::FILE* buffer = open_memstream(&text, &length);
-    const bool ok = buffer != nullptr && PrintObjectJson(buffer, tree, bytes.data(), bytes.size(), 0, false,
-                                                         DefaultJsonOutputLimit(bytes.size()), error);
-    if (buffer != nullptr)
-        std::fclose(buffer);
-    if (ok)
-    {
-        // Without the printer's closing line break: the value sits inside the object's record.
-        while (length > 0 && text[length - 1] == '\n')
-            --length;
-        std::fwrite(text, 1, length, out);
-    }
-    std::free(text);
-    return ok;
+    return PrintJsonValue(out, tree, bytes, 0, false, error);
 }
 } // namespace
 
@@ -88,7 +126,7 @@ bool PrintLoadedObjectsJson(std::FILE* out, const char* scenePath, const LoadedO
         PrintJsonString(out, object.GetClassName());
         std::fprintf(out, ", \"classID\": %" PRId32 ", \"fields\":\n", object.GetClassID());
         ZeltaStr error;
-        if (!PrintFields(out, object, loaded.fileIndex, error))
+        if (!PrintFields(out, loaded, error))
         {
             std::fputs("null", out);
             std::fprintf(stderr, "zelta-inspect: object %" PRId64 " (%s) cannot be shown: %s\n",

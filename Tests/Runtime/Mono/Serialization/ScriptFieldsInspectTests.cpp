@@ -1,5 +1,6 @@
 // zelta-inspect shows a script behaviour's fields from the type tree the engine's writer stored with
-// it; the tool itself starts no managed runtime. Here, because writing the behaviour needs one.
+// it, in its view of one stored object and in its scene view; the tool itself starts no managed
+// runtime. The test lives here because writing the behaviour needs one.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -67,26 +68,28 @@ TEST(ScriptFieldsInspect, JsonShowsScriptFieldsByTheirTypeTree)
         std::ofstream out(path, std::ios::binary);
         out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }
+    // The engine record, then the script's own fields with their values: one object of the file, and
+    // the same among the objects a scene load gives.
     std::string output;
     const int status = RunInspect("serialized " + path.string() + " --object 8 --json", output);
+    std::string scene;
+    const int sceneStatus = RunInspect("scene " + path.string() + " --json", scene);
     fs::remove(path);
     ASSERT_EQ(status, 0) << output;
-    // The engine record, then the script's own fields with their values.
+    ASSERT_EQ(sceneStatus, 0) << scene;
+    const size_t behaviourAt = scene.find("\"class\": \"VudoRuvoviroz\"");
+    ASSERT_NE(behaviourAt, std::string::npos) << scene;
     const char* const expected[] = {
-        "\"m_PathID\": 7",
-        "\"m_PreInfinity\": 1",
-        "\"m_PostInfinity\": 0",
-        "\"m_RotationOrder\": 4",
-        "\"time\": 0.25",
-        "\"outSlope\": 2",
-        "\"m_Mode\": 1",
-        "\"m_NumColorKeys\": 3",
-        "\"m_Left\": 100",
-        "\"m_Top\": 9",
-        "\"after\": -5",
+        "\"m_PathID\": 7", "\"m_PreInfinity\": 1", "\"m_PostInfinity\": 0", "\"m_RotationOrder\": 4",
+        "\"time\": 0.25",  "\"outSlope\": 2",      "\"m_Mode\": 1",         "\"m_NumColorKeys\": 3",
+        "\"m_Left\": 100", "\"m_Top\": 9",         "\"after\": -5",
     };
     for (const char* text : expected)
+    {
         EXPECT_NE(output.find(text), std::string::npos) << text << "\n" << output;
+        EXPECT_NE(scene.find(text, behaviourAt), std::string::npos) << text << "\n" << scene;
+    }
     EXPECT_LT(output.find("\"m_Name\""), output.find("\"curve\""));
+    EXPECT_LT(scene.find("\"m_Name\"", behaviourAt), scene.find("\"curve\"", behaviourAt));
 }
 } // namespace
