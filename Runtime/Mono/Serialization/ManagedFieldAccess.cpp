@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/ObjectQueries.h"
 #include "Runtime/Containers/dynamic_array.h"
 #include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingObjectAccess.h"
 #include "Runtime/Threads/Mutex.h"
@@ -243,7 +244,31 @@ int32_t ManagedObjectToInstanceID(MonoObject* wrapper)
     return instanceID != 0 && IsObjectAvailable(instanceID) ? instanceID : 0;
 }
 
-MonoObject* TransferPPtrToMonoObject(int32_t instanceID, MonoClass* klass, TransferInstructionFlags flags)
+namespace
+{
+MonoObject* MakeNullWrapper(int32_t instanceID, MonoClass* fieldClass, const ManagedNullWrapperData* data)
+{
+    if (data == nullptr || instanceID == 0)
+        return nullptr;
+    MonoClass* klass = data->wrapperClass != nullptr ? data->wrapperClass : fieldClass;
+    MonoClass* engineObject = GetCoreScriptingClasses().object;
+    if (klass == nullptr || engineObject == nullptr ||
+        (mono_class_get_flags(klass) & MONO_TYPE_ATTR_ABSTRACT) != 0 ||
+        !mono_class_is_subclass_of(klass, engineObject, 0))
+        return nullptr;
+    MonoClassField* identifier = mono_class_get_field_from_name(engineObject, "m_InstanceID");
+    MonoObject* wrapper = mono_object_new(mono_domain_get(), klass);
+    if (wrapper == nullptr || identifier == nullptr)
+        return nullptr;
+    // No constructor runs, as for every wrapper; no native object is bound.
+    mono_field_set_value(wrapper, identifier, &instanceID);
+    return wrapper;
+}
+} // namespace
+
+MonoObject* TransferPPtrToMonoObject(int32_t instanceID, MonoClass* klass,
+                                     const ManagedNullWrapperData* nullWrapperData,
+                                     TransferInstructionFlags flags)
 {
     if (instanceID == 0)
         return nullptr;
@@ -258,10 +283,11 @@ MonoObject* TransferPPtrToMonoObject(int32_t instanceID, MonoClass* klass, Trans
         object = Object::IDToPointer(instanceID);
     }
     if (object == nullptr)
-        return nullptr;
+        return MakeNullWrapper(instanceID, klass, nullWrapperData);
     // The object's own wrapper (made of its native class's managed class on first use). The
     // identifier comes from data and may name an object of any class: one whose wrapper is not of
-    // the field's class reads as none.
+    // the field's class reads as none, never as a null wrapper (whose identifier would resolve to
+    // that object, of the wrong class, in every call made through it).
     MonoObject* wrapper = Scripting::ObjectToScriptingObject(object);
     return wrapper != nullptr && (klass == nullptr || mono_object_isinst(wrapper, klass) != nullptr)
                ? wrapper

@@ -42,10 +42,23 @@ char* ManagedArrayElementAddress(MonoArray* array, size_t elementSize, size_t in
 
 // The instance identifier a reference field stores: 0 for null and for wrappers of destroyed objects.
 int32_t ManagedObjectToInstanceID(MonoObject* wrapper);
-// The wrapper to store in a field of class `klass` for `instanceID`: null when the object is missing
-// or not of the field's class. Reading from a file (kTransferPersistentIDs) preallocates objects not
-// loaded yet, under the creation lock, on the loading thread too (kTransferOnLoadingThread).
-MonoObject* TransferPPtrToMonoObject(int32_t instanceID, MonoClass* klass, TransferInstructionFlags flags);
+// How a stored identifier that names no object reads. Without it: null. With it: a wrapper of
+// `wrapperClass` (the field's class when null) that stands for no engine object but holds the
+// identifier read, so scripts see it equal to null while its GetInstanceID() still tells which object
+// was referenced. No wrapper is made of an abstract class, for identifier 0, or for an identifier of
+// a live object of another class (the wrapper would reach that object).
+struct ManagedNullWrapperData
+{
+    MonoClass* wrapperClass = nullptr;
+};
+
+// The wrapper to store in a field of class `klass` for `instanceID`: null (or the null wrapper) when
+// the object is missing or not of the field's class. Reading from a file (kTransferPersistentIDs)
+// preallocates objects not loaded yet, under the creation lock, on the loading thread too
+// (kTransferOnLoadingThread).
+MonoObject* TransferPPtrToMonoObject(int32_t instanceID, MonoClass* klass,
+                                     const ManagedNullWrapperData* nullWrapperData,
+                                     TransferInstructionFlags flags);
 
 // Calls a serialization callback on `instance`; an exception is logged.
 void InvokeSerializationCallback(MonoMethod* method, MonoObject* instance);

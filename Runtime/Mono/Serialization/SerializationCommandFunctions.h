@@ -123,6 +123,7 @@ void TransferStringField(const SerializationCommand& command, SerializationComma
                               reinterpret_cast<MonoObject*>(Utf8ToManagedString(text.data(), text.size())));
 }
 
+// A reference to no object reads as null in the player: a field never holds a wrapper of nothing.
 template <class TransferFunction>
 void TransferReferenceAt(TransferFunction& transfer, const SerializationCommand& command, MonoClass* klass,
                          void* address, const char* name)
@@ -136,8 +137,8 @@ void TransferReferenceAt(TransferFunction& transfer, const SerializationCommand&
         return;
     if (TransferFunction::IsRemapPPtrTransfer() && reference.instanceID == before)
         return;
-    StoreManagedReference(address,
-                          TransferPPtrToMonoObject(reference.instanceID, klass, transfer.GetFlags()));
+    StoreManagedReference(
+        address, TransferPPtrToMonoObject(reference.instanceID, klass, nullptr, transfer.GetFlags()));
 }
 
 template <class TransferFunction>

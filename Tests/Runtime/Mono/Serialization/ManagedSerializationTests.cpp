@@ -523,6 +523,58 @@ TEST(ManagedSerialization, ObjectReferences)
     EXPECT_EQ(referenceID(again, 0), 0);
     DestroySingleObject(first);
 }
+
+// With null-wrapper data, an identifier that names no object reads as a wrapper
+// that scripts see as null but that keeps the identifier; without it, as null.
+TEST(ManagedSerialization, NullWrappersKeepTheIdentifierRead)
+{
+    MonoScript* asset = CreateObjectFromCode<MonoScript>(kAwakeDefault);
+    const int32_t missing = asset->GetInstanceID() + 1000003;
+    ASSERT_FALSE(IsObjectAvailable(missing));
+    MonoClass* engineObject = GetCoreScriptingClasses().object;
+    MonoClass* behaviour = GetCoreScriptingClasses().vudoRuvoviroz;
+    const ManagedNullWrapperData fieldClass;
+    const ManagedNullWrapperData abstractClass{GetCoreScriptingClasses().stateMachineBehaviour};
+    struct Case
+    {
+        const char* what;
+        int32_t instanceID;
+        MonoClass* klass;
+        const ManagedNullWrapperData* data;
+        MonoClass* wrapperClass; // null: no wrapper is made
+    };
+    const Case cases[] = {
+        {"missing object, no data", missing, engineObject, nullptr, nullptr},
+        {"missing object", missing, engineObject, &fieldClass, engineObject},
+        {"missing object, behaviour field", missing, behaviour, &fieldClass, behaviour},
+        // A wrapper holding its identifier would reach an object of the wrong class.
+        {"object of another class", asset->GetInstanceID(), behaviour, &fieldClass, nullptr},
+        {"identifier 0", 0, engineObject, &fieldClass, nullptr},
+        {"abstract wrapper class", missing, engineObject, &abstractClass, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        MonoObject* wrapper =
+            TransferPPtrToMonoObject(c.instanceID, c.klass, c.data, kNoTransferInstructionFlags);
+        if (c.wrapperClass == nullptr)
+        {
+            EXPECT_EQ(wrapper, nullptr);
+            continue;
+        }
+        ASSERT_NE(wrapper, nullptr);
+        EXPECT_EQ(mono_object_get_class(wrapper), c.wrapperClass);
+        EXPECT_EQ(GetManagedInstanceID(wrapper), c.instanceID);
+        EXPECT_EQ(ScriptingObjectToObject(wrapper), nullptr);
+        // It stands for no object: it is written as none.
+        EXPECT_EQ(ManagedObjectToInstanceID(wrapper), 0);
+    }
+    // The asset itself still reads as its own wrapper, data or not.
+    MonoObject* own = TransferPPtrToMonoObject(asset->GetInstanceID(), engineObject, &fieldClass,
+                                               kNoTransferInstructionFlags);
+    EXPECT_EQ(ScriptingObjectToObject(own), asset);
+    DestroySingleObject(asset);
+}
 } // namespace
 
 namespace
