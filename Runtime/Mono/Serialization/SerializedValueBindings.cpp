@@ -3,18 +3,63 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <unordered_set>
 
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Allocator/STLAllocator.h"
 #include "Runtime/Animation/AnimationCurve.h"
 #include "Runtime/Math/Gradient.h"
 #include "Runtime/Math/RectOffset.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Scripting/RegisterAllInternalCalls.h"
+#include "Runtime/Threads/Mutex.h"
+#include "Runtime/Utilities/NeverDestroyed.h"
 
 namespace
 {
-// The managed side only ever passes the pointer it was given by the create call, but a finalizer
-// of an object whose constructor never ran passes zero.
+// The values managed objects own, recorded from creation to their owner's finalizer. The collector
+// does not finalize every object still alive when the process ends: the record keeps what those
+// own accounted for, instead of looking lost.
+class LiveWrappedValues
+{
+public:
+    static LiveWrappedValues& Get()
+    {
+        static NeverDestroyed<LiveWrappedValues> s_Values;
+        return s_Values.Get();
+    }
+    template <class T>
+    T* Add(T* value)
+    {
+        Mutex::AutoLock lock(m_Mutex);
+        m_Values.insert(value);
+        return value;
+    }
+    // False for a pointer that was never handed out (or was already released).
+    bool Remove(void* value)
+    {
+        Mutex::AutoLock lock(m_Mutex);
+        return m_Values.erase(value) != 0;
+    }
+
+private:
+    Mutex m_Mutex;
+    std::unordered_set<void*, std::hash<void*>, std::equal_to<void*>,
+                       stl_allocator<void*, kMemScriptManagerId>>
+        m_Values;
+};
+
+// Releases a value its owner's finalizer hands back; a finalizer of an object whose constructor
+// never ran passes zero.
+template <class T>
+void ReleaseWrappedValue(void* pointer, MemLabelRef label)
+{
+    if (pointer == nullptr || !LiveWrappedValues::Get().Remove(pointer))
+        return;
+    T* value = static_cast<T*>(pointer);
+    ZELTA_DELETE(value, label);
+}
+
 AnimationCurve* Curve(void* pointer)
 {
     return static_cast<AnimationCurve*>(pointer);
@@ -22,14 +67,12 @@ AnimationCurve* Curve(void* pointer)
 
 void* AnimationCurve_Internal_Create()
 {
-    return ZELTA_NEW(AnimationCurve, kMemAnimation);
+    return LiveWrappedValues::Get().Add(ZELTA_NEW(AnimationCurve, kMemAnimation));
 }
 
 void AnimationCurve_Internal_Destroy(void* curve)
 {
-    AnimationCurve* self = Curve(curve);
-    if (self != nullptr)
-        ZELTA_DELETE(self, kMemAnimation);
+    ReleaseWrappedValue<AnimationCurve>(curve, kMemAnimation);
 }
 
 int32_t AnimationCurve_Internal_GetKeyCount(void* curve)
@@ -94,14 +137,12 @@ Gradient* AsGradient(void* pointer)
 
 void* Gradient_Internal_Create()
 {
-    return ZELTA_NEW(Gradient, kMemDefault);
+    return LiveWrappedValues::Get().Add(ZELTA_NEW(Gradient, kMemDefault));
 }
 
 void Gradient_Internal_Destroy(void* gradient)
 {
-    Gradient* self = AsGradient(gradient);
-    if (self != nullptr)
-        ZELTA_DELETE(self, kMemDefault);
+    ReleaseWrappedValue<Gradient>(gradient, kMemDefault);
 }
 
 int32_t Gradient_Internal_GetKeyCount(void* gradient, int32_t alpha)
@@ -185,14 +226,12 @@ int32_t* Edge(void* offset, int32_t edge)
 
 void* RectOffset_Internal_Create()
 {
-    return ZELTA_NEW(RectOffset, kMemDefault);
+    return LiveWrappedValues::Get().Add(ZELTA_NEW(RectOffset, kMemDefault));
 }
 
 void RectOffset_Internal_Destroy(void* offset)
 {
-    RectOffset* self = static_cast<RectOffset*>(offset);
-    if (self != nullptr)
-        ZELTA_DELETE(self, kMemDefault);
+    ReleaseWrappedValue<RectOffset>(offset, kMemDefault);
 }
 
 int32_t RectOffset_Internal_Get(void* offset, int32_t edge)
