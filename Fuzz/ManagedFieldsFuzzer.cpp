@@ -30,8 +30,8 @@ void Check(bool condition)
         std::abort();
 }
 
-constexpr const char* kClasses[] = {"AllKinds",    "NullHolders", "EngineStructs",
-                                    "LayoutAfter", "DeepHolder",  "Selection"};
+constexpr const char* kClasses[] = {"AllKinds",   "NullHolders", "EngineStructs", "LayoutAfter",
+                                    "DeepHolder", "Selection",   "WrappedValues"};
 constexpr size_t kClassCount = sizeof(kClasses) / sizeof(kClasses[0]);
 
 MonoClass* const* FixtureClasses()
