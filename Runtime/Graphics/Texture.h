@@ -20,12 +20,19 @@ public:
     virtual void ApplySettings() = 0;
     virtual int GetDataWidth() const = 0;
     virtual int GetDataHeight() const = 0;
+    // 1 / the device width and height.
+    float GetTexelSizeX() const { return m_TexelSizeX; }
+    float GetTexelSizeY() const { return m_TexelSizeY; }
 
     // Levels the quality setting drops from the top of every mip chain.
     static int GetMasterTextureLimit();
     static void SetMasterTextureLimit(int limit);
+    // With `reload`, every texture that keeps its pixels is uploaded again when the limit changes.
+    static void SetMasterTextureLimit(int limit, bool reload);
 
 protected:
     TextureID m_TexID;
     TextureSettings m_TextureSettings;
+    float m_TexelSizeX = 1.0f;
+    float m_TexelSizeY = 1.0f;
 };

@@ -1,5 +1,5 @@
-// The two-dimensional texture's serialized form (version 2). Sizes from the file are checked before
-// the image bytes are kept.
+// The two-dimensional texture's serialized form (version 2; version 1 stored "m_MipMap" instead of
+// the mip count). Sizes from the file are checked before the image bytes are kept.
 #include "Runtime/Serialize/ObjectSerializeRedirect.h"
 
 #include "Runtime/Graphics/Texture2D.h"
@@ -8,11 +8,20 @@ template <class TransferFunction>
 void Texture2D::Transfer(TransferFunction& transfer)
 {
     NamedObject::Transfer(transfer);
+    transfer.SetVersion(2);
     transfer.Transfer(m_Width, "m_Width");
     transfer.Transfer(m_Height, "m_Height");
     transfer.Transfer(m_CompleteImageSize, "m_CompleteImageSize");
     transfer.Transfer(m_TextureFormat, "m_TextureFormat");
-    transfer.Transfer(m_MipCount, "m_MipCount");
+    if (transfer.IsOldVersion(1))
+    {
+        bool mipMap = false;
+        transfer.Transfer(mipMap, "m_MipMap");
+        // The full chain; FinishLoad bounds it by the stored size.
+        m_MipCount = mipMap ? 32 : 1;
+    }
+    else
+        transfer.Transfer(m_MipCount, "m_MipCount");
     transfer.Transfer(m_IsReadable, "m_IsReadable");
     transfer.Align();
     transfer.Transfer(m_ImageCount, "m_ImageCount");

@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/BaseClasses/TypeRecords.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/BuiltinResourceIDs.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Utilities/NeverDestroyed.h"
 #include "Runtime/Utilities/StringUtilities.h"
@@ -45,6 +46,21 @@ void BuiltinResourceManager::RegisterResource(int64_t localIdentifier, const cha
     m_Resources.push_back(resource);
 }
 
+void BuiltinResourceManager::RegisterExtraResource(int64_t localIdentifier, const char* name,
+                                                   const RTTI* type, const char* shaderName)
+{
+    Resource resource;
+    resource.name = name;
+    resource.shaderName = shaderName;
+    resource.type = type;
+    resource.localIdentifier = localIdentifier;
+    resource.extra = true;
+    if (PersistentManager* manager = GetPersistentManagerPtr())
+        resource.instanceID =
+            manager->GetInstanceIDFromPathAndFileID(builtin::kExtraResourcePath, localIdentifier);
+    m_Resources.push_back(resource);
+}
+
 void BuiltinResourceManager::RegisterShader(int64_t localIdentifier, const char* fileName,
                                             const char* shaderName, bool userVisible)
 {
@@ -62,7 +78,10 @@ void BuiltinResourceManager::InitializeResources()
     if (m_Initialized)
         return;
     if (PersistentManager* manager = GetPersistentManagerPtr())
+    {
         manager->SetFileHideFlags(kResourcePath, kResourceHideFlags);
+        manager->SetFileHideFlags(builtin::kExtraResourcePath, kResourceHideFlags);
+    }
     RegisterShader(17, "Internal-ErrorShader.shader", "Hidden/InternalErrorShader");
     RegisterShader(68, "Internal-Clear.shader", "Hidden/InternalClear");
     RegisterShader(69, "Internal-Colored.shader", "Hidden/Internal-Colored");
@@ -131,6 +150,16 @@ void BuiltinResourceManager::InitializeResources()
     RegisterResource(11998, "DeveloperConsole", &ZeltaTypes::MonoScript);
     RegisterResource(11999, "UserAuthorizationDialog", &ZeltaTypes::MonoScript);
     RegisterResource(12001, "GUISkin", &ZeltaTypes::MonoScript);
+    RegisterExtraResource(builtin::kDefaultMaterial, "Default-Material.mat", &ZeltaTypes::Material);
+    RegisterExtraResource(builtin::kDefaultShader, "Default.shader", &ZeltaTypes::Shader, "Zelta/Default");
+    RegisterExtraResource(builtin::kUnlitTextureShader, "Unlit-Texture.shader", &ZeltaTypes::Shader,
+                          "Unlit/Texture");
+    RegisterExtraResource(builtin::kUnlitColorShader, "Unlit-Color.shader", &ZeltaTypes::Shader,
+                          "Unlit/Color");
+    RegisterExtraResource(builtin::kWhiteTexture, "white", &ZeltaTypes::Texture2D);
+    RegisterExtraResource(builtin::kBlackTexture, "black", &ZeltaTypes::Texture2D);
+    RegisterExtraResource(builtin::kGreyTexture, "grey", &ZeltaTypes::Texture2D);
+    RegisterExtraResource(builtin::kBumpTexture, "bump", &ZeltaTypes::Texture2D);
     Sort();
     m_Initialized = true;
 }

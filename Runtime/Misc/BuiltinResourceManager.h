@@ -24,6 +24,7 @@ public:
         int64_t localIdentifier = 0;
         int32_t instanceID = 0;
         bool userVisible = false;
+        bool extra = false; // in "Resources/zelta_builtin_extra"
     };
     using ResourceList = std::vector<Resource, stl_allocator<Resource, kMemResourceManagerId>>;
 
@@ -34,6 +35,9 @@ public:
                           bool userVisible = false);
     void RegisterShader(int64_t localIdentifier, const char* fileName, const char* shaderName,
                         bool userVisible = false);
+    // A resource of the extra built-in file (default material, shaders and textures).
+    void RegisterExtraResource(int64_t localIdentifier, const char* name, const RTTI* type,
+                               const char* shaderName = "");
 
     // The loaded resource of that name whose class derives from `type`; null (logged) otherwise.
     Object* GetResource(const RTTI* type, const char* name);
@@ -50,6 +54,12 @@ private:
 };
 
 BuiltinResourceManager& GetBuiltinResourceManager();
+
+// After InitializeResources: loads the error shader as the default shader (drawn for broken ones)
+// and the white, black, grey and bump textures that shader properties default to. False (logged)
+// when one of them is missing. The undo forgets them (the objects stay with the manager).
+bool LoadBuiltinGraphicsResources(BuiltinResourceManager& manager);
+void ForgetBuiltinGraphicsResources();
 
 // The remaps the player registers before any file is opened: the built-in resource file inside the
 // application's data folder, and the extra built-in file under its exact name.

@@ -17,6 +17,7 @@
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Transform.h"
@@ -66,6 +67,7 @@ ZELTA_CLASS_WITH_CODE(MeshRenderer, MeshRenderer)
 ZELTA_CLASS_WITH_CODE(MeshFilter, MeshFilter)
 ZELTA_CLASS_WITH_CODE(Texture, Texture)
 ZELTA_CLASS_WITH_CODE(Texture2D, Texture2D)
+ZELTA_CLASS_WITH_CODE(RenderTexture, RenderTexture)
 ZELTA_CLASS_WITH_CODE(Shader, Shader)
 ZELTA_CLASS_WITH_CODE(Material, Material)
 ZELTA_CLASS_WITH_CODE(ShaderVariantCollection, ShaderVariantCollection)

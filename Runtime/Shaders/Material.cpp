@@ -50,10 +50,9 @@ void Material::SetShader(Shader* shader)
     m_Data->propertiesBuilt = false;
 }
 
-void Material::BuildProperties() const
+void Material::BuildProperties(Shader* shader) const
 {
     SharedMaterialData& data = *m_Data;
-    Shader* shader = GetShader();
     data.shader = shader;
     data.properties = shader ? shader->GetDefaultProperties() : ShaderPropertySheet();
     // The saved values override the defaults; a value the shader does not know is still kept, so a
@@ -72,12 +71,12 @@ void Material::BuildProperties() const
     data.propertiesBuilt = true;
 }
 
-void Material::EnsurePropertiesBuilt() const
+void Material::EnsurePropertiesBuilt(Shader* shader) const
 {
-    if (!m_Data->propertiesBuilt || m_Data->shader != GetShader())
+    if (!m_Data->propertiesBuilt || m_Data->shader != shader)
     {
         const_cast<Material*>(this)->UnshareMaterialData();
-        BuildProperties();
+        BuildProperties(shader);
     }
 }
 
@@ -115,6 +114,19 @@ void Material::SetTexture(const char* name, Texture* texture)
     UnshareMaterialData();
     m_Data->properties.SetTexture(Tessark::FastPropertyName(name),
                                   texture ? texture->GetTextureID() : TextureID());
+}
+
+void Material::SetMatrix(const char* name, const Matrix4x4f& value)
+{
+    EnsurePropertiesBuilt();
+    UnshareMaterialData();
+    m_Data->properties.SetMatrix(Tessark::FastPropertyName(name), value);
+}
+
+Matrix4x4f Material::GetMatrix(const char* name) const
+{
+    const Matrix4x4f* m = GetProperties().FindMatrix(Tessark::FastPropertyName(name));
+    return m ? *m : Matrix4x4f::identity;
 }
 
 void Material::SetTexture(const char* name, TextureID texture)

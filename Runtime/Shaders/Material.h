@@ -51,7 +51,9 @@ public:
     void SetColor(const char* name, const ColorRGBAf& color);
     void SetVector(const char* name, const Vector4f& value);
     void SetTexture(const char* name, Texture* texture);
-    // A device texture only this run knows (not saved).
+    // Matrices and device textures are this run's only: files keep textures, floats and colours.
+    void SetMatrix(const char* name, const Matrix4x4f& value);
+    Matrix4x4f GetMatrix(const char* name) const;
     void SetTexture(const char* name, TextureID texture);
     void SetTextureScaleAndOffset(const char* name, const Vector2f& scale, const Vector2f& offset);
     float GetFloat(const char* name) const;
@@ -95,8 +97,9 @@ public:
 
 private:
     void UnshareMaterialData();
-    void EnsurePropertiesBuilt() const;
-    void BuildProperties() const;
+    void EnsurePropertiesBuilt() const { EnsurePropertiesBuilt(GetShader()); }
+    void EnsurePropertiesBuilt(Shader* shader) const;
+    void BuildProperties(Shader* shader) const;
 
     PPtr<Shader> m_Shader;
     std::string m_ShaderKeywords;

@@ -5,6 +5,7 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderState.h"
 
 bool Material::SetPassFast(GfxDevice& device, const ShaderKeywordSet& contextKeywords,
                            const MaterialPropertyBlock* block, int pass)
@@ -12,26 +13,35 @@ bool Material::SetPassFast(GfxDevice& device, const ShaderKeywordSet& contextKey
     // Shaders loaded since the last draw learn now which of their passes the device can run.
     if (Shader::HasShadersToCheck())
         Shader::HandleShadersWithErrors(device);
-    const ShaderPropertySheet& properties = GetProperties();
-    const ShaderKeywordSet wanted = m_Data->keywords | contextKeywords;
     Shader* shader = GetShader();
+    EnsurePropertiesBuilt(shader);
+    const ShaderPropertySheet& properties = m_Data->properties;
+    const ShaderKeywordSet wanted = m_Data->keywords | contextKeywords;
     Tessark::SubProgram* sub = nullptr;
+    Tessark::Pass* bound = nullptr;
     if (shader && shader->IsSupported())
-        if (Tessark::Pass* p = shader->GetPass(pass))
-            sub = p->program.GetMatchingSubProgram(wanted, &device);
+        if ((bound = shader->GetPass(pass)) != nullptr)
+            sub = bound->program.GetMatchingSubProgram(wanted, &device);
     Shader* fallback = Shader::GetDefault();
     if (!sub && fallback && fallback != shader && fallback->IsSupported())
-        if (Tessark::Pass* p = fallback->GetPass(0))
-            sub = p->program.GetMatchingSubProgram(wanted, &device);
+        if ((bound = fallback->GetPass(0)) != nullptr)
+            sub = bound->program.GetMatchingSubProgram(wanted, &device);
     if (!sub || !sub->gpuProgram)
         return false;
 
     const GpuProgramParameters& params = sub->params;
-    std::vector<uint8_t> values(params.m_ValuesSize, 0);
+    if (!sub->namesResolved)
+        sub->ResolveNames();
+    // Scratch kept between binds: no allocation per pass once it has grown.
+    thread_local std::vector<uint8_t> values;
+    thread_local std::vector<GfxTextureParam> textures;
+    values.assign(params.m_ValuesSize, 0);
+    textures.clear();
     const ShaderPropertySheet* sheets[2] = {block ? &block->GetSheet() : nullptr, &properties};
-    for (const GpuProgramValueParam& p : params.m_ValueParams)
+    for (size_t i = 0; i < params.m_ValueParams.size(); ++i)
     {
-        const Tessark::FastPropertyName name(p.name.c_str());
+        const GpuProgramValueParam& p = params.m_ValueParams[i];
+        const Tessark::FastPropertyName name = sub->valueNames[i];
         if (name.IsBuiltin())
             continue; // the device supplies its own values
         const size_t bytes = size_t(p.WordCount()) * 4;
@@ -66,10 +76,10 @@ bool Material::SetPassFast(GfxDevice& device, const ShaderKeywordSet& contextKey
             }
         }
     }
-    std::vector<GfxTextureParam> textures;
-    for (const GpuProgramTextureParam& t : params.m_TextureParams)
+    for (size_t i = 0; i < params.m_TextureParams.size(); ++i)
     {
-        const Tessark::FastPropertyName name(t.name.c_str());
+        const GpuProgramTextureParam& t = params.m_TextureParams[i];
+        const Tessark::FastPropertyName name = sub->textureNames[i];
         const TextureID* id = nullptr;
         for (const ShaderPropertySheet* sheet : sheets)
             if (sheet && (id = sheet->FindTexture(name)) != nullptr)
@@ -84,6 +94,7 @@ bool Material::SetPassFast(GfxDevice& device, const ShaderKeywordSet& contextKey
     }
     if (!textures.empty())
         device.SetTextures(kShaderFragment, int(textures.size()), textures.data());
+    Tessark::ApplyShaderState(bound->state, sheets, 2, device);
     device.SetShaders(sub->gpuProgram, &params, values.data());
     device.AddSetPassStat();
     return true;

@@ -1,8 +1,10 @@
 #include "Runtime/Shaders/Shader.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <mutex>
+#include <strings.h>
 
 #include "Runtime/BaseClasses/ObjectQueries.h"
 #include "Runtime/BaseClasses/TypeRecords.h"
@@ -20,6 +22,8 @@ int s_GlobalMaximumLOD = INT_MAX;
 // Shaders built since the last support check; loading threads add, the main thread checks.
 std::mutex s_PendingLock;
 std::vector<Shader*> s_PendingChecks;
+// Read on every bind without the lock; the list under it is the truth.
+std::atomic<bool> s_HasPending{false};
 // Fallbacks naming each other in a ring stop here.
 constexpr int kMaxFallbackDepth = 8;
 
@@ -50,6 +54,7 @@ Shader::~Shader()
         std::lock_guard<std::mutex> lock(s_PendingLock);
         s_PendingChecks.erase(std::remove(s_PendingChecks.begin(), s_PendingChecks.end(), this),
                               s_PendingChecks.end());
+        s_HasPending = !s_PendingChecks.empty();
     }
     if (IsGfxDevice())
         ReleaseGpuPrograms(GetGfxDevice());
@@ -106,7 +111,10 @@ bool BuildSubShadersFrom(const SerializedShader& form, const ShaderPlatformBlobs
         for (const SerializedPass& sp : ss.m_Passes)
         {
             Tessark::Pass pass;
-            pass.kind = SerializedPassType(sp.m_Type);
+            // A kind the file should not have cannot be drawn: it counts as a use-pass, never supported.
+            pass.kind = sp.m_Type >= kSerializedPassNormal && sp.m_Type <= kSerializedPassGrab
+                            ? SerializedPassType(sp.m_Type)
+                            : kSerializedPassUse;
             pass.name = sp.m_Name;
             pass.tags = sp.m_Tags;
             pass.state = sp.m_State;
@@ -240,6 +248,23 @@ void Shader::ChooseActiveSubShader()
     }
 }
 
+bool Shader::GetShadowCasterPassToUse(int subShader, int& pass) const
+{
+    if (!m_Supported || subShader < 0 || size_t(subShader) >= m_SubShaders.size())
+        return false;
+    pass = m_SubShaders[size_t(subShader)].shadowCasterPass;
+    return pass >= 0;
+}
+
+int Shader::GetSubShaderWithTagValue(const char* tag, const char* value) const
+{
+    for (size_t i = 0; m_Supported && i < m_SubShaders.size(); ++i)
+        if (const std::string* found = m_SubShaders[i].tags.Find(tag))
+            if (strcasecmp(found->c_str(), value) == 0)
+                return int(i);
+    return -1;
+}
+
 int Shader::GetSubShaderForGroup(int group) const
 {
     return group >= 0 && group < kRenderingPathGroupCount && m_Supported ? m_SubShaderForGroup[group] : -1;
@@ -338,6 +363,7 @@ bool Shader::CreateFromParsedForm(GfxDeviceRenderer renderer)
     std::lock_guard<std::mutex> lock(s_PendingLock);
     if (std::find(s_PendingChecks.begin(), s_PendingChecks.end(), this) == s_PendingChecks.end())
         s_PendingChecks.push_back(this);
+    s_HasPending = true;
     return true;
 }
 
@@ -412,8 +438,7 @@ void Shader::ReleaseGpuPrograms(GfxDevice& device)
 
 bool Shader::HasShadersToCheck()
 {
-    std::lock_guard<std::mutex> lock(s_PendingLock);
-    return !s_PendingChecks.empty();
+    return s_HasPending.load(std::memory_order_relaxed);
 }
 
 void Shader::HandleShadersWithErrors(GfxDevice& device)
@@ -422,6 +447,7 @@ void Shader::HandleShadersWithErrors(GfxDevice& device)
     {
         std::lock_guard<std::mutex> lock(s_PendingLock);
         shaders.swap(s_PendingChecks);
+        s_HasPending = false;
     }
     for (Shader* shader : shaders)
         shader->CheckSupport(device);

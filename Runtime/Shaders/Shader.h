@@ -64,6 +64,10 @@ public:
     // The first pass's program of the active sub-shader (empty when unsupported).
     Tessark::Program& GetProgram();
     int GetRenderQueue() const { return m_RenderQueue; }
+    // The shadow-caster pass of sub-shader `subShader`; false when it has none.
+    bool GetShadowCasterPassToUse(int subShader, int& pass) const;
+    // The first sub-shader whose tag `tag` equals `value` (both without case), -1 for none.
+    int GetSubShaderWithTagValue(const char* tag, const char* value) const;
     // The sub-shader used for rendering-path group `group` (0..5), -1 for none.
     int GetSubShaderForGroup(int group) const;
     int GetMaximumShaderLOD() const { return m_MaximumLOD; }

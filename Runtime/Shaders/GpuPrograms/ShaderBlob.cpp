@@ -1,5 +1,7 @@
 #include "Runtime/Shaders/GpuPrograms/ShaderBlob.h"
 
+#include "Runtime/Logging/LogAssert.h"
+
 #include <cstring>
 #include <lz4.h>
 
@@ -72,9 +74,17 @@ bool ExtractPlatformBlob(const ShaderPlatformBlobs& blobs, uint32_t platform, st
         }
     if (entry == n)
     {
-        error = "Desired shader compiler platform " + std::to_string(platform) +
-                " is not available in shader blob";
-        return false;
+        const std::string missing = "Desired shader compiler platform " + std::to_string(platform) +
+                                    " is not available in shader blob";
+        if (n == 0)
+        {
+            error = missing;
+            return false;
+        }
+        // Another platform's programs may still compile here (GLSL ES 1.00 runs on every GLES level);
+        // if they do not, the variants fail to compile and the shader is set aside then.
+        WarningString(missing.c_str());
+        entry = 0;
     }
     const uint64_t offset = blobs.offsets[entry], length = blobs.compressedLengths[entry];
     const uint32_t decompressed = blobs.decompressedLengths[entry];

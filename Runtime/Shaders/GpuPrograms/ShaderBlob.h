@@ -34,9 +34,10 @@ struct ShaderPlatformBlobs
     std::vector<uint8_t> compressedBlob;
 };
 
-// The decompressed block of `platform`. False with `error` set when the platform is absent, the
-// four vectors differ in length, the slice lies outside the blob, or the block does not decompress
-// to its stated length: the shader is then unsupported.
+// The decompressed block of `platform` (the first platform's, with a warning, when it is absent).
+// False with `error` set when there is no platform, the four vectors differ in length, the slice lies
+// outside the blob, or the block does not decompress to its stated length: the shader is then
+// unsupported.
 bool ExtractPlatformBlob(const ShaderPlatformBlobs& blobs, uint32_t platform, std::vector<uint8_t>& out,
                          std::string& error);
 // The entry `index` of a decompressed block; false when the table or the entry lies outside it or

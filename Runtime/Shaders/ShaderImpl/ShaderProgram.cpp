@@ -18,13 +18,20 @@ void Program::AddSubProgram(const ShaderKeywordSet& keywords, const GpuProgramDe
     sub.desc = desc;
     m_SubPrograms.push_back(std::move(sub));
     m_Cache.clear();
+    m_LastIndex = -2;
 }
 
 int Program::GetMatchingSubProgramIndex(const ShaderKeywordSet& keywords, GfxDevice* device)
 {
+    if (m_LastIndex != -2 && m_LastKeywords == keywords)
+        return m_LastIndex;
     auto cached = m_Cache.find(keywords);
     if (cached != m_Cache.end())
+    {
+        m_LastKeywords = keywords;
+        m_LastIndex = cached->second;
         return cached->second;
+    }
     for (;;)
     {
         int best = -1, bestScore = INT_MIN;
@@ -48,6 +55,7 @@ int Program::GetMatchingSubProgramIndex(const ShaderKeywordSet& keywords, GfxDev
             {
                 sub.gpuProgram = device->CreateGpuProgram(sub.desc, sub.params);
                 sub.compiled = true;
+                sub.namesResolved = false;
                 if (!sub.gpuProgram)
                 {
                     sub.unsupported = true;
@@ -56,6 +64,8 @@ int Program::GetMatchingSubProgramIndex(const ShaderKeywordSet& keywords, GfxDev
             }
         }
         m_Cache[keywords] = best;
+        m_LastKeywords = keywords;
+        m_LastIndex = best;
         return best;
     }
 }
@@ -74,9 +84,11 @@ void Program::ReleaseGpuPrograms(GfxDevice& device)
             device.DestroyGpuProgram(sub.gpuProgram);
         sub.gpuProgram = nullptr;
         sub.compiled = false;
+        sub.namesResolved = false;
         sub.unsupported = false;
     }
     m_Cache.clear();
+    m_LastIndex = -2;
 }
 } // namespace Tessark
 
@@ -91,11 +103,27 @@ int Program::CompileAll(GfxDevice& device)
         {
             sub.gpuProgram = device.CreateGpuProgram(sub.desc, sub.params);
             sub.compiled = true;
+            sub.namesResolved = false;
             sub.unsupported = sub.gpuProgram == nullptr;
         }
         usable += sub.gpuProgram ? 1 : 0;
     }
     m_Cache.clear();
+    m_LastIndex = -2;
     return usable;
+}
+} // namespace Tessark
+
+namespace Tessark
+{
+void SubProgram::ResolveNames()
+{
+    valueNames.clear();
+    textureNames.clear();
+    for (const GpuProgramValueParam& p : params.m_ValueParams)
+        valueNames.emplace_back(p.name.c_str());
+    for (const GpuProgramTextureParam& t : params.m_TextureParams)
+        textureNames.emplace_back(t.name.c_str());
+    namesResolved = true;
 }
 } // namespace Tessark

@@ -1,11 +1,13 @@
 #pragma once
 // The variants of one program stage: each sub-program compiled for a keyword set. Selection scores
 // every variant against the requested keywords and caches the choice.
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "Runtime/GfxDevice/GfxDeviceResources.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 
 class GfxDevice;
@@ -20,6 +22,12 @@ struct SubProgram
     GpuProgramParameters params;
     bool compiled = false;
     bool unsupported = false;
+    // The parameters' property names, resolved once: looking names up on every bind would cost more
+    // than the bind itself.
+    std::vector<FastPropertyName> valueNames;
+    std::vector<FastPropertyName> textureNames;
+    bool namesResolved = false;
+    void ResolveNames();
 };
 
 class Program
@@ -38,17 +46,18 @@ public:
     int CompileAll(GfxDevice& device);
 
 private:
+    // Any strict order will do for the cache: the sets' words compared as bytes, not bit by bit.
     struct KeyLess
     {
         bool operator()(const ShaderKeywordSet& a, const ShaderKeywordSet& b) const
         {
-            for (int i = kMaxShaderKeywords - 1; i >= 0; --i)
-                if (a[size_t(i)] != b[size_t(i)])
-                    return b[size_t(i)];
-            return false;
+            return std::memcmp(&a, &b, sizeof(ShaderKeywordSet)) < 0;
         }
     };
     std::vector<SubProgram> m_SubPrograms;
     std::map<ShaderKeywordSet, int, KeyLess> m_Cache;
+    // The last answer: draws mostly ask for the same keywords again.
+    ShaderKeywordSet m_LastKeywords;
+    int m_LastIndex = -2;
 };
 } // namespace Tessark

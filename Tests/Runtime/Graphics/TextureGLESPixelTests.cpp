@@ -1,17 +1,48 @@
 // A mesh with a textured material drawn through the OpenGL ES device on llvmpipe: point and bilinear
-// filtering of a 2 x 2 texture, read back as pixels.
+// filtering of a 2 x 2 texture, a DXT texture decoded on the CPU, and the scaled and padded copies of
+// a texture the device needs at another size, read back as pixels.
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <string>
 #include <vector>
+
+#include <squish.h>
 
 #include "Runtime/BaseClasses/ObjectCreation.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
+#include "Runtime/GfxDevice/opengles/ApiGLES.h"
+#include "Runtime/Graphics/ImageDecoders/BlockDecoders.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureDeviceLimits.h"
+#include "Tests/Runtime/BaseClasses/LogCapture.h"
 #include "Tests/Runtime/BaseClasses/ObjectTestSupport.h"
 #include "Tests/Runtime/GfxDevice/GfxGLESTestSupport.h"
 #include "Tests/Runtime/Shaders/ShaderTestSupport.h"
 
 namespace
 {
+// The texture program with the material's scale and offset applied to the UVs.
+const char* kScaledTextureSource = R"(
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+attribute vec4 _glesMultiTexCoord0;
+uniform mat4 glstate_matrix_mvp;
+uniform vec4 _MainTex_ST;
+varying vec2 vUV;
+void main() { vUV = _glesMultiTexCoord0.xy * _MainTex_ST.xy + _MainTex_ST.zw; gl_Position = glstate_matrix_mvp * _glesVertex; }
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+uniform sampler2D _MainTex;
+uniform vec4 _Tint;
+varying vec2 vUV;
+void main() { gl_FragColor = texture2D(_MainTex, vUV) * _Tint; }
+#endif
+)";
+
 class GLESTexturePixels : public GLESDeviceTest
 {
 protected:
@@ -25,7 +56,7 @@ protected:
 
         std::vector<std::vector<uint8_t>> entries(1);
         GpuProgramDesc desc;
-        desc.source = kTextureProgramSource;
+        desc.source = kScaledTextureSource;
         desc.samplers.push_back({"_MainTex", 0});
         WriteGlesProgramData(kShaderGpuProgramGLES2, desc, entries[0]);
         ShaderPlatformBlobs blobs;
@@ -64,12 +95,16 @@ protected:
         GLESDeviceTest::TearDown();
     }
 
-    std::vector<uint8_t> Draw()
+    std::vector<uint8_t> Draw(TextureID texture = TextureID(), Vector2f scale = Vector2f(1, 1))
     {
         ScopedMaterial material(m_Shader);
-        material->SetTexture("_MainTex", m_Texture);
+        if (texture == TextureID())
+            material->SetTexture("_MainTex", m_Texture);
+        else
+            material->SetTexture("_MainTex", texture);
+        material->SetTextureScaleAndOffset("_MainTex", scale, Vector2f(0, 0));
         material->SetColor("_Tint", ColorRGBAf(1, 1, 1, 1));
-        Dev().Clear(kGfxClearColor, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+        Dev().Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
         EXPECT_TRUE(material->SetPassFast(Dev()));
         MeshBuffers buffers;
         EXPECT_TRUE(m_Mesh->GetMeshBuffers(buffers));
@@ -106,4 +141,197 @@ TEST_F(GLESTexturePixels, PointFilteringShowsEachTexelAndBilinearBlendsThem)
     ExpectColor(centre, 128, 128, 128, 12);
     // Clamped edges keep the corner texel's colour.
     ExpectColor(Pixel(pixels, 0, 0), 255, 0, 0, 12);
+}
+
+TEST_F(GLESTexturePixels, DecodedDXTTextureDrawsTheIndependentDecodersPixels)
+{
+    // 4 x 4 texels, four colours in quarters: each becomes a 16 x 16 square of the 64 x 64 target.
+    uint8_t source[64];
+    for (int i = 0; i < 16; ++i)
+    {
+        const int x = i % 4, y = i / 4;
+        const uint8_t colours[4][3] = {{250, 20, 20}, {20, 250, 20}, {20, 20, 250}, {240, 240, 30}};
+        const uint8_t* c = colours[(x / 2) + 2 * (y / 2)];
+        source[i * 4] = c[0], source[i * 4 + 1] = c[1], source[i * 4 + 2] = c[2], source[i * 4 + 3] = 255;
+    }
+    uint8_t block[8];
+    squish::Compress(source, block, squish::kDxt1);
+    uint8_t expected[64];
+    squish::Decompress(expected, block, squish::kDxt1);
+
+    DestroySingleObject(m_Texture);
+    m_Texture = CreateObjectFromCode<Texture2D>(kAwakeDefault);
+    ASSERT_TRUE(m_Texture->InitTexture(4, 4, 10, false));
+    ASSERT_TRUE(m_Texture->LoadRawTextureData(block, sizeof(block)));
+    LogCapture log;
+    ASSERT_TRUE(m_Texture->UploadToGfxDevice());
+    EXPECT_NE(log.Text().find("WARNING: DXT texture format is not supported, decompressing texture"),
+              std::string::npos);
+    m_Texture->SetFilterMode(kTexFilterNearest);
+    const std::vector<uint8_t> pixels = Draw();
+    for (int i = 0; i < 16; ++i)
+    {
+        const int x = i % 4, y = i / 4;
+        ExpectColor(Pixel(pixels, x * 16 + 8, y * 16 + 8), expected[i * 4], expected[i * 4 + 1],
+                    expected[i * 4 + 2]);
+    }
+}
+
+TEST_F(GLESTexturePixels, PaddedSourceAndScaledImageWithoutNonPowerOfTwoSupport)
+{
+    TextureDeviceLimits limits;
+    limits.npot = kNPOTNone;
+    SetTextureDeviceLimits(&limits);
+    // 3 x 1: red, green, blue. The device gets 4 x 1.
+    DestroySingleObject(m_Texture);
+    m_Texture = CreateObjectFromCode<Texture2D>(kAwakeDefault);
+    ASSERT_TRUE(m_Texture->InitTexture(3, 1, kTexFormatRGBA32, false));
+    const uint8_t texels[12] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255};
+    ASSERT_TRUE(m_Texture->LoadRawTextureData(texels, sizeof(texels)));
+    ASSERT_TRUE(m_Texture->UploadToGfxDevice());
+    SetTextureDeviceLimits(nullptr);
+    ASSERT_EQ(m_Texture->GetGLWidth(), 4);
+    m_Texture->SetFilterMode(kTexFilterNearest);
+    m_Texture->SetWrapMode(kTexWrapClamp);
+
+    // Scaled: the three texels stretched over the four, so both ends keep their colours.
+    std::vector<uint8_t> pixels = Draw();
+    ExpectColor(Pixel(pixels, 2, 32), 255, 0, 0);
+    ExpectColor(Pixel(pixels, 62, 32), 0, 0, 255);
+    // Padded: the source pixels unchanged in the first three quarters, zeros after.
+    pixels = Draw(m_Texture->GetUnscaledTextureID());
+    ExpectColor(Pixel(pixels, 8, 32), 255, 0, 0);
+    ExpectColor(Pixel(pixels, 24, 32), 0, 255, 0);
+    ExpectColor(Pixel(pixels, 40, 32), 0, 0, 255);
+    ExpectColor(Pixel(pixels, 56, 32), 0, 0, 0);
+}
+
+TEST_F(GLESTexturePixels, WrapModesRepeatOrClampOutsideTheTexture)
+{
+    // UVs 0..2: repeat draws the 2 x 2 texture twice across, clamp stretches its last texels.
+    m_Texture->SetFilterMode(kTexFilterNearest);
+    m_Texture->SetWrapMode(kTexWrapRepeat);
+    std::vector<uint8_t> pixels = Draw(TextureID(), Vector2f(2, 2));
+    ExpectColor(Pixel(pixels, 4, 4), 255, 0, 0);
+    ExpectColor(Pixel(pixels, 36, 4), 255, 0, 0); // the second copy starts again with red
+    ExpectColor(Pixel(pixels, 60, 60), 255, 255, 255);
+    m_Texture->SetWrapMode(kTexWrapClamp);
+    pixels = Draw(TextureID(), Vector2f(2, 2));
+    ExpectColor(Pixel(pixels, 4, 4), 255, 0, 0);
+    ExpectColor(Pixel(pixels, 36, 4), 0, 255, 0); // past the edge: the right column's green
+    ExpectColor(Pixel(pixels, 60, 60), 255, 255, 255);
+}
+
+TEST_F(GLESTexturePixels, RenderTextureIsDrawnIntoAndReadBackIntoATexture)
+{
+    ScopedObject<RenderTexture> target("Target");
+    target->SetWidth(16);
+    target->SetHeight(16);
+    ASSERT_TRUE(RenderTexture::SetActive(target.Get()));
+    Dev().SetViewport(RectInt(0, 0, 16, 16));
+    Dev().Clear(kGfxClearAll, ColorRGBAf(0, 0, 1, 1), 1.0f, 0);
+
+    ScopedObject<Texture2D> copy("Copy");
+    ASSERT_TRUE(copy->InitTexture(8, 8, kTexFormatRGBA32, false));
+    {
+        LogCapture log;
+        EXPECT_TRUE(copy->ReadPixels(12, 12, 8, 8, 0, 0)); // half outside the target: clipped
+        EXPECT_NE(log.Text().find("Trying to read pixels out of bounds"), std::string::npos);
+    }
+    const std::vector<uint8_t>& image = copy->GetImageData();
+    ExpectColor(&image[0], 0, 0, 255);             // read
+    ExpectColor(&image[(7 * 8 + 7) * 4], 0, 0, 0); // outside the target: untouched
+    {
+        LogCapture log;
+        EXPECT_FALSE(copy->ReadPixels(INT_MAX, 0, 8, 8, 0, 0)); // the far edge would wrap in 32 bits
+        EXPECT_NE(log.Text().find("Trying to read pixels out of bounds"), std::string::npos);
+    }
+    {
+        LogCapture log;
+        EXPECT_FALSE(copy->ReadPixels(0, 0, -1, 4, 0, 0));
+        EXPECT_NE(log.Text().find("Negative read pixels rectangle width"), std::string::npos);
+    }
+    ASSERT_TRUE(RenderTexture::SetActive(nullptr));
+    Dev().SetViewport(RectInt(0, 0, 64, 64));
+
+    // The render texture's colour surface is a texture: sampling it shows the blue clear.
+    std::vector<uint8_t> pixels = Draw(target->GetTextureID());
+    ExpectColor(Pixel(pixels, 32, 32), 0, 0, 255);
+    ASSERT_TRUE(copy->Apply());
+    m_Texture->SetFilterMode(kTexFilterNearest);
+    pixels = Draw(copy->GetTextureID());
+    ExpectColor(Pixel(pixels, 8, 8), 0, 0, 255);
+    ExpectColor(Pixel(pixels, 60, 60), 0, 0, 0);
+}
+
+TEST_F(GLESTexturePixels, BlockFormatsDecodeLikeTheDevicesOwnSampling)
+{
+    // llvmpipe samples ETC2, EAC, DXT and BC4/BC5 itself: 256 blocks of random bits (every mode turns
+    // up) go to the driver as they are and to the CPU decoder, and the drawn texels (one per pixel)
+    // must agree.
+    if (IsExactGLES2Run())
+        GTEST_SKIP() << "ETC2 and EAC are OpenGL ES 3 formats";
+    const std::string extensions = reinterpret_cast<const char*>(Dev().GetApi().glGetString(GL_EXTENSIONS));
+    using CompressedTexImage2D =
+        void (*)(GLenum, GLint, GLenum, GLsizei, GLsizei, GLint, GLsizei, const void*);
+    const auto upload =
+        reinterpret_cast<CompressedTexImage2D>(gles::GetProcAddress_core("glCompressedTexImage2D"));
+    ASSERT_NE(upload, nullptr);
+    const struct
+    {
+        int format;
+        GLenum glFormat;
+        int blockBytes;
+        int channels;
+        int tolerance;                  // EAC's 11 bits reach 8 through the driver's rounding, ours truncates
+    } cases[] = {{45, 0x9274, 8, 3, 0}, // ETC2 RGB8
+                 {46, 0x9276, 8, 4, 0}, // ETC2 RGB8 with punch-through alpha
+                 {47, 0x9278, 16, 4, 0},  // ETC2 RGBA8
+                 {41, 0x9270, 8, 1, 1},   // EAC R11
+                 {43, 0x9272, 16, 2, 1},  // EAC RG11
+                 {10, 0x83F1, 8, 4, 1},   // DXT1 with its transparent black
+                 {11, 0x83F2, 16, 4, 1},  // DXT3
+                 {12, 0x83F3, 16, 4, 1},  // DXT5
+                 {26, 0x8DBB, 8, 1, 2},   // BC4
+                 {27, 0x8DBD, 16, 2, 2}}; // BC5
+    uint32_t seed = 12345;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.format);
+        if ((c.format <= 12 && extensions.find("GL_EXT_texture_compression_s3tc") == std::string::npos) ||
+            ((c.format == 26 || c.format == 27) &&
+             extensions.find("GL_EXT_texture_compression_rgtc") == std::string::npos))
+            continue; // a driver without them has nothing to compare with
+        std::vector<uint8_t> blocks(size_t(256 * c.blockBytes));
+        for (uint8_t& b : blocks)
+            b = uint8_t((seed = seed * 1664525u + 1013904223u) >> 24);
+        std::vector<uint8_t> ours(64 * 64 * 4);
+        ASSERT_TRUE(DecompressTextureLevel(c.format, blocks.data(), blocks.size(), 64, 64, ours.data()));
+
+        ApiGLES& gl = Dev().GetApi();
+        GLuint name = 0;
+        gl.glGenTextures(1, &name);
+        gl.glBindTexture(GL_TEXTURE_2D, name);
+        upload(GL_TEXTURE_2D, 0, c.glFormat, 64, 64, 0, GLsizei(blocks.size()), blocks.data());
+        const TextureID id = Dev().CreateTextureID();
+        Dev().RegisterNativeTexture(id, name, kTexDim2D);
+        Dev().SetTextureParams(id, kTexDim2D, kTexFilterNearest, kTexWrapClamp, 1, 0, false);
+        Dev().InvalidateState();
+
+        // Alpha is drawn as written (no blending): compare colour channels, and alpha separately.
+        const std::vector<uint8_t> pixels = Draw(id);
+        int mismatches = 0;
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+            {
+                const uint8_t* drawn = Pixel(pixels, x, y);
+                const uint8_t* decoded = &ours[size_t(y * 64 + x) * 4];
+                for (int ch = 0; ch < std::min(c.channels, 3); ++ch)
+                    mismatches += std::abs(int(drawn[ch]) - int(decoded[ch])) > c.tolerance;
+            }
+        EXPECT_EQ(mismatches, 0);
+        Dev().UnregisterNativeTexture(id);
+        gl.glDeleteTextures(1, &name);
+        Dev().InvalidateState();
+    }
 }

@@ -155,8 +155,13 @@ TEST_F(BuiltinResources, TableHoldsEveryBuiltinRow)
         EXPECT_EQ(resource->name.rfind("GameSkin/", 0), 0u) << resource->name;
         EXPECT_TRUE(skinNames.insert(resource->name.c_str()).second) << resource->name;
     }
-    // The rows listed above with the 24 images between the first and last skin image; nothing else.
-    EXPECT_EQ(all.size(), std::size(kRows) + 24);
+    // The extra file's rows.
+    size_t extras = 0;
+    for (const BuiltinResourceManager::Resource& resource : all)
+        extras += resource.extra;
+    EXPECT_EQ(extras, 8u);
+    // The rows listed above with the 24 images between the first and last skin image, and the extras.
+    EXPECT_EQ(all.size(), std::size(kRows) + 24 + extras);
 }
 
 TEST_F(BuiltinResources, PathRemapsOfTheBuiltinFiles)

@@ -1,11 +1,12 @@
 // A mesh drawn with a material through the OpenGL ES device on llvmpipe: the material's colour, a
-// property block over it, and a keyword switching the variant, read back as pixels.
+// property block over it, a keyword switching the variant and the pass state, read back as pixels.
 #include <memory>
 #include <vector>
 
 #include "Runtime/BaseClasses/ObjectCreation.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Tests/Runtime/BaseClasses/LogCapture.h"
 #include "Tests/Runtime/BaseClasses/ObjectTestSupport.h"
 #include "Tests/Runtime/GfxDevice/GfxGLESTestSupport.h"
 #include "Tests/Runtime/Shaders/ShaderTestSupport.h"
@@ -83,7 +84,7 @@ protected:
 
     std::vector<uint8_t> Draw(Material& material, const MaterialPropertyBlock* block = nullptr)
     {
-        Dev().Clear(kGfxClearColor, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+        Dev().Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
         EXPECT_TRUE(material.SetPassFast(Dev(), ShaderKeywordSet(), block));
         MeshBuffers buffers;
         EXPECT_TRUE(m_Mesh->GetMeshBuffers(buffers));
@@ -132,10 +133,58 @@ TEST_F(GLESMaterialPixels, UnsupportedShaderDrawsAsTheDefaultShader)
     ScopedMaterial material(unsupported.Get());
     material->SetColor("_Color", ColorRGBAf(0, 1, 1, 1));
 
-    Dev().Clear(kGfxClearColor, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+    Dev().Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
     EXPECT_FALSE(material->SetPassFast(Dev())); // no default shader yet: nothing to bind
     Shader::SetDefault(m_Shader->Get());
     const std::vector<uint8_t> pixels = Draw(*material);
     Shader::SetDefault(nullptr);
     ExpectColor(Pixel(pixels, 32, 32), 0, 255, 255);
+}
+
+TEST_F(GLESMaterialPixels, PassStateTakesConstantsAndMaterialProperties)
+{
+    Shader& shader = **m_Shader;
+    SerializedShaderState& state = shader.GetParsedForm().m_SubShaders[0].m_Passes[0].m_State;
+    state.rtBlend[0].srcBlend = SerializedShaderFloatValue(kBlendSrcAlpha);
+    state.rtBlend[0].destBlend = SerializedShaderFloatValue(kBlendOneMinusSrcAlpha);
+    state.zTest.name = "_ZTest"; // from the material, the constant (less-equal) when it has none
+    ASSERT_TRUE(shader.CreateFromParsedForm(Dev().GetRenderer()));
+
+    ScopedMaterial material(&shader);
+    material->SetColor("_Color", ColorRGBAf(0, 0, 1, 0.5f));
+    std::vector<uint8_t> pixels = Draw(*material);
+    ExpectColor(Pixel(pixels, 32, 32), 0, 0, 128, 3); // half of the blue over the black clear
+    material->SetFloat("_ZTest", kFuncNever);
+    pixels = Draw(*material);
+    ExpectColor(Pixel(pixels, 32, 32), 0, 0, 0);
+    MaterialPropertyBlock block; // the renderer's block wins over the material
+    block.SetFloat("_ZTest", kFuncAlways);
+    pixels = Draw(*material, &block);
+    ExpectColor(Pixel(pixels, 32, 32), 0, 0, 128, 3);
+}
+
+TEST_F(GLESMaterialPixels, ShaderWhoseProgramDoesNotCompileIsSetAsideBeforeTheFirstDraw)
+{
+    GpuProgramDesc desc;
+    desc.source = "#ifdef VERTEX\nthis is not GLSL\n#endif\n#ifdef FRAGMENT\nnor this\n#endif\n";
+    std::vector<uint8_t> entry;
+    WriteGlesProgramData(kShaderGpuProgramGLES2, desc, entry);
+    ShaderPlatformBlobs blobs;
+    ASSERT_TRUE(
+        AddPlatformBlob(blobs, GetShaderCompilerPlatform(Dev().GetRenderer()), BuildProgramBlock({entry})));
+    ScopedObject<Shader> broken("Test/DoesNotCompile");
+    ASSERT_TRUE(broken->CreateFromBlob(blobs, {{"", 0}}, Dev().GetRenderer()));
+    EXPECT_TRUE(broken->IsSupported()); // not known until the device has tried
+    ScopedMaterial material(broken.Get());
+    material->SetColor("_Color", ColorRGBAf(1, 1, 0, 1));
+    Shader::SetDefault(m_Shader->Get());
+    std::vector<uint8_t> pixels;
+    {
+        LogCapture log;
+        pixels = Draw(*material);
+        EXPECT_TRUE(log.Contains("Unsupported: 'Test/DoesNotCompile' - Setting to default shader."));
+    }
+    Shader::SetDefault(nullptr);
+    EXPECT_FALSE(broken->IsSupported());
+    ExpectColor(Pixel(pixels, 32, 32), 255, 255, 0);
 }

@@ -182,6 +182,18 @@ TEST(ShaderSupport, LodLimitsAndRenderingPathsChooseSubShaders)
     EXPECT_EQ(shader->GetActiveSubShaderIndex(), 2);
     Shader::SetGlobalMaximumShaderLOD(INT_MAX);
     EXPECT_EQ(shader->GetActiveSubShaderIndex(), 0);
+
+    ScopedObject<Shader> tagged("Test/Tags");
+    std::vector<SerializedSubShader> subs = {SubShader({{"ForwardBase", true}}),
+                                             SubShader({{"ForwardBase", true}, {"ShadowCaster", true}})};
+    subs[1].m_Tags.tags["RenderType"] = "Transparent";
+    Build(*tagged, subs);
+    int pass = -1;
+    EXPECT_FALSE(tagged->GetShadowCasterPassToUse(0, pass));
+    ASSERT_TRUE(tagged->GetShadowCasterPassToUse(1, pass));
+    EXPECT_EQ(pass, 1);
+    EXPECT_EQ(tagged->GetSubShaderWithTagValue("rendertype", "TRANSPARENT"), 1);
+    EXPECT_EQ(tagged->GetSubShaderWithTagValue("RenderType", "Opaque"), -1);
 }
 
 TEST(ShaderVariantCollection, VariantsAreSetsPerPassTypeAndWarmupCompilesThem)
@@ -214,4 +226,27 @@ TEST(ShaderVariantCollection, VariantsAreSetsPerPassTypeAndWarmupCompilesThem)
     EXPECT_FALSE(read->RemoveVariant(shader.Get(), kPassShadowCaster, ""));
     EXPECT_EQ(read->GetVariantCount(), 1);
     shader->ReleaseGpuPrograms(device);
+}
+
+TEST(ShaderSupport, PassOfAnUnknownKindIsNeverSupported)
+{
+    // A damaged file's pass kind (70) must not become an enumeration value it is not.
+    ScopedObject<Shader> shader("Test/UnknownKind");
+    std::vector<SerializedSubShader> subs = {SubShader({{"ForwardBase", true}, {"ShadowCaster", true}})};
+    subs[0].m_Passes[1].m_Type = 70;
+    Build(*shader, subs);
+    EXPECT_EQ(shader->GetSubShader(0).passes[1].kind, kSerializedPassUse);
+    NullGfxDevice device;
+    Shader::HandleShadersWithErrors(device);
+    ASSERT_TRUE(shader->IsSupported());
+    EXPECT_EQ(PassTypes(*shader, 0), std::vector<int>{kPassForwardBase});
+    shader->ReleaseGpuPrograms(device);
+
+    // The same pass through its bytes (the shader fuzz target keeps them as a seed).
+    dynamic_array<uint8_t> bytes;
+    ASSERT_TRUE(WriteObjectToVector(*shader, bytes));
+    ScopedObject<Shader> read;
+    ASSERT_TRUE(ReadObjectFromVector(*read, bytes));
+    ASSERT_TRUE(read->CreateFromParsedForm(kGfxRendererOpenGLES3x));
+    EXPECT_EQ(read->GetSubShader(0).passes[1].kind, kSerializedPassUse);
 }

@@ -146,8 +146,6 @@ TEST(ShaderBlob, DamagedBlobsMakeTheShaderUnsupported)
         const char* message;
     };
     const Case cases[] = {
-        {"missing platform", [](ShaderPlatformBlobs& b) { b.platforms[1] = 77; },
-         "Desired shader compiler platform 9 is not available in shader blob"},
         {"empty lists",
          [](ShaderPlatformBlobs& b)
          {
@@ -175,6 +173,18 @@ TEST(ShaderBlob, DamagedBlobsMakeTheShaderUnsupported)
         const std::string text = log.Text();
         EXPECT_NE(text.find(c.message), std::string::npos) << c.name << ": " << text;
         EXPECT_NE(text.find("Setting to default shader."), std::string::npos) << c.name;
+    }
+    // A missing platform falls back on the first one's programs, with a warning.
+    {
+        ShaderPlatformBlobs blobs = TwoEntryBlobs();
+        blobs.platforms[1] = 77;
+        ScopedObject<Shader> fallback("Fallback");
+        LogCapture log;
+        EXPECT_TRUE(fallback->CreateFromBlob(blobs, {{"", 1}}, kGfxRendererOpenGLES3x));
+        EXPECT_NE(log.Text().find("Desired shader compiler platform 9 is not available in shader blob"),
+                  std::string::npos);
+        EXPECT_EQ(fallback->GetProgram().GetMatchingSubProgram(ShaderKeywordSet(), nullptr)->desc.source,
+                  "b");
     }
     // A blob index past the entry count, and an entry table pointing outside its block.
     ScopedObject<Shader> shader("Index");
@@ -244,4 +254,9 @@ TEST(Material, CopiesShareDataUntilOneChanges)
     EXPECT_FALSE(a->IsKeywordEnabled("MAT_KEY"));
     c->SetShaderKeywords("SPOT  POINT");
     EXPECT_EQ(c->GetShaderKeywords(), "POINT SPOT");
+    Matrix4x4f m = Matrix4x4f::identity;
+    m.SetTranslate(Vector3f(1, 2, 3));
+    c->SetMatrix("_Custom", m);
+    EXPECT_EQ(c->GetMatrix("_Custom").GetPosition().y, 2.0f);
+    EXPECT_EQ(a->GetMatrix("_Custom").GetPosition().y, 0.0f); // not shared once changed
 }

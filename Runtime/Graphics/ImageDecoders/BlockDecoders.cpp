@@ -1,0 +1,106 @@
+// Whole levels through the block decoders: blocks are decoded into a 4 x 4 scratch tile and copied
+// into the image, clipping the partial blocks at the right and bottom edges.
+#include "Runtime/Graphics/ImageDecoders/BlockDecoders.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "Runtime/Graphics/TextureFormatInfo.h"
+
+namespace
+{
+using BlockDecoder = void (*)(const uint8_t*, uint8_t*);
+
+void EACR(const uint8_t* b, uint8_t* o)
+{
+    DecodeBC4Block(b, o); // fills green, blue and alpha; red is replaced
+    DecodeEACBlock(b, o, 0, false);
+}
+void EACRSigned(const uint8_t* b, uint8_t* o)
+{
+    DecodeBC4Block(b, o);
+    DecodeEACBlock(b, o, 0, true);
+}
+void EACRG(const uint8_t* b, uint8_t* o)
+{
+    EACR(b, o);
+    DecodeEACBlock(b + 8, o, 1, false);
+}
+void EACRGSigned(const uint8_t* b, uint8_t* o)
+{
+    EACRSigned(b, o);
+    DecodeEACBlock(b + 8, o, 1, true);
+}
+void ETC2RGB(const uint8_t* b, uint8_t* o)
+{
+    DecodeETC2Block(b, o, false);
+}
+void ETC2RGBA1(const uint8_t* b, uint8_t* o)
+{
+    DecodeETC2Block(b, o, true);
+}
+
+BlockDecoder GetDecoder(int format)
+{
+    switch (format)
+    {
+    case 10:
+        return DecodeDXT1Block;
+    case 11:
+        return DecodeDXT3Block;
+    case 12:
+        return DecodeDXT5Block;
+    case 26:
+        return DecodeBC4Block;
+    case 27:
+        return DecodeBC5Block;
+    case 34:
+        return DecodeETC1Block;
+    case 41:
+        return EACR;
+    case 42:
+        return EACRSigned;
+    case 43:
+        return EACRG;
+    case 44:
+        return EACRGSigned;
+    case 45:
+        return ETC2RGB;
+    case 46:
+        return ETC2RGBA1;
+    case 47:
+        return DecodeETC2RGBA8Block;
+    default:
+        return nullptr;
+    }
+}
+} // namespace
+
+bool CanDecompressTextureFormat(int format)
+{
+    return GetDecoder(format) != nullptr;
+}
+
+bool DecompressTextureLevel(int format, const uint8_t* src, size_t srcSize, int width, int height,
+                            uint8_t* rgba)
+{
+    const BlockDecoder decode = GetDecoder(format);
+    if (!decode || width <= 0 || height <= 0 || !src || !rgba)
+        return false;
+    const uint64_t blockBytes = GetTextureFormatBlockBytes(format);
+    const uint64_t blocksX = (uint64_t(width) + 3) / 4, blocksY = (uint64_t(height) + 3) / 4;
+    if (blocksX * blocksY * blockBytes > srcSize)
+        return false;
+    uint8_t tile[64];
+    for (uint64_t by = 0; by < blocksY; ++by)
+        for (uint64_t bx = 0; bx < blocksX; ++bx)
+        {
+            decode(src + (by * blocksX + bx) * blockBytes, tile);
+            const int x0 = int(bx * 4), y0 = int(by * 4);
+            const int w = std::min(4, width - x0), h = std::min(4, height - y0);
+            for (int y = 0; y < h; ++y)
+                std::memcpy(rgba + (size_t(y0 + y) * size_t(width) + size_t(x0)) * 4, tile + y * 16,
+                            size_t(w) * 4);
+        }
+    return true;
+}
