@@ -24,8 +24,6 @@ enum RenderTextureColorFormat
     kRTColorFormatCount = 25,
 };
 
-constexpr int kTexDimCubeArray = 6;
-
 class RenderTexture : public Texture
 {
     ZELTA_DECLARE_OBJECT(RenderTexture)
