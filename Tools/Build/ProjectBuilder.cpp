@@ -5,13 +5,17 @@
 
 #include <rapidjson/error/en.h>
 
+#include <stdlib.h>
+
 #include <cstring>
 #include <filesystem>
+#include <string>
 
 #include "Runtime/BaseClasses/RTTI.h"
 #include "Runtime/Serialize/SerializedFileWriter.h"
 #include "Tools/Build/BuildContext.h"
 #include "Tools/Build/BuildSteps.h"
+#include "Tools/BuiltinResources/BuiltinResourceGenerator.h"
 
 namespace fs = std::filesystem;
 
@@ -121,21 +125,45 @@ bool AddManagedAssemblies(BuildContext& context)
     return true;
 }
 
+// The built-in resource files are generated with the engine's own classes for every build unless a
+// folder of prepared ones is given, so a built application runs without further files.
 bool AddBuiltinResources(BuildContext& context, const ZeltaStr& folder)
 {
+    std::error_code code;
+    fs::path source(folder.c_str());
+    fs::path generated;
     if (folder.empty())
-        return true;
-    for (const char* name : {"zelta default resources", "zelta_builtin_extra"})
     {
-        const fs::path path = fs::path(folder.c_str()) / name;
-        dynamic_array<uint8_t> bytes(kMemTools);
-        if (!fs::is_regular_file(path))
-            continue;
-        if (!ReadWholeFile(path.string().c_str(), bytes))
-            return context.Fail("built-in resources", ZeltaStr("cannot read '") + path.c_str() + "'");
-        context.output.AddFile(ZeltaStr(kDataFolderInApp) + "Resources/" + name, std::move(bytes));
+        std::string pattern = (fs::temp_directory_path(code) / "zelta-build-builtin-XXXXXX").string();
+        if (code || mkdtemp(pattern.data()) == nullptr)
+            return context.Fail("built-in resources", "cannot make a temporary folder to generate them in");
+        generated = source = pattern;
+        context.Progress("generating the built-in resources");
+        std::string error;
+        if (!builtin::WriteBuiltinResources(generated.string(), error))
+        {
+            fs::remove_all(generated, code);
+            return context.Fail("built-in resources", error.c_str());
+        }
     }
-    return true;
+    bool ok = true;
+    for (const char* name : {builtin::kDefaultResourcesFileName, builtin::kExtraResourcesFileName})
+    {
+        const fs::path path = source / name;
+        dynamic_array<uint8_t> bytes(kMemTools);
+        if (!generated.empty() || fs::is_regular_file(path, code))
+        {
+            if (!ReadWholeFile(path.string().c_str(), bytes))
+            {
+                ok = context.Fail("built-in resources", ZeltaStr("cannot read '") + path.c_str() + "'");
+                break;
+            }
+            context.output.AddFile(ZeltaStr(kDataFolderInApp) + "Resources/" + name, std::move(bytes));
+        }
+    }
+    if (!generated.empty())
+        fs::remove_all(generated, code);
+    return ok;
 }
 } // namespace
 

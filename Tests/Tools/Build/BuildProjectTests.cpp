@@ -13,10 +13,13 @@
 #include "Runtime/Core/EngineVersion.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/BuiltinResourceIDs.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Tests/Runtime/Serialize/SceneFileTestSupport.h"
 
 namespace fs = std::filesystem;
@@ -131,7 +134,8 @@ TEST_F(BuildProjectTest, WritesEveryFileTheEngineReadsBack)
     const fs::path data = m_App / "resources/Data";
     for (const char* name :
          {"globalgamemanagers", "globalgamemanagers.assets", "level0", "level1", "sharedassets0.assets",
-          "sharedassets1.assets", "Managed/ZeltaEngine.dll", "Managed/User/Assembly-CSharp.dll"})
+          "sharedassets1.assets", "Managed/ZeltaEngine.dll", "Managed/User/Assembly-CSharp.dll",
+          "Resources/zelta default resources", "Resources/zelta_builtin_extra"})
         EXPECT_TRUE(fs::is_regular_file(data / name)) << name;
     EXPECT_TRUE(fs::is_regular_file(m_App / "app_splash.png"));
 
@@ -158,7 +162,21 @@ TEST_F(BuildProjectTest, WritesEveryFileTheEngineReadsBack)
     EXPECT_EQ(script->GetScriptClassName(), "Spinner");
     EXPECT_EQ(script->GetAssemblyName(), "Assembly-CSharp.dll");
     EXPECT_EQ(build->GetVersion(), kZeltaEngineVersion);
-    for (Object* manager : std::initializer_list<Object*>{player, build, mono, script})
+    // The built-in resource files are generated into every build: the player's cube and default
+    // material come from them.
+    Mesh* cube = PPtr<Mesh>(
+        manager.GetInstanceIDFromPathAndFileID("Resources/zelta default resources", builtin::kCubeMesh));
+    ASSERT_NE(cube, nullptr);
+    EXPECT_EQ(cube->GetVertexCount(), 24);
+    Shader* shader = PPtr<Shader>(
+        manager.GetInstanceIDFromPathAndFileID(builtin::kExtraResourcePath, builtin::kDefaultShader));
+    ASSERT_NE(shader, nullptr);
+    Material* material = PPtr<Material>(
+        manager.GetInstanceIDFromPathAndFileID(builtin::kExtraResourcePath, builtin::kDefaultMaterial));
+    ASSERT_NE(material, nullptr);
+    EXPECT_EQ(std::string(material->GetName()), "Default-Material");
+    for (Object* manager :
+         std::initializer_list<Object*>{player, build, mono, script, cube, material, shader})
         DestroySingleObject(manager);
 
     ASSERT_TRUE(manager.LoadFileCompletely("level0"));
