@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Shaders/GpuPrograms/ShaderBlob.h"
 #include "Runtime/Shaders/Shader.h"
@@ -39,6 +40,11 @@ const char kShader[] = R"(// a test shader
 #pass FIRST
 #passtag LightMode ForwardBase
 #sampler _MainTex 0
+#blend SrcAlpha OneMinusSrcAlpha
+#zwrite Off
+#ztest always
+#cull [_CullMode]
+#colormask RGB
 #ifdef VERTEX
 attribute vec4 _glesVertex;
 void main() { gl_Position = _glesVertex; }
@@ -162,6 +168,18 @@ TEST_F(BuildAssetTest, TextureShaderAndMaterialComeOutAsWritten)
     ASSERT_EQ(form.m_SubShaders[0].m_Passes.size(), 1u);
     EXPECT_EQ(form.m_SubShaders[0].m_Passes[0].m_Name, "FIRST");
     EXPECT_EQ(form.m_SubShaders[0].m_Passes[0].m_Tags.tags.at("LightMode"), "ForwardBase");
+    // The pass's render states: blending (alpha factors following the colour ones), no depth
+    // writes, an always-passing depth test, culling from a material property, no alpha writes.
+    const SerializedShaderState& state = form.m_SubShaders[0].m_Passes[0].m_State;
+    EXPECT_EQ(state.rtBlend[0].srcBlend.val, float(kBlendSrcAlpha));
+    EXPECT_EQ(state.rtBlend[0].destBlend.val, float(kBlendOneMinusSrcAlpha));
+    EXPECT_EQ(state.rtBlend[0].srcBlendAlpha.val, float(kBlendSrcAlpha));
+    EXPECT_EQ(state.rtBlend[0].destBlendAlpha.val, float(kBlendOneMinusSrcAlpha));
+    EXPECT_EQ(state.rtBlend[0].colMask.val, float(kColorWriteR | kColorWriteG | kColorWriteB));
+    EXPECT_EQ(state.zWrite.val, 0.0f);
+    EXPECT_EQ(state.zTest.val, float(kFuncAlways));
+    EXPECT_EQ(state.culling.name, "_CullMode");
+    EXPECT_EQ(state.offsetFactor.val, 0.0f);
     for (uint32_t platform : {kShaderCompPlatformGLES3Plus, kShaderCompPlatformGLES20})
     {
         std::vector<uint8_t> block;
@@ -270,6 +288,12 @@ TEST_F(BuildAssetTest, BadAssetsNameTheirFault)
         {"tinted.glsl", "#pass A\n#property _X wobble 1\n", "tinted.glsl:2: unknown property type 'wobble'"},
         {"tinted.glsl", "#pass A\nvoid main() {}\n", "tinted.glsl:1: the pass needs \"#ifdef VERTEX\""},
         {"tinted.glsl", "float x;\n", "tinted.glsl:1: GLSL before the first #pass"},
+        {"tinted.glsl", "#zwrite Off\n#pass A\n", "tinted.glsl:1: #zwrite before the first #pass"},
+        {"tinted.glsl", "#pass A\n#blend SrcAlpha Lots\n",
+         "tinted.glsl:2: #blend: 'Lots' is not one of Zero, One, DstColor"},
+        {"tinted.glsl", "#pass A\n#cull\n", "tinted.glsl:2: #cull takes Back, Front or Off"},
+        {"tinted.glsl", "#pass A\n#colormask RGBX\n", "tinted.glsl:2: #colormask: 'RGBX' is not 0"},
+        {"tinted.glsl", "#tag Queue Later\n#pass A\n", "tinted.glsl:1: the Queue tag takes Background"},
         {"stripes.png", "not an image", "stripes.png' is not a readable PNG or JPEG image"},
         {"project.json",
          R"({"assets": [{"name": "S", "class": "Texture2D", "source": "stripes.png", "compression": "pvrtc"}]})",
