@@ -69,6 +69,13 @@ bool WriteSerializedFile(BuildContext& context, BuildFile& file)
     if (!writer.Write(bytes))
         return context.Fail(file.name, "the serialized file could not be laid out");
     context.output.AddFile(ZeltaStr(kDataFolderInApp) + file.name, std::move(bytes));
+    if (!file.streamedImage.empty())
+    {
+        if (!writer.GetResourceImage(kStreamedResourceImage).empty())
+            return context.Fail(file.name, "two kinds of streamed data would share one resource file");
+        context.output.AddFile(ZeltaStr(kDataFolderInApp) + file.name + kStreamedImageExtension,
+                               file.streamedImage.data(), file.streamedImage.size());
+    }
     for (int kind = 0; kind < kActiveResourceImageKinds; ++kind)
     {
         const dynamic_array<uint8_t>& image = writer.GetResourceImage(ActiveResourceImage(kind));

@@ -115,9 +115,12 @@ protected:
         EXPECT_EQ(run.status, 0) << run.err;
         return run.out;
     }
-    // Reads the built data folder through a persistent manager of its own.
+    // Reads the built data folder through a persistent manager of its own, with the engine's own
+    // material and texture classes (the fixture stands a test class in for them).
     void UseBuiltDataFolder()
     {
+        ZeltaTypes::Material.factory = m_SavedFactories[1];
+        ZeltaTypes::Texture2D.factory = m_SavedFactories[2];
         CleanupPersistentManager();
         InitPathNamePersistentManager((m_App / "resources/Data").string().c_str());
     }
@@ -168,13 +171,14 @@ TEST_F(BuildProjectTest, WritesEveryFileTheEngineReadsBack)
         manager.GetInstanceIDFromPathAndFileID("Resources/zelta default resources", builtin::kCubeMesh));
     ASSERT_NE(cube, nullptr);
     EXPECT_EQ(cube->GetVertexCount(), 24);
-    Shader* shader = PPtr<Shader>(
-        manager.GetInstanceIDFromPathAndFileID(builtin::kExtraResourcePath, builtin::kDefaultShader));
-    ASSERT_NE(shader, nullptr);
     Material* material = PPtr<Material>(
         manager.GetInstanceIDFromPathAndFileID(builtin::kExtraResourcePath, builtin::kDefaultMaterial));
     ASSERT_NE(material, nullptr);
     EXPECT_EQ(std::string(material->GetName()), "Default-Material");
+    Shader* shader = material->GetShader();
+    ASSERT_NE(shader, nullptr);
+    EXPECT_EQ(shader->GetInstanceID(),
+              manager.GetInstanceIDFromPathAndFileID(builtin::kExtraResourcePath, builtin::kDefaultShader));
     for (Object* manager :
          std::initializer_list<Object*>{player, build, mono, script, cube, material, shader})
         DestroySingleObject(manager);
