@@ -1,6 +1,8 @@
 #pragma once
 // Importers: files people already have turned into engine objects. Each returns a live object
 // (owned by the caller) or null with `error` naming the file and what is wrong with it.
+#include <cstddef>
+
 #include <rapidjson/document.h>
 
 #include "Runtime/Containers/dynamic_array.h"
@@ -42,6 +44,8 @@ bool CompressTextureChain(const Texture2D& texture, int format, dynamic_array<ui
 // GLSL with the builder's property-and-pass header (see README.md). The shader's name is "#shader"'s
 // or, without one, the asset's.
 Shader* ImportShader(const ZeltaStr& path, const rapidjson::Value& options, ZeltaStr& error);
+// The same from the file's text; `path` names it in errors.
+Shader* ImportShaderText(const ZeltaStr& path, const char* text, size_t size, ZeltaStr& error);
 
 // Decodes PNG or JPEG to 8-bit RGBA rows, top row first.
 bool DecodeImage(const ZeltaStr& path, int& width, int& height, dynamic_array<uint8_t>& rgba,

@@ -134,10 +134,15 @@ Shader* ImportShader(const ZeltaStr& path, const rapidjson::Value&, ZeltaStr& er
         error = "cannot read '" + path + "'";
         return nullptr;
     }
+    return ImportShaderText(path, reinterpret_cast<const char*>(bytes.data()), bytes.size(), error);
+}
+
+Shader* ImportShaderText(const ZeltaStr& path, const char* text, size_t size, ZeltaStr& error)
+{
     SerializedShader form;
     SerializedSubShader sub;
     std::vector<ParsedPass> passes;
-    std::istringstream lines(std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    std::istringstream lines(std::string(text, size));
     std::string line;
     int number = 0;
     auto fail = [&](const std::string& what)
