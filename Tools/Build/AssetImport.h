@@ -14,8 +14,8 @@ class Shader;
 class Texture2D;
 
 // glTF 2.0 (.gltf, .glb), OBJ and FBX through Assimp: triangulated, with normals made where the file
-// has none, vertices welded and reordered for the vertex cache. Options: "mesh" (index of the mesh
-// in the file, default 0). All sub-meshes of the chosen mesh share one vertex buffer.
+// has none, vertices welded and reordered for the vertex cache, the node hierarchy flattened with
+// its transforms into one mesh (one sub-mesh per material, all sharing one vertex buffer).
 Mesh* ImportMesh(const ZeltaStr& path, const rapidjson::Value& options, ZeltaStr& error);
 
 // PNG and JPEG into RGBA32. Options: "mipmaps" (bool, default true) and "compression" ("none",

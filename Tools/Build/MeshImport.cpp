@@ -2,9 +2,9 @@
 // into the model's space by the node's transform and those of its parents (normals and tangents
 // turned with it), a mesh drawn by several nodes appears once per node, and the meshes of one
 // material become one sub-mesh of a single engine mesh (their vertices appended to the shared
-// buffer). A model is thus one object that looks as the file shows it. Meshes with texture coordinates get
-// tangents. Texture coordinates come out with their origin at the bottom left, the engine's convention
-// (Assimp flips glTF's top-left V on import).
+// buffer). A model is thus one object that looks as the file shows it. Meshes with texture
+// coordinates get tangents. Texture coordinates come out with their origin at the bottom left, the
+// engine's convention (Assimp flips glTF's top-left V on import).
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
