@@ -120,6 +120,32 @@ bool WriteTextureImage(BuildContext& context, BuildFile& file, Texture2D& textur
     return WriteLiveObjectWithFields(context, file, texture, pathID, asset, &fields, where);
 }
 
+// A misspelt option would otherwise be ignored without a word: every key must be one the asset
+// takes. Import options go with a "source" of the class they apply to.
+bool CheckAssetKeys(BuildContext& context, const rapidjson::Value& asset, const ZeltaStr& where)
+{
+    const bool texture = std::strcmp(asset["class"].GetString(), "Texture2D") == 0;
+    for (auto member = asset.MemberBegin(); member != asset.MemberEnd(); ++member)
+    {
+        const char* key = member->name.GetString();
+        bool known = false;
+        for (const char* allowed : {"name", "class", "source", "fields"})
+            known = known || std::strcmp(key, allowed) == 0;
+        bool option = false;
+        for (const char* allowed : {"mipmaps", "compression", "streamed"})
+            option = option || std::strcmp(key, allowed) == 0;
+        if (option && (!texture || !asset.HasMember("source")))
+            return context.Fail(where, ZeltaStr("\"") + key +
+                                           "\" is an option of a Texture2D imported from a \"source\"");
+        if (!known && !option)
+            return context.Fail(where,
+                                ZeltaStr("unknown key \"") + key +
+                                    "\" (an asset takes \"name\", \"class\", \"source\" and \"fields\", "
+                                    "a texture also \"mipmaps\", \"compression\" and \"streamed\")");
+    }
+    return true;
+}
+
 bool ImportAsset(BuildContext& context, BuildFile& file, const rapidjson::Value& asset, const char* className,
                  int64_t pathID, const ZeltaStr& where)
 {
@@ -204,6 +230,8 @@ bool BuildAssets(BuildContext& context)
             return context.Fail(where, ZeltaStr("unknown class '") + asset["class"].GetString() + "'");
         if (asset.HasMember("source") && !asset["source"].IsString())
             return context.Fail(where, "\"source\" must be a path");
+        if (!CheckAssetKeys(context, asset, where))
+            return false;
         context.assets[name] = {kAssetsFile, next++, type};
     }
     BuildFile& file = context.GetFile(kAssetsFile);
