@@ -15,6 +15,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Renderers/MeshFilter.h"
@@ -134,16 +135,36 @@ TEST_F(BuildSampleTest, FirstGameBuildsAndEveryFileReadsBack)
     EXPECT_EQ(checker->GetDataWidth(), 64);
     EXPECT_EQ(checker->GetMipCount(), 7);
 
+    // The ground draws the player's built-in plane with its default material, through the paths the
+    // player maps to the built-in resource files.
+    GameObject* ground = FindGameObject("Ground");
+    ASSERT_NE(ground, nullptr);
+    RegisterBuiltinResourcePathRemaps((app.string() + "/").c_str());
+    auto* groundFilter = static_cast<MeshFilter*>(ground->QueryComponentByType(&ZeltaTypes::MeshFilter));
+    auto* groundRenderer =
+        static_cast<MeshRenderer*>(ground->QueryComponentByType(&ZeltaTypes::MeshRenderer));
+    ASSERT_NE(groundFilter, nullptr);
+    ASSERT_NE(groundRenderer, nullptr);
+    Mesh* plane = groundFilter->GetSharedMesh();
+    ASSERT_NE(plane, nullptr);
+    EXPECT_EQ(std::string(plane->GetName()), "Plane");
+    Material* defaultMaterial = groundRenderer->GetMaterial(0);
+    ASSERT_NE(defaultMaterial, nullptr);
+    EXPECT_EQ(std::string(defaultMaterial->GetName()), "Default-Material");
+    Shader* defaultShader = defaultMaterial->GetShader();
+    ASSERT_NE(defaultShader, nullptr);
+
     // The behaviour's fields as the project gives them, the follower a reference to the satellite.
     ASSERT_EQ(
         Run("Inspect/zelta-inspect", "serialized " + (data / "level0").string() + " --object 8 --json", out),
         0);
     for (const char* expected : {"\"degreesPerSecond\": 60", "\"label\": \"pyramid\"", "\"bobHeight\": 0.25",
-                                 "\"follower\": {\n    \"m_FileID\": 0,\n    \"m_PathID\": 10"})
+                                 "\"follower\": {\n    \"m_FileID\": 0,\n    \"m_PathID\": 14"})
         EXPECT_NE(out.find(expected), std::string::npos) << expected << "\n" << out;
 
-    for (Object* object : std::initializer_list<Object*>{player, script, mesh, materials[0], materials[1],
-                                                         textured, glass, checker})
+    for (Object* object :
+         std::initializer_list<Object*>{player, script, mesh, materials[0], materials[1], textured, glass,
+                                        checker, plane, defaultMaterial, defaultShader})
         DestroySingleObject(object);
 }
 } // namespace
