@@ -158,15 +158,13 @@ bool AddBuiltinResources(BuildContext& context, const ZeltaStr& folder)
     {
         const fs::path path = source / name;
         dynamic_array<uint8_t> bytes(kMemTools);
-        if (!generated.empty() || fs::is_regular_file(path, code))
+        // A folder that lacks one would give an application the player cannot start.
+        if (!ReadWholeFile(path.string().c_str(), bytes))
         {
-            if (!ReadWholeFile(path.string().c_str(), bytes))
-            {
-                ok = context.Fail("built-in resources", ZeltaStr("cannot read '") + path.c_str() + "'");
-                break;
-            }
-            context.output.AddFile(ZeltaStr(kDataFolderInApp) + "Resources/" + name, std::move(bytes));
+            ok = context.Fail("built-in resources", ZeltaStr("cannot read '") + path.c_str() + "'");
+            break;
         }
+        context.output.AddFile(ZeltaStr(kDataFolderInApp) + "Resources/" + name, std::move(bytes));
     }
     if (!generated.empty())
         fs::remove_all(generated, code);

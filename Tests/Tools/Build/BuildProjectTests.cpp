@@ -297,6 +297,27 @@ TEST_F(BuildProjectTest, ErrorsNameTheFaultAndLeaveTheOutputAlone)
     }
 }
 
+// Prepared built-in resource files are copied as they are; a folder without them is an error, not
+// an application the player cannot start.
+TEST_F(BuildProjectTest, PreparedBuiltinResourcesAreCopiedOrRefused)
+{
+    const fs::path prepared = Path("prepared");
+    WriteText(prepared / "zelta default resources", "default bytes");
+    WriteText(prepared / "zelta_builtin_extra", "extra bytes");
+    ToolRun run =
+        Run((ToolsFolder() / "Build/zelta-build").string(),
+            "--builtin-resources " + prepared.string() + " " + m_Project.string() + " " + m_App.string());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadText(m_App / "resources/Data/Resources/zelta_builtin_extra"), "extra bytes");
+    fs::remove(prepared / "zelta_builtin_extra");
+    fs::remove_all(m_App);
+    run = Run((ToolsFolder() / "Build/zelta-build").string(),
+              "--builtin-resources " + prepared.string() + " " + m_Project.string() + " " + m_App.string());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("built-in resources: cannot read '"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(m_App));
+}
+
 TEST_F(BuildProjectTest, ScriptCompileErrorShowsTheCompilersMessage)
 {
     WriteText(m_Project / "Scripts/Spinner.cs",
