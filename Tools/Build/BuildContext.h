@@ -127,6 +127,8 @@ public:
     BuildVector<ZeltaStr> sceneNames;
     // The compiled game assembly (empty without scripts) and the core assembly it was built against.
     dynamic_array<uint8_t> gameAssembly{kMemTools};
+    // Its debug symbols, so that logged exceptions and script logs name the file and line.
+    dynamic_array<uint8_t> gameAssemblySymbols{kMemTools};
     ZeltaStr engineAssemblyPath;
 
 private:

@@ -125,10 +125,17 @@ bool AddManagedAssemblies(BuildContext& context)
             return context.Fail("Managed",
                                 "cannot read the core assembly '" + context.engineAssemblyPath + "'");
         context.output.AddFile(ZeltaStr(kDataFolderInApp) + "Managed/ZeltaEngine.dll", std::move(engine));
+        dynamic_array<uint8_t> symbols(kMemTools);
+        if (ReadWholeFile(context.engineAssemblyPath + ".mdb", symbols))
+            context.output.AddFile(ZeltaStr(kDataFolderInApp) + "Managed/ZeltaEngine.dll.mdb",
+                                   std::move(symbols));
     }
     if (!context.gameAssembly.empty())
         context.output.AddFile(ZeltaStr(kDataFolderInApp) + "Managed/User/" + kGameAssemblyName,
                                context.gameAssembly.data(), context.gameAssembly.size());
+    if (!context.gameAssemblySymbols.empty())
+        context.output.AddFile(ZeltaStr(kDataFolderInApp) + "Managed/User/" + kGameAssemblyName + ".mdb",
+                               context.gameAssemblySymbols.data(), context.gameAssemblySymbols.size());
     return true;
 }
 
