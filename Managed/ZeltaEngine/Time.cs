@@ -16,6 +16,16 @@ namespace ZeltaEngine
         public static extern float realtimeSinceStartup { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public static extern int frameCount { [MethodImpl(MethodImplOptions.InternalCall)] get; }
 
+        // Above 0, every frame advances the game clock by 1 / captureFramerate whatever time passed, so
+        // a run is the same frame for frame (recordings, tests).
+        public static extern int captureFramerate
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
         public static extern float timeScale
         {
             [MethodImpl(MethodImplOptions.InternalCall)]

@@ -2,6 +2,7 @@
 
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/PlayerLoopCallbacks.h"
 #include "Runtime/Misc/ScreenManager.h"
 #include "Runtime/Renderers/RendererScene.h"
@@ -26,7 +27,7 @@ void UpdateAllRenderersStep()
 
 void RenderFrame()
 {
-    if (!IsGfxDevice())
+    if (!IsGfxDevice() || !NeedToPerformRendering())
         return;
     RenderManager& manager = GetRenderManager();
     if (const ScreenManager* screen = GetScreenManagerPtr())
@@ -34,9 +35,14 @@ void RenderFrame()
     GfxDevice& device = GetGfxDevice();
     if (!device.IsInsideFrame())
         device.BeginFrame();
+    // A lost device draws nothing this frame, and there is nothing to present.
+    if (!device.IsValidState() && !device.HandleInvalidState())
+        return;
     manager.RenderOffscreenCameras();
     manager.RenderCameras(0);
     manager.InvokeOnRenderObjectCallbacks();
+    // The frame's end presents what the cameras drew (and what the screenshot step captured).
+    SetHasFrameToPresent(true);
 }
 
 void InstallRenderingPlayerLoopSteps()

@@ -5,6 +5,7 @@
 
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/VirtualFileSystem/File.h"
 
 namespace
@@ -47,8 +48,17 @@ bool Texture2D::ReadStreamedData(size_t expectedBytes)
         return fail("Texture streamed data size " + std::to_string(m_StreamData.size) +
                     " does not match the " + std::to_string(expectedBytes) +
                     " bytes of its width, height, format and mip count");
+    // Built data names its resource file relative to the data folder ("sharedassets0.assets.resS"),
+    // which the persistent manager resolves, keeping it inside that folder.
+    std::string opened = path;
+    if (path[0] != '/' && GetPersistentManagerPtr() != nullptr)
+    {
+        opened = GetPersistentManager().RemapToAbsolutePath(path.c_str()).c_str();
+        if (opened.empty())
+            return fail("Texture streamed data path '" + path + "' is not inside the data folder");
+    }
     File file;
-    if (!file.Open(path.c_str(), kReadPermission))
+    if (!file.Open(opened.c_str(), kReadPermission))
         return fail("Texture streamed data file '" + path + "' could not be opened");
     const uint64_t length = file.GetFileLength();
     if (uint64_t(m_StreamData.offset) + m_StreamData.size > length)

@@ -1,5 +1,6 @@
 #include "Runtime/Mono/Coroutine.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -21,10 +22,14 @@ namespace
 {
 // Wrappers finalized on the collector's thread, freed later on the main thread: a coroutine may
 // still be in a behaviour's list or queued, which only the main thread may touch.
+using CoroutineVector = std::vector<Coroutine*, stl_allocator<Coroutine*, kMemCoroutineId>>;
 struct FinalizedWrappers
 {
     Mutex mutex;
-    std::vector<Coroutine*, stl_allocator<Coroutine*, kMemCoroutineId>> coroutines;
+    CoroutineVector coroutines;
+    // Finished natively, freed when their wrapper is finalized; what is left when the runtime stops
+    // (its finalizers no longer run) is freed then.
+    CoroutineVector awaitingWrapper;
 };
 
 FinalizedWrappers& GetFinalizedWrappers()
@@ -121,14 +126,20 @@ void Coroutine::CleanupLastReference()
         m_Enumerator = nullptr;
     }
     if (!m_IsReferencedByMono)
+    {
         delete_internal(this, kMemCoroutine);
+        return;
+    }
+    FinalizedWrappers& wrappers = GetFinalizedWrappers();
+    Mutex::AutoLock lock(wrappers.mutex);
+    wrappers.awaitingWrapper.push_back(this);
 }
 
 void Coroutine::ProcessFinalizedWrappers()
 {
-    std::vector<Coroutine*, stl_allocator<Coroutine*, kMemCoroutineId>> finalized;
+    CoroutineVector finalized;
+    FinalizedWrappers& wrappers = GetFinalizedWrappers();
     {
-        FinalizedWrappers& wrappers = GetFinalizedWrappers();
         Mutex::AutoLock lock(wrappers.mutex);
         finalized.swap(wrappers.coroutines);
     }
@@ -137,8 +148,35 @@ void Coroutine::ProcessFinalizedWrappers()
         coroutine->m_IsReferencedByMono = false;
         // Still referenced natively: the last release frees it.
         if (coroutine->m_RefCount <= 0)
+        {
+            {
+                Mutex::AutoLock lock(wrappers.mutex);
+                CoroutineVector& awaiting = wrappers.awaitingWrapper;
+                awaiting.erase(std::remove(awaiting.begin(), awaiting.end(), coroutine), awaiting.end());
+            }
             delete_internal(coroutine, kMemCoroutine);
+        }
     }
+}
+
+void Coroutine::ReleaseAfterRuntimeShutdown()
+{
+    CoroutineVector finalized, awaiting;
+    {
+        FinalizedWrappers& wrappers = GetFinalizedWrappers();
+        Mutex::AutoLock lock(wrappers.mutex);
+        finalized.swap(wrappers.coroutines);
+        awaiting.swap(wrappers.awaitingWrapper);
+    }
+    // A coroutine may be on both lists; each is freed once. Those still referenced natively belong
+    // to whoever holds them.
+    for (Coroutine* coroutine : finalized)
+        if (coroutine->m_RefCount <= 0 &&
+            std::find(awaiting.begin(), awaiting.end(), coroutine) == awaiting.end())
+            awaiting.push_back(coroutine);
+    for (Coroutine* coroutine : awaiting)
+        if (coroutine->m_RefCount <= 0)
+            delete_internal(coroutine, kMemCoroutine);
 }
 
 MonoObject* Coroutine::CreateManagedWrapper()

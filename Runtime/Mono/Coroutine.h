@@ -45,6 +45,8 @@ struct Coroutine
     static void QueueContinuation(Coroutine* coroutine, float delay, int mode);
     // Deletes the coroutines whose managed wrappers were finalized since the last call (main thread).
     static void ProcessFinalizedWrappers();
+    // Frees the finished coroutines whose wrappers the stopped runtime will never finalize.
+    static void ReleaseAfterRuntimeShutdown();
 
     // Cancels its continuations, ends its waits and leaves the behaviour's list.
     void Stop();

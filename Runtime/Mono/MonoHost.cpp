@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Scripting/RegisterAllInternalCalls.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
@@ -170,6 +171,7 @@ void CleanupMono()
     mono_runtime_set_shutting_down();
     mono_jit_cleanup(s_RootDomain);
     s_RootDomain = nullptr;
+    Coroutine::ReleaseAfterRuntimeShutdown();
     SetThreadCreationFunctions(s_PreviousThreadCreation);
     MonoPathList().swap(PathContainer());
     s_Initialized = false;

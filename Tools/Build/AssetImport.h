@@ -1,6 +1,8 @@
 #pragma once
 // Importers: files people already have turned into engine objects. Each returns a live object
 // (owned by the caller) or null with `error` naming the file and what is wrong with it.
+#include <cstddef>
+
 #include <rapidjson/document.h>
 
 #include "Runtime/Containers/dynamic_array.h"
@@ -12,8 +14,8 @@ class Shader;
 class Texture2D;
 
 // glTF 2.0 (.gltf, .glb), OBJ and FBX through Assimp: triangulated, with normals made where the file
-// has none, vertices welded and reordered for the vertex cache. Options: "mesh" (index of the mesh
-// in the file, default 0). All sub-meshes of the chosen mesh share one vertex buffer.
+// has none, vertices welded and reordered for the vertex cache, the node hierarchy flattened with
+// its transforms into one mesh (one sub-mesh per material, all sharing one vertex buffer).
 Mesh* ImportMesh(const ZeltaStr& path, const rapidjson::Value& options, ZeltaStr& error);
 
 // PNG and JPEG into RGBA32. Options: "mipmaps" (bool, default true) and "compression" ("none",
@@ -42,6 +44,8 @@ bool CompressTextureChain(const Texture2D& texture, int format, dynamic_array<ui
 // GLSL with the builder's property-and-pass header (see README.md). The shader's name is "#shader"'s
 // or, without one, the asset's.
 Shader* ImportShader(const ZeltaStr& path, const rapidjson::Value& options, ZeltaStr& error);
+// The same from the file's text; `path` names it in errors.
+Shader* ImportShaderText(const ZeltaStr& path, const char* text, size_t size, ZeltaStr& error);
 
 // Decodes PNG or JPEG to 8-bit RGBA rows, top row first.
 bool DecodeImage(const ZeltaStr& path, int& width, int& height, dynamic_array<uint8_t>& rgba,

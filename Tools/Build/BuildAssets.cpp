@@ -17,6 +17,8 @@
 namespace
 {
 constexpr const char* kAssetsFile = "sharedassets0.assets";
+// Texture images from this size on are streamed unless the asset says otherwise.
+constexpr size_t kStreamedTextureBytes = 256 * 1024;
 
 // `object`'s own bytes with `automatic` and then the asset's "fields" over them, as a bytes object.
 bool WriteLiveObjectWithFields(BuildContext& context, BuildFile& file, Object& object, int64_t pathID,
@@ -46,6 +48,104 @@ bool WriteLiveObjectWithFields(BuildContext& context, BuildFile& file, Object& o
     return true;
 }
 
+// Whether the texture's image goes into the streamed resource file: "streamed" when the asset says,
+// otherwise when it is large enough that reading it with the object would hold up loading.
+bool WantsStreamedImage(const rapidjson::Value& asset, size_t imageBytes, const ZeltaStr& where,
+                        BuildContext& context, bool& streamed)
+{
+    if (!asset.HasMember("streamed"))
+    {
+        streamed = imageBytes >= kStreamedTextureBytes;
+        return true;
+    }
+    if (!asset["streamed"].IsBool())
+        return context.Fail(where, "\"streamed\" must be true or false");
+    streamed = asset["streamed"].GetBool();
+    return true;
+}
+
+// Textures whose bytes the engine class cannot hold as imported: block-compressed images (a device
+// format the class does not make itself) and streamed ones (the bytes moved into the file's ".resS",
+// the object keeping where they are). Written as bytes objects with the image replaced; `handled`
+// false leaves the texture to the ordinary path.
+bool WriteTextureImage(BuildContext& context, BuildFile& file, Texture2D& texture,
+                       const rapidjson::Value& asset, int64_t pathID, const ZeltaStr& where, bool& handled)
+{
+    ZeltaStr error;
+    const int compression = GetTextureCompression(asset, error);
+    const bool compressed = compression > 0 && compression != kTexFormatRGBA32;
+    dynamic_array<uint8_t> image(kMemTools);
+    if (compressed && !CompressTextureChain(texture, compression, image, error))
+        return context.Fail(where, error);
+    if (!compressed)
+        image.assign(texture.GetImageData().data(),
+                     texture.GetImageData().data() + texture.GetImageData().size());
+    bool streamed = false;
+    if (!WantsStreamedImage(asset, image.size(), where, context, streamed))
+        return false;
+    handled = compressed || streamed;
+    if (!handled)
+        return true;
+    rapidjson::Document fields;
+    fields.SetObject();
+    auto& allocator = fields.GetAllocator();
+    if (compressed)
+    {
+        fields.AddMember("m_TextureFormat", compression, allocator);
+        fields.AddMember("m_CompleteImageSize", int(image.size()), allocator);
+    }
+    rapidjson::Value data(rapidjson::kArrayType);
+    if (streamed)
+    {
+        // Each piece on the boundary the engine's resource images keep.
+        dynamic_array<uint8_t>& stream = file.streamedImage;
+        const size_t offset = (stream.size() + 15) & ~size_t(15);
+        if (offset + image.size() > UINT32_MAX)
+            return context.Fail(where, "the streamed images of '" + file.name + "' outgrow 4 GB");
+        stream.resize_initialized(offset + image.size(), 0);
+        std::memcpy(stream.data() + offset, image.data(), image.size());
+        rapidjson::Value info(rapidjson::kObjectType);
+        info.AddMember("offset", unsigned(offset), allocator);
+        info.AddMember("size", unsigned(image.size()), allocator);
+        const ZeltaStr path = file.name + kStreamedImageExtension;
+        info.AddMember("path", rapidjson::Value(path.c_str(), allocator), allocator);
+        fields.AddMember("m_StreamData", info, allocator);
+    }
+    else
+    {
+        for (uint8_t byte : image)
+            data.PushBack(unsigned(byte), allocator);
+    }
+    fields.AddMember("image data", data, allocator);
+    return WriteLiveObjectWithFields(context, file, texture, pathID, asset, &fields, where);
+}
+
+// A misspelt option would otherwise be ignored without a word: every key must be one the asset
+// takes. Import options go with a "source" of the class they apply to.
+bool CheckAssetKeys(BuildContext& context, const rapidjson::Value& asset, const ZeltaStr& where)
+{
+    const bool texture = std::strcmp(asset["class"].GetString(), "Texture2D") == 0;
+    for (auto member = asset.MemberBegin(); member != asset.MemberEnd(); ++member)
+    {
+        const char* key = member->name.GetString();
+        bool known = false;
+        for (const char* allowed : {"name", "class", "source", "fields"})
+            known = known || std::strcmp(key, allowed) == 0;
+        bool option = false;
+        for (const char* allowed : {"mipmaps", "compression", "streamed"})
+            option = option || std::strcmp(key, allowed) == 0;
+        if (option && (!texture || !asset.HasMember("source")))
+            return context.Fail(where, ZeltaStr("\"") + key +
+                                           "\" is an option of a Texture2D imported from a \"source\"");
+        if (!known && !option)
+            return context.Fail(where,
+                                ZeltaStr("unknown key \"") + key +
+                                    "\" (an asset takes \"name\", \"class\", \"source\" and \"fields\", "
+                                    "a texture also \"mipmaps\", \"compression\" and \"streamed\")");
+    }
+    return true;
+}
+
 bool ImportAsset(BuildContext& context, BuildFile& file, const rapidjson::Value& asset, const char* className,
                  int64_t pathID, const ZeltaStr& where)
 {
@@ -68,28 +168,15 @@ bool ImportAsset(BuildContext& context, BuildFile& file, const rapidjson::Value&
     if (Shader* shader = dynamic_cast<Shader*>(object);
         shader != nullptr && shader->GetParsedForm().m_Name.empty())
         shader->GetParsedForm().m_Name = asset["name"].GetString();
-    const int compression =
-        std::strcmp(className, "Texture2D") == 0 ? GetTextureCompression(asset, error) : -1;
-    if (compression > 0 && compression != kTexFormatRGBA32)
+    if (Texture2D* texture = dynamic_cast<Texture2D*>(object))
     {
-        // The device formats the engine class cannot make itself: its bytes with the image replaced.
-        dynamic_array<uint8_t> blocks(kMemTools);
-        const bool ok = CompressTextureChain(*static_cast<Texture2D*>(object), compression, blocks, error);
-        rapidjson::Document image;
-        image.SetObject();
-        if (ok)
+        bool handled = false;
+        const bool ok = WriteTextureImage(context, file, *texture, asset, pathID, where, handled);
+        if (handled || !ok)
         {
-            rapidjson::Value data(rapidjson::kArrayType);
-            for (uint8_t byte : blocks)
-                data.PushBack(unsigned(byte), image.GetAllocator());
-            image.AddMember("m_TextureFormat", compression, image.GetAllocator());
-            image.AddMember("m_CompleteImageSize", int(blocks.size()), image.GetAllocator());
-            image.AddMember("image data", data, image.GetAllocator());
+            DestroySingleObject(object);
+            return ok;
         }
-        const bool written =
-            ok && WriteLiveObjectWithFields(context, file, *object, pathID, asset, &image, where);
-        DestroySingleObject(object);
-        return ok ? written : context.Fail(where, error);
     }
     if (asset.HasMember("fields"))
     {
@@ -143,6 +230,8 @@ bool BuildAssets(BuildContext& context)
             return context.Fail(where, ZeltaStr("unknown class '") + asset["class"].GetString() + "'");
         if (asset.HasMember("source") && !asset["source"].IsString())
             return context.Fail(where, "\"source\" must be a path");
+        if (!CheckAssetKeys(context, asset, where))
+            return false;
         context.assets[name] = {kAssetsFile, next++, type};
     }
     BuildFile& file = context.GetFile(kAssetsFile);

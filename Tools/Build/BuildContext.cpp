@@ -7,6 +7,7 @@
 
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/BaseClasses/RTTI.h"
+#include "Tools/Build/BuiltinReferences.h"
 #include "Tools/Build/ObjectDefaults.h"
 
 namespace fs = std::filesystem;
@@ -194,6 +195,21 @@ bool BuildContext::Resolve(const char* pptrClass, const char* text, int32_t& fil
                 return false;
             }
         }
+    }
+    if (std::strncmp(text, kBuiltinReferencePrefix, std::strlen(kBuiltinReferencePrefix)) == 0)
+    {
+        BuildTarget builtinTarget;
+        if (!FindBuiltinReference(text + std::strlen(kBuiltinReferencePrefix), builtinTarget))
+        {
+            error = ZeltaStr("no built-in object '") + text + "' (there are " + ListBuiltinReferences() + ")";
+            return false;
+        }
+        if (wanted != nullptr && !builtinTarget.type->IsDerivedFrom(wanted))
+        {
+            error = ZeltaStr("'") + text + "' is a " + builtinTarget.type->className + ", not a " + pptrClass;
+            return false;
+        }
+        return found(builtinTarget);
     }
     const auto asset = assets.find(text);
     if (asset != assets.end())

@@ -29,6 +29,8 @@ inline constexpr const char* kGlobalAssetsFile = "globalgamemanagers.assets";
 inline constexpr const char* kGameAssemblyName = "Assembly-CSharp.dll";
 // Where the data folder sits in an application folder, as the host program expects it.
 inline constexpr const char* kDataFolderInApp = "resources/Data/";
+// Appended to a serialized file's name for its streamed resource image.
+inline constexpr const char* kStreamedImageExtension = ".resS";
 inline constexpr int kScriptBehaviourClassID = 114;
 
 // One object of a serialized file being assembled: bytes laid out by `tree`, or a live engine object
@@ -51,6 +53,9 @@ struct BuildFile
     // (file ID, path ID) of each script a behaviour of this file uses.
     BuildVector<std::pair<int32_t, int64_t>> scriptTypes;
     bool resourceImages = false;
+    // The file's streamed resource image (written as "<name>.resS"): texture images the objects
+    // point at through their StreamingInfo.
+    dynamic_array<uint8_t> streamedImage{kMemTools};
 
     // The file ID `target` has in this file (0 for this file, else its external's index + 1).
     int32_t FileIDOf(const ZeltaStr& target);
@@ -122,6 +127,8 @@ public:
     BuildVector<ZeltaStr> sceneNames;
     // The compiled game assembly (empty without scripts) and the core assembly it was built against.
     dynamic_array<uint8_t> gameAssembly{kMemTools};
+    // Its debug symbols, so that logged exceptions and script logs name the file and line.
+    dynamic_array<uint8_t> gameAssemblySymbols{kMemTools};
     ZeltaStr engineAssemblyPath;
 
 private:

@@ -28,6 +28,7 @@ const char kUsage[] =
     "  --engine-assembly FILE   the core assembly ZeltaEngine.dll (default: ../Managed/ZeltaEngine.dll\n"
     "                           next to this program's folder, as the build tree lays it out)\n"
     "  --builtin-resources DIR  copy \"zelta default resources\" and \"zelta_builtin_extra\" from DIR\n"
+    "                           instead of generating them\n"
     "  --quiet                  print errors only\n"
     "  --help                   print this text\n";
 

@@ -253,8 +253,8 @@ bool BuildScripts(BuildContext& context)
         return context.Fail("\"scripts\"", "cannot make a temporary folder");
     context.Progress("compiling %zu script file(s)", sources.size());
     const ZeltaStr assembly = temporary.path + "/" + kGameAssemblyName;
-    BuildVector<ZeltaStr> compile = {"mcs", "-nologo", "-target:library", "-out:" + assembly,
-                                     "-r:" + context.engineAssemblyPath};
+    BuildVector<ZeltaStr> compile = {"mcs",    "-nologo",          "-target:library",
+                                     "-debug", "-out:" + assembly, "-r:" + context.engineAssemblyPath};
     for (const ZeltaStr& source : sources)
         compile.push_back(source);
     ZeltaStr output;
@@ -262,6 +262,9 @@ bool BuildScripts(BuildContext& context)
         return context.Fail("\"scripts\"", "the C# compiler failed:\n" + output);
     if (!ReadWholeFile(assembly, context.gameAssembly))
         return context.Fail("\"scripts\"", "the compiler wrote no assembly");
+    // Symbols are a help, not a need: an assembly without them still runs.
+    if (!ReadWholeFile(assembly + ".mdb", context.gameAssemblySymbols))
+        context.gameAssemblySymbols.clear();
 
     const ZeltaStr lister = temporary.path + "/ScriptFields.exe";
     const ZeltaStr listerSource = temporary.path + "/ScriptFields.cs";

@@ -1,8 +1,10 @@
-// Models through Assimp. Every mesh of the file becomes one sub-mesh of a single engine mesh (its
-// vertices appended to the shared buffer); node transforms are not applied, so a model is imported
-// in the space its meshes were authored in. Meshes with texture coordinates get tangents. Texture coordinates
-// come out with their origin at the bottom left, the engine's convention (Assimp flips glTF's top-left V on
-// import).
+// Models through Assimp. The file's node hierarchy is flattened: every mesh a node draws is moved
+// into the model's space by the node's transform and those of its parents (normals and tangents
+// turned with it), a mesh drawn by several nodes appears once per node, and the meshes of one
+// material become one sub-mesh of a single engine mesh (their vertices appended to the shared
+// buffer). A model is thus one object that looks as the file shows it. Meshes with texture
+// coordinates get tangents. Texture coordinates come out with their origin at the bottom left, the
+// engine's convention (Assimp flips glTF's top-left V on import).
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
@@ -40,7 +42,7 @@ Mesh* ImportMesh(const ZeltaStr& path, const rapidjson::Value&, ZeltaStr& error)
     Assimp::Importer importer;
     const unsigned flags = aiProcess_Triangulate | aiProcess_GenSmoothNormals | aiProcess_CalcTangentSpace |
                            aiProcess_JoinIdenticalVertices | aiProcess_SortByPType |
-                           aiProcess_ValidateDataStructure;
+                           aiProcess_PreTransformVertices | aiProcess_ValidateDataStructure;
     const aiScene* scene = importer.ReadFile(path.c_str(), flags);
     if (scene == nullptr || (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE) != 0)
     {

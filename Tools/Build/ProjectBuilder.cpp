@@ -5,13 +5,17 @@
 
 #include <rapidjson/error/en.h>
 
+#include <stdlib.h>
+
 #include <cstring>
 #include <filesystem>
+#include <string>
 
 #include "Runtime/BaseClasses/RTTI.h"
 #include "Runtime/Serialize/SerializedFileWriter.h"
 #include "Tools/Build/BuildContext.h"
 #include "Tools/Build/BuildSteps.h"
+#include "Tools/BuiltinResources/BuiltinResourceGenerator.h"
 
 namespace fs = std::filesystem;
 
@@ -65,6 +69,13 @@ bool WriteSerializedFile(BuildContext& context, BuildFile& file)
     if (!writer.Write(bytes))
         return context.Fail(file.name, "the serialized file could not be laid out");
     context.output.AddFile(ZeltaStr(kDataFolderInApp) + file.name, std::move(bytes));
+    if (!file.streamedImage.empty())
+    {
+        if (!writer.GetResourceImage(kStreamedResourceImage).empty())
+            return context.Fail(file.name, "two kinds of streamed data would share one resource file");
+        context.output.AddFile(ZeltaStr(kDataFolderInApp) + file.name + kStreamedImageExtension,
+                               file.streamedImage.data(), file.streamedImage.size());
+    }
     for (int kind = 0; kind < kActiveResourceImageKinds; ++kind)
     {
         const dynamic_array<uint8_t>& image = writer.GetResourceImage(ActiveResourceImage(kind));
@@ -114,28 +125,57 @@ bool AddManagedAssemblies(BuildContext& context)
             return context.Fail("Managed",
                                 "cannot read the core assembly '" + context.engineAssemblyPath + "'");
         context.output.AddFile(ZeltaStr(kDataFolderInApp) + "Managed/ZeltaEngine.dll", std::move(engine));
+        dynamic_array<uint8_t> symbols(kMemTools);
+        if (ReadWholeFile(context.engineAssemblyPath + ".mdb", symbols))
+            context.output.AddFile(ZeltaStr(kDataFolderInApp) + "Managed/ZeltaEngine.dll.mdb",
+                                   std::move(symbols));
     }
     if (!context.gameAssembly.empty())
         context.output.AddFile(ZeltaStr(kDataFolderInApp) + "Managed/User/" + kGameAssemblyName,
                                context.gameAssembly.data(), context.gameAssembly.size());
+    if (!context.gameAssemblySymbols.empty())
+        context.output.AddFile(ZeltaStr(kDataFolderInApp) + "Managed/User/" + kGameAssemblyName + ".mdb",
+                               context.gameAssemblySymbols.data(), context.gameAssemblySymbols.size());
     return true;
 }
 
+// The built-in resource files are generated with the engine's own classes for every build unless a
+// folder of prepared ones is given, so a built application runs without further files.
 bool AddBuiltinResources(BuildContext& context, const ZeltaStr& folder)
 {
+    std::error_code code;
+    fs::path source(folder.c_str());
+    fs::path generated;
     if (folder.empty())
-        return true;
-    for (const char* name : {"zelta default resources", "zelta_builtin_extra"})
     {
-        const fs::path path = fs::path(folder.c_str()) / name;
+        std::string pattern = (fs::temp_directory_path(code) / "zelta-build-builtin-XXXXXX").string();
+        if (code || mkdtemp(pattern.data()) == nullptr)
+            return context.Fail("built-in resources", "cannot make a temporary folder to generate them in");
+        generated = source = pattern;
+        context.Progress("generating the built-in resources");
+        std::string error;
+        if (!builtin::WriteBuiltinResources(generated.string(), error))
+        {
+            fs::remove_all(generated, code);
+            return context.Fail("built-in resources", error.c_str());
+        }
+    }
+    bool ok = true;
+    for (const char* name : {builtin::kDefaultResourcesFileName, builtin::kExtraResourcesFileName})
+    {
+        const fs::path path = source / name;
         dynamic_array<uint8_t> bytes(kMemTools);
-        if (!fs::is_regular_file(path))
-            continue;
+        // A folder that lacks one would give an application the player cannot start.
         if (!ReadWholeFile(path.string().c_str(), bytes))
-            return context.Fail("built-in resources", ZeltaStr("cannot read '") + path.c_str() + "'");
+        {
+            ok = context.Fail("built-in resources", ZeltaStr("cannot read '") + path.c_str() + "'");
+            break;
+        }
         context.output.AddFile(ZeltaStr(kDataFolderInApp) + "Resources/" + name, std::move(bytes));
     }
-    return true;
+    if (!generated.empty())
+        fs::remove_all(generated, code);
+    return ok;
 }
 } // namespace
 

@@ -8,7 +8,8 @@ struct BuildOptions
     bool verbose = true;
     // The core managed assembly the scripts are compiled against and that goes into "Managed".
     ZeltaStr engineAssembly;
-    // A folder holding the built-in resource files to copy into the data folder (may be empty).
+    // A folder holding prepared built-in resource files to copy into the data folder; when empty
+    // they are generated.
     ZeltaStr builtinResources;
 };
 

@@ -1,5 +1,6 @@
 // GLSL shader files with a small header of our own (documented in README.md): directive lines
-// starting with "#shader", "#property", "#tag", "#fallback", "#pass", "#passtag" and "#sampler";
+// starting with "#shader", "#property", "#tag", "#fallback", "#pass", "#passtag", "#sampler" and
+// the pass's render states ("#blend", "#zwrite", ...);
 // every other line belongs to the current pass's GLSL program, one text whose "#ifdef VERTEX" and
 // "#ifdef FRAGMENT" blocks are its stages. Each pass is one program stored for both GLES platforms.
 #include <cstdio>
@@ -12,8 +13,10 @@
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/Shaders/GpuPrograms/ShaderBlob.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderQueue.h"
 #include "Tools/Build/AssetImport.h"
 #include "Tools/Build/BuildOutput.h"
+#include "Tools/Build/ShaderPassState.h"
 
 namespace
 {
@@ -22,6 +25,7 @@ struct ParsedPass
     std::string name;
     std::map<std::string, std::string> tags;
     GpuProgramDesc program;
+    SerializedShaderState state;
     int line = 0;
 };
 
@@ -130,10 +134,15 @@ Shader* ImportShader(const ZeltaStr& path, const rapidjson::Value&, ZeltaStr& er
         error = "cannot read '" + path + "'";
         return nullptr;
     }
+    return ImportShaderText(path, reinterpret_cast<const char*>(bytes.data()), bytes.size(), error);
+}
+
+Shader* ImportShaderText(const ZeltaStr& path, const char* text, size_t size, ZeltaStr& error)
+{
     SerializedShader form;
     SerializedSubShader sub;
     std::vector<ParsedPass> passes;
-    std::istringstream lines(std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    std::istringstream lines(std::string(text, size));
     std::string line;
     int number = 0;
     auto fail = [&](const std::string& what)
@@ -166,6 +175,10 @@ Shader* ImportShader(const ZeltaStr& path, const rapidjson::Value&, ZeltaStr& er
                 return fail(directive + " takes a key and a value");
             if (directive == "#passtag" && passes.empty())
                 return fail("#passtag before the first #pass");
+            int queue = 0;
+            if (directive == "#tag" && words[1] == "Queue" && !Tessark::ParseQueueAndOffset(words[2], queue))
+                return fail("the Queue tag takes Background, Geometry, AlphaTest, Transparent or Overlay, "
+                            "optionally with +N or -N");
             (directive == "#tag" ? sub.m_Tags.tags : passes.back().tags)[words[1]] = words[2];
         }
         else if (directive == "#fallback")
@@ -188,6 +201,14 @@ Shader* ImportShader(const ZeltaStr& path, const rapidjson::Value&, ZeltaStr& er
             binding.name = words[1];
             binding.samplerUnit = std::atoi(words[2].c_str());
             passes.back().program.samplers.push_back(binding);
+        }
+        else if (IsPassStateDirective(directive))
+        {
+            if (passes.empty())
+                return fail(directive + " before the first #pass");
+            std::string problem;
+            if (!ParsePassStateLine(words, passes.back().state, problem))
+                return fail(problem);
         }
         else if (!passes.empty())
             passes.back().program.source += line + "\n";
@@ -213,6 +234,8 @@ Shader* ImportShader(const ZeltaStr& path, const rapidjson::Value&, ZeltaStr& er
         SerializedPass pass;
         pass.m_Name = parsed.name;
         pass.m_Tags.tags = parsed.tags;
+        pass.m_State = parsed.state;
+        pass.m_State.m_Name = parsed.name;
         SerializedSubProgram program;
         program.m_BlobIndex = uint32_t(p);
         pass.progVertex.m_SubPrograms.push_back(program);

@@ -24,12 +24,19 @@ ZELTA_TIME_GETTER(TimeSinceLevelLoad, timeSinceLevelLoad, float, time.GetTimeSin
 ZELTA_TIME_GETTER(RealtimeSinceStartup, realtimeSinceStartup, float, time.GetRealtime())
 ZELTA_TIME_GETTER(FrameCount, frameCount, int, time.GetFrameCount())
 ZELTA_TIME_GETTER(TimeScale, timeScale, float, time.GetTimeScale())
+ZELTA_TIME_GETTER(CaptureFramerate, captureFramerate, int, time.GetCaptureFramerate())
 #undef ZELTA_TIME_GETTER
 
 void Time_Set_Custom_PropTimeScale(float value)
 {
     SCRIPTINGAPI_THREAD_AND_SERIALIZATION_CHECK("set_timeScale");
     GetTimeManager().SetTimeScale(value);
+}
+
+void Time_Set_Custom_PropCaptureFramerate(int value)
+{
+    SCRIPTINGAPI_THREAD_AND_SERIALIZATION_CHECK("set_captureFramerate");
+    GetTimeManager().SetCaptureFramerate(value > 0 ? value : 0);
 }
 } // namespace
 
@@ -48,6 +55,8 @@ void ExportTimeBindings()
         "ZeltaEngine.Time::get_frameCount",
         "ZeltaEngine.Time::get_timeScale",
         "ZeltaEngine.Time::set_timeScale",
+        "ZeltaEngine.Time::get_captureFramerate",
+        "ZeltaEngine.Time::set_captureFramerate",
         nullptr,
     };
     static const void* const kFunctions[] = {
@@ -63,6 +72,8 @@ void ExportTimeBindings()
         reinterpret_cast<const void*>(&Time_Get_Custom_PropFrameCount),
         reinterpret_cast<const void*>(&Time_Get_Custom_PropTimeScale),
         reinterpret_cast<const void*>(&Time_Set_Custom_PropTimeScale),
+        reinterpret_cast<const void*>(&Time_Get_Custom_PropCaptureFramerate),
+        reinterpret_cast<const void*>(&Time_Set_Custom_PropCaptureFramerate),
         nullptr,
     };
     RegisterInternalCallTable(kNames, kFunctions);

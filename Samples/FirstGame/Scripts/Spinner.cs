@@ -10,10 +10,21 @@ public class Spinner : VudoRuvoviroz
     public float bobHeight = 0.25f;
     public string label = "spinner";
     public Transform follower;
+    // For repeatable runs (the tests): a fixed frame rate of the game clock, and a frame after which
+    // it stops and reports where it is (0: neither).
+    public int captureFramerate = 0;
+    public int stopAfterFrames = 0;
 
     float m_Direction = 1f;
     float m_Elapsed;
     int m_Frames;
+
+    // Set when the scene wakes, so that the game's first frame already runs on the fixed clock.
+    void Awake()
+    {
+        if (captureFramerate > 0)
+            Time.captureFramerate = captureFramerate;
+    }
 
     void Start()
     {
@@ -61,5 +72,10 @@ public class Spinner : VudoRuvoviroz
         transform.localPosition = position;
         if (follower != null)
             follower.Rotate(0f, 0f, degreesPerSecond * Time.deltaTime);
+        if (stopAfterFrames > 0 && m_Frames >= stopAfterFrames)
+        {
+            Debug.Log(label + ": stopped after " + m_Frames + " frames at " + transform.position + ", turned to " + transform.eulerAngles);
+            enabled = false;
+        }
     }
 }

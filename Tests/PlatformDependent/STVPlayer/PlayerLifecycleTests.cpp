@@ -139,6 +139,8 @@ TEST_F(PlayerLifecycle, AScriptBehaviourOfTheFirstSceneRunsItsWholeLife)
         ASSERT_NE(found, std::string::npos) << line << " (in order)\n" << run.output;
         at = found;
     }
+    // A finished coroutine whose wrapper the script still holds is freed when the runtime stops.
+    EXPECT_TRUE(run.Has("probe: coroutine done")) << run.output;
     EXPECT_TRUE(run.Has("Leak report: no memory left allocated")) << run.output;
 }
 

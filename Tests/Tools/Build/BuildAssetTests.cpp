@@ -14,6 +14,8 @@
 #include <sstream>
 #include <string>
 
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Shaders/GpuPrograms/ShaderBlob.h"
 #include "Runtime/Shaders/Shader.h"
@@ -39,6 +41,11 @@ const char kShader[] = R"(// a test shader
 #pass FIRST
 #passtag LightMode ForwardBase
 #sampler _MainTex 0
+#blend SrcAlpha OneMinusSrcAlpha
+#zwrite Off
+#ztest always
+#cull [_CullMode]
+#colormask RGB
 #ifdef VERTEX
 attribute vec4 _glesVertex;
 void main() { gl_Position = _glesVertex; }
@@ -98,6 +105,13 @@ protected:
             (tool + " --quiet " + Path("project") + " " + Path("app") + " 2>" + Path("err")).c_str());
         err = ReadText(Path("err"));
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    // The persistent-manager fixture stands a test class in for textures and materials; reading
+    // built ones back needs the engine's own.
+    void UseEngineAssetClasses()
+    {
+        ZeltaTypes::Material.factory = m_SavedFactories[1];
+        ZeltaTypes::Texture2D.factory = m_SavedFactories[2];
     }
     std::string Inspect(int64_t pathID)
     {
@@ -162,6 +176,18 @@ TEST_F(BuildAssetTest, TextureShaderAndMaterialComeOutAsWritten)
     ASSERT_EQ(form.m_SubShaders[0].m_Passes.size(), 1u);
     EXPECT_EQ(form.m_SubShaders[0].m_Passes[0].m_Name, "FIRST");
     EXPECT_EQ(form.m_SubShaders[0].m_Passes[0].m_Tags.tags.at("LightMode"), "ForwardBase");
+    // The pass's render states: blending (alpha factors following the colour ones), no depth
+    // writes, an always-passing depth test, culling from a material property, no alpha writes.
+    const SerializedShaderState& state = form.m_SubShaders[0].m_Passes[0].m_State;
+    EXPECT_EQ(state.rtBlend[0].srcBlend.val, float(kBlendSrcAlpha));
+    EXPECT_EQ(state.rtBlend[0].destBlend.val, float(kBlendOneMinusSrcAlpha));
+    EXPECT_EQ(state.rtBlend[0].srcBlendAlpha.val, float(kBlendSrcAlpha));
+    EXPECT_EQ(state.rtBlend[0].destBlendAlpha.val, float(kBlendOneMinusSrcAlpha));
+    EXPECT_EQ(state.rtBlend[0].colMask.val, float(kColorWriteR | kColorWriteG | kColorWriteB));
+    EXPECT_EQ(state.zWrite.val, 0.0f);
+    EXPECT_EQ(state.zTest.val, float(kFuncAlways));
+    EXPECT_EQ(state.culling.name, "_CullMode");
+    EXPECT_EQ(state.offsetFactor.val, 0.0f);
     for (uint32_t platform : {kShaderCompPlatformGLES3Plus, kShaderCompPlatformGLES20})
     {
         std::vector<uint8_t> block;
@@ -258,6 +284,67 @@ TEST_F(BuildAssetTest, AstcTextureStoresOneBlockPerSmallLevel)
     }
 }
 
+// A large texture's image goes into "sharedassets0.assets.resS" and the object keeps only where it
+// is; the engine's reader fetches it from there with the same bytes an inline copy holds. A small
+// one asked to stream shares the file, on the next 16-byte boundary.
+TEST_F(BuildAssetTest, LargeTexturesAreStreamedFromTheResourceFile)
+{
+    const int width = 300, height = 200;
+    std::vector<uint8_t> pixels(size_t(width) * height * 4);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = uint8_t((i * 7) ^ (i >> 9));
+    png_image image;
+    std::memset(&image, 0, sizeof(image));
+    image.version = PNG_IMAGE_VERSION;
+    image.width = width;
+    image.height = height;
+    image.format = PNG_FORMAT_RGBA;
+    ASSERT_TRUE(
+        png_image_write_to_file(&image, Path("project/big.png").c_str(), 0, pixels.data(), 0, nullptr));
+    std::ofstream(Path("project/project.json")) << R"({"assets": [
+      {"name": "Big", "class": "Texture2D", "source": "big.png"},
+      {"name": "Small", "class": "Texture2D", "source": "stripes.png", "streamed": true},
+      {"name": "BigInline", "class": "Texture2D", "source": "big.png", "streamed": false}]})";
+    std::string err;
+    ASSERT_EQ(Build(err), 0) << err;
+    const fs::path resource = Path("app/resources/Data/sharedassets0.assets.resS");
+    ASSERT_TRUE(fs::is_regular_file(resource));
+
+    rapidjson::Document big, small;
+    ASSERT_FALSE(big.Parse(Inspect(2).c_str()).HasParseError());
+    ASSERT_FALSE(small.Parse(Inspect(3).c_str()).HasParseError());
+    EXPECT_EQ(big["image data"].Size(), 0u);
+    const unsigned bigBytes = big["m_StreamData"]["size"].GetUint();
+    EXPECT_EQ(big["m_StreamData"]["offset"].GetUint(), 0u);
+    EXPECT_STREQ(big["m_StreamData"]["path"].GetString(), "sharedassets0.assets.resS");
+    EXPECT_EQ(small["m_StreamData"]["offset"].GetUint(), (bigBytes + 15) / 16 * 16);
+    EXPECT_EQ(small["m_StreamData"]["size"].GetUint(), 44u);
+    EXPECT_EQ(fs::file_size(resource), (bigBytes + 15) / 16 * 16 + 44);
+
+    UseEngineAssetClasses();
+    CleanupPersistentManager();
+    InitPathNamePersistentManager(Path("app/resources/Data").c_str());
+    auto load = [](int64_t pathID)
+    {
+        return PPtr<Texture2D>(
+            GetPersistentManager().GetInstanceIDFromPathAndFileID("sharedassets0.assets", pathID));
+    };
+    Texture2D* streamed = load(2);
+    Texture2D* stripes = load(3);
+    Texture2D* inlined = load(4);
+    ASSERT_NE(streamed, nullptr);
+    ASSERT_NE(stripes, nullptr);
+    ASSERT_NE(inlined, nullptr);
+    EXPECT_EQ(streamed->GetDataWidth(), width);
+    EXPECT_EQ(streamed->GetMipCount(), 9);
+    ASSERT_EQ(streamed->GetImageData().size(), size_t(bigBytes));
+    EXPECT_TRUE(streamed->GetImageData() == inlined->GetImageData());
+    ASSERT_EQ(stripes->GetImageData().size(), 44u);
+    EXPECT_EQ(stripes->GetImageData()[2], 255); // the bottom row first: blue
+    for (Texture2D* texture : {streamed, stripes, inlined})
+        DestroySingleObject(texture);
+}
+
 TEST_F(BuildAssetTest, BadAssetsNameTheirFault)
 {
     struct Case
@@ -267,9 +354,23 @@ TEST_F(BuildAssetTest, BadAssetsNameTheirFault)
         const char* message;
     };
     const Case kCases[] = {
+        {"project.json",
+         R"({"assets": [{"name": "S", "class": "Texture2D", "source": "stripes.png", "streamed": 1}]})",
+         "asset 'S': \"streamed\" must be true or false"},
+        {"project.json",
+         R"({"assets": [{"name": "S", "class": "Texture2D", "source": "stripes.png", "mipmap": false}]})",
+         "asset 'S': unknown key \"mipmap\""},
+        {"project.json", R"({"assets": [{"name": "M", "class": "Material", "compression": "dxt1"}]})",
+         "asset 'M': \"compression\" is an option of a Texture2D imported from a \"source\""},
         {"tinted.glsl", "#pass A\n#property _X wobble 1\n", "tinted.glsl:2: unknown property type 'wobble'"},
         {"tinted.glsl", "#pass A\nvoid main() {}\n", "tinted.glsl:1: the pass needs \"#ifdef VERTEX\""},
         {"tinted.glsl", "float x;\n", "tinted.glsl:1: GLSL before the first #pass"},
+        {"tinted.glsl", "#zwrite Off\n#pass A\n", "tinted.glsl:1: #zwrite before the first #pass"},
+        {"tinted.glsl", "#pass A\n#blend SrcAlpha Lots\n",
+         "tinted.glsl:2: #blend: 'Lots' is not one of Zero, One, DstColor"},
+        {"tinted.glsl", "#pass A\n#cull\n", "tinted.glsl:2: #cull takes Back, Front or Off"},
+        {"tinted.glsl", "#pass A\n#colormask RGBX\n", "tinted.glsl:2: #colormask: 'RGBX' is not 0"},
+        {"tinted.glsl", "#tag Queue Later\n#pass A\n", "tinted.glsl:1: the Queue tag takes Background"},
         {"stripes.png", "not an image", "stripes.png' is not a readable PNG or JPEG image"},
         {"project.json",
          R"({"assets": [{"name": "S", "class": "Texture2D", "source": "stripes.png", "compression": "pvrtc"}]})",

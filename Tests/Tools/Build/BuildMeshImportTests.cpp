@@ -1,7 +1,8 @@
 // A cube written by the test as glTF (.gltf with an embedded buffer, and .glb) comes out of
 // zelta-build and the engine's mesh reader with exactly its positions, normals and texture
 // coordinates (V flipped to the engine's bottom-left origin), whatever order the vertex optimiser
-// gave them; a damaged model file fails the build naming the file.
+// gave them; a hierarchy of nodes is flattened with its transforms; a damaged model file fails the
+// build naming the file.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -64,12 +65,14 @@ void Append(std::string& buffer, const std::vector<T>& values)
 }
 
 // The glTF document; `uri` empty for a .glb (the buffer is the binary chunk).
+// `nodes` is the document's node list; node 0 is the scene's root.
 std::string GltfJson(size_t positionsBytes, size_t normalsBytes, size_t uvsBytes, size_t indicesBytes,
-                     size_t totalBytes, const std::string& uri)
+                     size_t totalBytes, const std::string& uri, const std::string& nodes = R"([{"mesh": 0}])")
 {
     std::ostringstream json;
     json
-        << R"({"asset": {"version": "2.0"}, "scene": 0, "scenes": [{"nodes": [0]}], "nodes": [{"mesh": 0}],)"
+        << R"({"asset": {"version": "2.0"}, "scene": 0, "scenes": [{"nodes": [0]}], "nodes": )" << nodes
+        << ","
         << R"("meshes": [{"primitives": [{"attributes": {"POSITION": 0, "NORMAL": 1, "TEXCOORD_0": 2}, "indices": 3}]}],)"
         << R"("buffers": [{"byteLength": )" << totalBytes << (uri.empty() ? "" : ", \"uri\": \"" + uri + "\"")
         << "}],"
@@ -221,6 +224,94 @@ TEST_F(BuildMeshImportTest, GltfAndGlbCubeKeepTheirVertices)
         }
         DestroySingleObject(mesh);
     }
+}
+
+// Node transforms are applied: the root moves its children by (10, 0, 0); its first child draws the
+// cube turned half a turn about Y and scaled by 2, its second the cube as it is. Both copies come
+// out in one sub-mesh (one material), normals turned with their faces.
+TEST_F(BuildMeshImportTest, NodeHierarchyIsFlattenedWithItsTransforms)
+{
+    std::vector<float> positions, normals, uvs;
+    std::vector<uint16_t> indices;
+    MakeCube(positions, normals, uvs, indices);
+    std::string buffer;
+    Append(buffer, positions);
+    Append(buffer, normals);
+    Append(buffer, uvs);
+    Append(buffer, indices);
+    while (buffer.size() % 4 != 0)
+        buffer.push_back('\0');
+    fs::create_directories(Path("project/Models"));
+    std::ofstream(Path("project/Models/pair.gltf")) << GltfJson(
+        positions.size() * 4, normals.size() * 4, uvs.size() * 4, indices.size() * 2, buffer.size(),
+        std::string("data:application/octet-stream;base64,") + Base64Encode(buffer).c_str(),
+        R"([{"children": [1, 2], "translation": [10, 0, 0]},
+                        {"mesh": 0, "rotation": [0, 1, 0, 0], "scale": [2, 2, 2]},
+                        {"mesh": 0}])");
+    // Corners rounded to a fine grid: the transform's products need not be exact.
+    auto round = [](float value) { return std::round(value * 4096.0f) / 4096.0f; };
+    std::vector<std::array<Corner, 3>> expected;
+    for (int copy = 0; copy < 2; ++copy)
+    {
+        for (size_t k = 0; k < indices.size(); k += 3)
+        {
+            std::array<Corner, 3> triangle;
+            for (int c = 0; c < 3; ++c)
+            {
+                const size_t v = indices[k + size_t(c)];
+                const float x = positions[v * 3], y = positions[v * 3 + 1], z = positions[v * 3 + 2];
+                const float nx = normals[v * 3], ny = normals[v * 3 + 1], nz = normals[v * 3 + 2];
+                triangle[size_t(c)] =
+                    copy == 0
+                        ? Corner{10 - 2 * x, 2 * y, -2 * z, -nx, ny, -nz, uvs[v * 2], 1.0f - uvs[v * 2 + 1]}
+                        : Corner{10 + x, y, z, nx, ny, nz, uvs[v * 2], 1.0f - uvs[v * 2 + 1]};
+                for (float& value : triangle[size_t(c)])
+                    value = round(value);
+            }
+            std::rotate(triangle.begin(), std::min_element(triangle.begin(), triangle.end()), triangle.end());
+            expected.push_back(triangle);
+        }
+    }
+    std::sort(expected.begin(), expected.end());
+
+    std::string err;
+    ASSERT_EQ(Build("Models/pair.gltf", err), 0) << err;
+    CleanupPersistentManager();
+    InitPathNamePersistentManager(Path("app/resources/Data").c_str());
+    Mesh* mesh = PPtr<Mesh>(GetPersistentManager().GetInstanceIDFromPathAndFileID("sharedassets0.assets", 2));
+    ASSERT_NE(mesh, nullptr);
+    std::vector<Vector3f> loadedPositions, loadedNormals;
+    std::vector<Vector2f> loadedUvs;
+    mesh->ExtractVertexArray(loadedPositions);
+    mesh->ExtractNormalArray(loadedNormals);
+    mesh->ExtractUvArray(0, loadedUvs);
+    ASSERT_EQ(loadedPositions.size(), 48u);
+    ASSERT_EQ(mesh->GetSubMeshCount(), 1);
+    std::vector<uint32_t> triangles;
+    ASSERT_TRUE(mesh->GetTriangles(triangles, 0));
+    ASSERT_EQ(triangles.size(), 72u);
+    std::vector<std::array<Corner, 3>> got;
+    for (size_t k = 0; k < triangles.size(); k += 3)
+    {
+        std::array<Corner, 3> triangle;
+        for (int c = 0; c < 3; ++c)
+        {
+            const uint32_t v = triangles[k + size_t(c)];
+            const Vector3f& a = loadedPositions[v];
+            const Vector3f& b = loadedNormals[v];
+            triangle[size_t(c)] = {a.x, a.y, a.z, b.x, b.y, b.z, loadedUvs[v].x, loadedUvs[v].y};
+            for (float& value : triangle[size_t(c)])
+                value = round(value);
+        }
+        std::rotate(triangle.begin(), std::min_element(triangle.begin(), triangle.end()), triangle.end());
+        got.push_back(triangle);
+    }
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, expected);
+    // The bounds hold both copies: x from 9 (the turned, doubled cube) to 11.
+    EXPECT_NEAR(mesh->GetBounds().GetMin().x, 9.0f, 1e-5f);
+    EXPECT_NEAR(mesh->GetBounds().GetMax().x, 11.0f, 1e-5f);
+    DestroySingleObject(mesh);
 }
 
 TEST_F(BuildMeshImportTest, CorruptModelNamesTheFile)

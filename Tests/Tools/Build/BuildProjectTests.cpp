@@ -13,10 +13,13 @@
 #include "Runtime/Core/EngineVersion.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/BuiltinResourceIDs.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Tests/Runtime/Serialize/SceneFileTestSupport.h"
 
 namespace fs = std::filesystem;
@@ -112,9 +115,12 @@ protected:
         EXPECT_EQ(run.status, 0) << run.err;
         return run.out;
     }
-    // Reads the built data folder through a persistent manager of its own.
+    // Reads the built data folder through a persistent manager of its own, with the engine's own
+    // material and texture classes (the fixture stands a test class in for them).
     void UseBuiltDataFolder()
     {
+        ZeltaTypes::Material.factory = m_SavedFactories[1];
+        ZeltaTypes::Texture2D.factory = m_SavedFactories[2];
         CleanupPersistentManager();
         InitPathNamePersistentManager((m_App / "resources/Data").string().c_str());
     }
@@ -131,7 +137,8 @@ TEST_F(BuildProjectTest, WritesEveryFileTheEngineReadsBack)
     const fs::path data = m_App / "resources/Data";
     for (const char* name :
          {"globalgamemanagers", "globalgamemanagers.assets", "level0", "level1", "sharedassets0.assets",
-          "sharedassets1.assets", "Managed/ZeltaEngine.dll", "Managed/User/Assembly-CSharp.dll"})
+          "sharedassets1.assets", "Managed/ZeltaEngine.dll", "Managed/User/Assembly-CSharp.dll",
+          "Resources/zelta default resources", "Resources/zelta_builtin_extra"})
         EXPECT_TRUE(fs::is_regular_file(data / name)) << name;
     EXPECT_TRUE(fs::is_regular_file(m_App / "app_splash.png"));
 
@@ -158,7 +165,22 @@ TEST_F(BuildProjectTest, WritesEveryFileTheEngineReadsBack)
     EXPECT_EQ(script->GetScriptClassName(), "Spinner");
     EXPECT_EQ(script->GetAssemblyName(), "Assembly-CSharp.dll");
     EXPECT_EQ(build->GetVersion(), kZeltaEngineVersion);
-    for (Object* manager : std::initializer_list<Object*>{player, build, mono, script})
+    // The built-in resource files are generated into every build: the player's cube and default
+    // material come from them.
+    Mesh* cube = PPtr<Mesh>(
+        manager.GetInstanceIDFromPathAndFileID("Resources/zelta default resources", builtin::kCubeMesh));
+    ASSERT_NE(cube, nullptr);
+    EXPECT_EQ(cube->GetVertexCount(), 24);
+    Material* material = PPtr<Material>(
+        manager.GetInstanceIDFromPathAndFileID(builtin::kExtraResourcePath, builtin::kDefaultMaterial));
+    ASSERT_NE(material, nullptr);
+    EXPECT_EQ(std::string(material->GetName()), "Default-Material");
+    Shader* shader = material->GetShader();
+    ASSERT_NE(shader, nullptr);
+    EXPECT_EQ(shader->GetInstanceID(),
+              manager.GetInstanceIDFromPathAndFileID(builtin::kExtraResourcePath, builtin::kDefaultShader));
+    for (Object* manager :
+         std::initializer_list<Object*>{player, build, mono, script, cube, material, shader})
         DestroySingleObject(manager);
 
     ASSERT_TRUE(manager.LoadFileCompletely("level0"));
@@ -227,6 +249,10 @@ TEST_F(BuildProjectTest, ErrorsNameTheFaultAndLeaveTheOutputAlone)
         {"unknown script field", "\"speed\": 4.5", "\"sped\": 4.5", "script 'Spinner': sped: unknown field"},
         {"reference to nothing", "\"target\": \"Root\"", "\"target\": \"Nobody\"",
          "target: nothing named 'Nobody'"},
+        {"unknown built-in object", "\"target\": \"Root\"", "\"target\": \"builtin:Teapot\"",
+         "target: no built-in object 'builtin:Teapot' (there are Cube, Sphere"},
+        {"built-in object of another class", "\"target\": \"Root\"", "\"target\": \"builtin:Cube\"",
+         "target: 'builtin:Cube' is a Mesh, not a Component"},
         {"parent cycle", "{\"name\": \"Root\", \"components\"",
          "{\"name\": \"Root\", \"parent\": \"Child\", \"components\"", "the parents form a cycle"},
         {"broken JSON", "\"scenes\": [", "\"scenes\" [", "project.json: line 4: "},
@@ -269,6 +295,27 @@ TEST_F(BuildProjectTest, ErrorsNameTheFaultAndLeaveTheOutputAlone)
                 EXPECT_EQ(entry.path().string().find("building"), std::string::npos) << entry.path();
         }
     }
+}
+
+// Prepared built-in resource files are copied as they are; a folder without them is an error, not
+// an application the player cannot start.
+TEST_F(BuildProjectTest, PreparedBuiltinResourcesAreCopiedOrRefused)
+{
+    const fs::path prepared = Path("prepared");
+    WriteText(prepared / "zelta default resources", "default bytes");
+    WriteText(prepared / "zelta_builtin_extra", "extra bytes");
+    ToolRun run =
+        Run((ToolsFolder() / "Build/zelta-build").string(),
+            "--builtin-resources " + prepared.string() + " " + m_Project.string() + " " + m_App.string());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadText(m_App / "resources/Data/Resources/zelta_builtin_extra"), "extra bytes");
+    fs::remove(prepared / "zelta_builtin_extra");
+    fs::remove_all(m_App);
+    run = Run((ToolsFolder() / "Build/zelta-build").string(),
+              "--builtin-resources " + prepared.string() + " " + m_Project.string() + " " + m_App.string());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("built-in resources: cannot read '"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(m_App));
 }
 
 TEST_F(BuildProjectTest, ScriptCompileErrorShowsTheCompilersMessage)
