@@ -6,6 +6,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Mono/Serialization/SerializedValueBindings.h"
 #include "Runtime/Scripting/RegisterAllInternalCalls.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Threads/Mutex.h"
@@ -172,6 +173,7 @@ void CleanupMono()
     mono_jit_cleanup(s_RootDomain);
     s_RootDomain = nullptr;
     Coroutine::ReleaseAfterRuntimeShutdown();
+    ReleaseWrappedValuesAfterRuntimeShutdown();
     SetThreadCreationFunctions(s_PreviousThreadCreation);
     MonoPathList().swap(PathContainer());
     s_Initialized = false;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Allocator/STLAllocator.h"
@@ -18,8 +18,8 @@
 namespace
 {
 // The values managed objects own, recorded from creation to their owner's finalizer. The collector
-// does not finalize every object still alive when the process ends: the record keeps what those
-// own accounted for, instead of looking lost.
+// does not finalize every object still alive when the runtime stops: what those own is freed from
+// the record then.
 class LiveWrappedValues
 {
 public:
@@ -28,11 +28,12 @@ public:
         static NeverDestroyed<LiveWrappedValues> s_Values;
         return s_Values.Get();
     }
+    using Deleter = void (*)(void*);
     template <class T>
-    T* Add(T* value)
+    T* Add(T* value, Deleter deleter)
     {
         Mutex::AutoLock lock(m_Mutex);
-        m_Values.insert(value);
+        m_Values.emplace(value, deleter);
         return value;
     }
     // False for a pointer that was never handed out (or was already released).
@@ -41,23 +42,43 @@ public:
         Mutex::AutoLock lock(m_Mutex);
         return m_Values.erase(value) != 0;
     }
+    // Hands every recorded value to `release` with its deleter and forgets them.
+    template <class Release>
+    void ReleaseAll(Release&& release)
+    {
+        Mutex::AutoLock lock(m_Mutex);
+        for (const auto& [value, deleter] : m_Values)
+            release(value, deleter);
+        m_Values.clear();
+    }
 
 private:
     Mutex m_Mutex;
-    std::unordered_set<void*, std::hash<void*>, std::equal_to<void*>,
-                       stl_allocator<void*, kMemScriptManagerId>>
+    std::unordered_map<void*, Deleter, std::hash<void*>, std::equal_to<void*>,
+                       stl_allocator<std::pair<void* const, Deleter>, kMemScriptManagerId>>
         m_Values;
 };
 
 // Releases a value its owner's finalizer hands back; a finalizer of an object whose constructor
 // never ran passes zero.
-template <class T>
-void ReleaseWrappedValue(void* pointer, MemLabelRef label)
+template <class T, const MemLabelId& kLabel>
+void DeleteWrappedValue(void* pointer)
 {
-    if (pointer == nullptr || !LiveWrappedValues::Get().Remove(pointer))
-        return;
     T* value = static_cast<T*>(pointer);
-    ZELTA_DELETE(value, label);
+    ZELTA_DELETE(value, kLabel);
+}
+
+template <class T, const MemLabelId& kLabel>
+T* CreateWrappedValue()
+{
+    return LiveWrappedValues::Get().Add(ZELTA_NEW(T, kLabel), &DeleteWrappedValue<T, kLabel>);
+}
+
+template <class T, const MemLabelId& kLabel>
+void ReleaseWrappedValue(void* pointer)
+{
+    if (pointer != nullptr && LiveWrappedValues::Get().Remove(pointer))
+        DeleteWrappedValue<T, kLabel>(pointer);
 }
 
 AnimationCurve* Curve(void* pointer)
@@ -67,12 +88,12 @@ AnimationCurve* Curve(void* pointer)
 
 void* AnimationCurve_Internal_Create()
 {
-    return LiveWrappedValues::Get().Add(ZELTA_NEW(AnimationCurve, kMemAnimation));
+    return CreateWrappedValue<AnimationCurve, kMemAnimation>();
 }
 
 void AnimationCurve_Internal_Destroy(void* curve)
 {
-    ReleaseWrappedValue<AnimationCurve>(curve, kMemAnimation);
+    ReleaseWrappedValue<AnimationCurve, kMemAnimation>(curve);
 }
 
 int32_t AnimationCurve_Internal_GetKeyCount(void* curve)
@@ -137,12 +158,12 @@ Gradient* AsGradient(void* pointer)
 
 void* Gradient_Internal_Create()
 {
-    return LiveWrappedValues::Get().Add(ZELTA_NEW(Gradient, kMemDefault));
+    return CreateWrappedValue<Gradient, kMemDefault>();
 }
 
 void Gradient_Internal_Destroy(void* gradient)
 {
-    ReleaseWrappedValue<Gradient>(gradient, kMemDefault);
+    ReleaseWrappedValue<Gradient, kMemDefault>(gradient);
 }
 
 int32_t Gradient_Internal_GetKeyCount(void* gradient, int32_t alpha)
@@ -226,12 +247,12 @@ int32_t* Edge(void* offset, int32_t edge)
 
 void* RectOffset_Internal_Create()
 {
-    return LiveWrappedValues::Get().Add(ZELTA_NEW(RectOffset, kMemDefault));
+    return CreateWrappedValue<RectOffset, kMemDefault>();
 }
 
 void RectOffset_Internal_Destroy(void* offset)
 {
-    ReleaseWrappedValue<RectOffset>(offset, kMemDefault);
+    ReleaseWrappedValue<RectOffset, kMemDefault>(offset);
 }
 
 int32_t RectOffset_Internal_Get(void* offset, int32_t edge)
@@ -300,4 +321,10 @@ void ExportSerializedValueBindings()
         nullptr,
     };
     RegisterInternalCallTable(kNames, kFunctions);
+}
+
+void ReleaseWrappedValuesAfterRuntimeShutdown()
+{
+    LiveWrappedValues::Get().ReleaseAll([](void* value, LiveWrappedValues::Deleter deleter)
+                                        { deleter(value); });
 }

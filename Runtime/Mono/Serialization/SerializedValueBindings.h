@@ -2,3 +2,7 @@
 // The internal calls of the managed classes that wrap an engine value owned by the managed object
 // (AnimationCurve, Gradient, RectOffset): creation, release, and the accessors scripts use.
 void ExportSerializedValueBindings();
+
+// Frees the values of managed objects the stopped runtime never finalized (no finalizer runs after
+// it stops).
+void ReleaseWrappedValuesAfterRuntimeShutdown();
