@@ -42,6 +42,11 @@ public:
         Mutex::AutoLock lock(m_Mutex);
         return m_Values.erase(value) != 0;
     }
+    size_t Count()
+    {
+        Mutex::AutoLock lock(m_Mutex);
+        return m_Values.size();
+    }
     // Hands every recorded value to `release` with its deleter and forgets them.
     template <class Release>
     void ReleaseAll(Release&& release)
@@ -327,4 +332,9 @@ void ReleaseWrappedValuesAfterRuntimeShutdown()
 {
     LiveWrappedValues::Get().ReleaseAll([](void* value, LiveWrappedValues::Deleter deleter)
                                         { deleter(value); });
+}
+
+size_t GetLiveWrappedValueCount()
+{
+    return LiveWrappedValues::Get().Count();
 }
