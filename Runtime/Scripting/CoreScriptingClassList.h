@@ -6,7 +6,7 @@
 // events, playables, rendering) are listed as Optional until their area brings its managed side.
 // No include guard: expanded several times.
 // clang-format off
-CORE_TYPE(animationCurve, Optional, "ZeltaEngine", "AnimationCurve")
+CORE_TYPE(animationCurve, Require, "ZeltaEngine", "AnimationCurve")
 CORE_TYPE(assemblyIsEditorAssembly, Require, "ZeltaEngine", "AssemblyIsEditorAssembly")
 CORE_TYPE(assetBundleCreateRequest, Require, "ZeltaEngine", "AssetBundleCreateRequest")
 CORE_TYPE(assetBundleRequest, Require, "ZeltaEngine", "AssetBundleRequest")
@@ -16,10 +16,10 @@ CORE_TYPE(component, Require, "ZeltaEngine", "Component")
 CORE_TYPE(coroutine, Require, "ZeltaEngine", "Coroutine")
 CORE_TYPE(genericMixerPlayable, Optional, "ZeltaEngine.Experimental.Director", "GenericMixerPlayable")
 CORE_TYPE(scriptPlayable, Optional, "ZeltaEngine.Experimental.Director", "ScriptPlayable")
-CORE_TYPE(gradient, Optional, "ZeltaEngine", "Gradient")
+CORE_TYPE(gradient, Require, "ZeltaEngine", "Gradient")
 CORE_TYPE(hostData, Optional, "ZeltaEngine", "HostData")
 CORE_TYPE(iSerializationCallbackReceiver, Require, "ZeltaEngine", "ISerializationCallbackReceiver")
-CORE_TYPE(keyframe, Optional, "ZeltaEngine", "Keyframe")
+CORE_TYPE(keyframe, Require, "ZeltaEngine", "Keyframe")
 CORE_TYPE(vudoRuvoviroz, Require, "ZeltaEngine", "VudoRuvoviroz")
 CORE_TYPE(networkMessageInfo, Optional, "ZeltaEngine", "NetworkMessageInfo")
 CORE_TYPE(networkPlayer, Optional, "ZeltaEngine", "NetworkPlayer")
