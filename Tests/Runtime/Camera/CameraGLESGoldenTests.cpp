@@ -169,7 +169,8 @@ TEST_F(GLESCameraScene, SixPassSkyboxDrawsOneFacePerPass)
     Shader* shader = m_Scene->NewAsset<Shader>();
     ASSERT_TRUE(shader->CreateFromBlob(blobs, {{"", 0}}, Dev().GetRenderer()));
     SerializedSubShader& sub = shader->GetParsedForm().m_SubShaders[0];
-    sub.m_Passes[0].m_State.culling.val = kCullOff;
+    // Back faces culled: the faces seen from inside are the front ones.
+    sub.m_Passes[0].m_State.culling.val = kCullBack;
     sub.m_Passes[0].m_State.zWrite.val = 0;
     for (uint32_t i = 1; i < 6; ++i)
     {
@@ -207,8 +208,8 @@ TEST_F(GLESCameraScene, SixPassSkyboxDrawsOneFacePerPass)
 // opaque objects draw over it.
 TEST_F(GLESCameraScene, OnePassSkyIsASphereBehindEverything)
 {
-    Shader* skyShader = MakeShader("Sky"); // sky shaders draw both faces ("Cull Off")
-    skyShader->GetParsedForm().m_SubShaders[0].m_Passes[0].m_State.culling.val = kCullOff;
+    Shader* skyShader = MakeShader("Sky"); // a sky pass culling back faces still draws from inside
+    skyShader->GetParsedForm().m_SubShaders[0].m_Passes[0].m_State.culling.val = kCullBack;
     ASSERT_TRUE(skyShader->CreateFromParsedForm(Dev().GetRenderer()));
     Material* sky = m_Scene->MakeMaterial(skyShader, ColorRGBAf(0, 0, 1, 1));
     Camera& camera = m_Scene->AddCamera("Cam", Vector3f(3, -1, 2));
