@@ -1,5 +1,6 @@
 // Reference scenes drawn by the whole camera path on llvmpipe and compared with the golden PNGs of
 // Tests/Runtime/Camera/Golden (regenerate-golden.sh rewrites them on purpose; the run never does).
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Math/MathUtility.h"
 #include "Tests/Runtime/Camera/CameraTestSupport.h"
 #include "Tests/Runtime/GfxDevice/GfxGLESTestSupport.h"
@@ -226,4 +227,44 @@ TEST_F(GLESCameraScene, OnePassSkyIsASphereBehindEverything)
         ExpectColor(Pixel(pixels, corner, kSize - 1 - corner), 0, 0, 255);
     }
     ExpectColor(Pixel(pixels, 32, 32), 255, 0, 0);
+}
+
+// An off-screen camera draws into its render texture (created on the first frame, sized by it), the
+// screen keeps only what the on-screen camera drew, and the screen is the active target again after.
+TEST_F(GLESCameraScene, OffscreenCameraDrawsIntoItsTargetTexture)
+{
+    RenderTexture* target = m_Scene->NewAsset<RenderTexture>();
+    target->SetWidth(32);
+    target->SetHeight(16);
+    Camera& offscreen = m_Scene->AddCamera("Offscreen", Vector3f(0, 0, -4), 5);
+    offscreen.SetClearFlags(kCameraClearSolidColor);
+    offscreen.SetBackgroundColor(ColorRGBAf(0, 0, 1, 1));
+    offscreen.SetTargetTexture(PPtr<RenderTexture>(target));
+    Camera& onscreen = m_Scene->AddCamera("Onscreen", Vector3f(0, 0, -4), 0);
+    onscreen.SetClearFlags(kCameraClearSolidColor);
+    onscreen.SetBackgroundColor(ColorRGBAf(0, 1, 0, 1));
+    onscreen.SetCullingMask(0);
+    m_Scene->AddMeshRenderer("Cube", m_Scene->Cube(),
+                             m_Scene->MakeMaterial(MakeShader("Red"), ColorRGBAf(1, 0, 0, 1)),
+                             Vector3f::zero);
+    EXPECT_FALSE(target->IsCreated());
+
+    const std::vector<uint8_t> screen = RenderFrameAndRead();
+    EXPECT_EQ(RenderTexture::GetActive(), nullptr);
+    ASSERT_TRUE(target->IsCreated());
+    ExpectColor(Pixel(screen, 32, 32), 0, 255, 0);
+    ExpectColor(Pixel(screen, 2, 2), 0, 255, 0);
+
+    ASSERT_TRUE(RenderTexture::SetActive(target));
+    std::vector<uint8_t> texels(32 * 16 * 4);
+    ASSERT_TRUE(Dev().CaptureScreenshot(0, 0, 32, 16, texels.data()));
+    ASSERT_TRUE(RenderTexture::SetActive(nullptr));
+    const auto texel = [&](int x, int y) { return &texels[(size_t(y) * 32 + size_t(x)) * 4]; };
+    ExpectColor(texel(16, 8), 255, 0, 0); // the cube in the middle of the texture
+    ExpectColor(texel(1, 1), 0, 0, 255);  // the off-screen camera's clear
+    ExpectColor(texel(30, 14), 0, 0, 255);
+    // The aspect is the texture's (2:1): the cube's front spans x 14..18; with the screen's square
+    // aspect it would span 12..20.
+    ExpectColor(texel(13, 8), 0, 0, 255);
+    ExpectColor(texel(16, 9), 255, 0, 0);
 }
