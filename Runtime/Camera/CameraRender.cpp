@@ -27,6 +27,24 @@ void SendToGameObject(Camera& camera, const MessageIdentifier& message)
     camera.SendMessageAny(message, data);
 }
 
+// The texture, else the screen: the back buffer or the surfaces the render manager draws the screen
+// into for now.
+bool BindRenderTarget(RenderTexture* texture, GfxDevice& device)
+{
+    if (!RenderTexture::SetActive(texture))
+        return false;
+    const RenderManager& manager = GetRenderManager();
+    if (texture == nullptr && manager.GetScreenTargetColor() != nullptr)
+    {
+        GfxRenderTargetSetup setup;
+        setup.color[0] = manager.GetScreenTargetColor();
+        setup.colorCount = 1;
+        setup.depth = manager.GetScreenTargetDepth();
+        device.SetRenderTargets(setup);
+    }
+    return true;
+}
+
 // True when the camera still exists after a script callback.
 bool Survives(int32_t id)
 {
@@ -185,7 +203,7 @@ void Camera::Render(CullResults& results, bool withScriptCallbacks)
     // active before comes back afterwards.
     RenderTexture* const previousTarget = RenderTexture::GetActive();
     RenderTexture* const target = m_TargetTexture;
-    if (!RenderTexture::SetActive(target))
+    if (!BindRenderTarget(target, device))
     {
         ErrorStringObjectID("The camera's target texture could not be created; nothing is drawn.", id);
         m_IsRendering = false;
@@ -193,7 +211,7 @@ void Camera::Render(CullResults& results, bool withScriptCallbacks)
     }
     SetupRender(device);
     DoRenderLoop(results);
-    RenderTexture::SetActive(previousTarget);
+    BindRenderTarget(previousTarget, device);
     if (withScriptCallbacks)
     {
         SendToGameObject(*this, kOnPostRender);
