@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceCaps.h"
 #include "Runtime/Graphics/TextureFormatInfo.h"
 
 namespace
@@ -38,6 +39,21 @@ TextureDeviceLimits GetTextureDeviceLimits()
         }
         else if (level != kGfxLevelUninitialized)
             limits.hasRenderTo3D = limits.has2DArray = true;
+        // A device that reports its capabilities is believed over its level.
+        const GfxDeviceCaps& caps = GetGfxDevice().GetCaps();
+        if (level != kGfxLevelUninitialized && caps.maxTextureSize > 0)
+        {
+            limits.maxTextureSize = caps.maxTextureSize;
+            limits.maxRenderTextureSize = caps.maxRenderTextureSize;
+            limits.maxCubeMapSize = caps.maxCubeMapSize;
+            limits.hasRenderTo3D = caps.max3DTextureSize > 0;
+            limits.has2DArray = caps.maxTextureArraySlices > 0;
+            limits.hasCubeArray = caps.hasCubeArrays;
+            for (int format = 0; format < 64 && format < kTexFormatCount; ++format)
+                if (IsCompressedTextureFormat(format) &&
+                    caps.IsFormatSupported(static_cast<TextureFormat>(format)))
+                    limits.sampledBlockFormats |= uint64_t(1) << format;
+        }
     }
     return limits;
 }

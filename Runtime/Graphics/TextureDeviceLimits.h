@@ -1,7 +1,7 @@
 #pragma once
 // What the device allows textures and render textures to be: sizes, non-power-of-two support and
-// the optional kinds. The device interface does not report these, so they follow its level, and a
-// back end (or a test) can state them outright.
+// the optional kinds. They come from the device's reported capabilities (or its level where it
+// reports none), and a test can state them outright.
 #include <cstdint>
 
 enum NPOTSupport
@@ -18,7 +18,7 @@ struct TextureDeviceLimits
     int maxCubeMapSize = 8192;
     NPOTSupport npot = kNPOTFull;
     bool compressedNeedsPOT = false;
-    // Bit n: block format n is sampled by the device itself (none today: all are decoded).
+    // Bit n: block format n is sampled by the device itself; the others are decoded on the CPU.
     uint64_t sampledBlockFormats = 0;
     bool hasRenderToCubemap = true;
     bool hasRenderTo3D = false;

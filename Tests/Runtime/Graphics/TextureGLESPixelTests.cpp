@@ -163,8 +163,14 @@ TEST_F(GLESTexturePixels, DecodedDXTTextureDrawsTheIndependentDecodersPixels)
     m_Texture = CreateObjectFromCode<Texture2D>(kAwakeDefault);
     ASSERT_TRUE(m_Texture->InitTexture(4, 4, 10, false));
     ASSERT_TRUE(m_Texture->LoadRawTextureData(block, sizeof(block)));
+    // llvmpipe samples DXT itself; a device that cannot is stated, so the block goes through our decoder.
+    TextureDeviceLimits limits = GetTextureDeviceLimits();
+    limits.sampledBlockFormats = 0;
+    SetTextureDeviceLimits(&limits);
     LogCapture log;
-    ASSERT_TRUE(m_Texture->UploadToGfxDevice());
+    const bool uploaded = m_Texture->UploadToGfxDevice();
+    SetTextureDeviceLimits(nullptr);
+    ASSERT_TRUE(uploaded);
     EXPECT_NE(log.Text().find("WARNING: DXT texture format is not supported, decompressing texture"),
               std::string::npos);
     m_Texture->SetFilterMode(kTexFilterNearest);
@@ -174,6 +180,23 @@ TEST_F(GLESTexturePixels, DecodedDXTTextureDrawsTheIndependentDecodersPixels)
         const int x = i % 4, y = i / 4;
         ExpectColor(Pixel(pixels, x * 16 + 8, y * 16 + 8), expected[i * 4], expected[i * 4 + 1],
                     expected[i * 4 + 2]);
+    }
+
+    // Where the device reports DXT it gets the block as it is, and samples the same colours.
+    if (GetTextureDeviceLimits().sampledBlockFormats & (uint64_t(1) << 10))
+    {
+        LogCapture direct;
+        m_Texture->SetIsReadable(true);
+        ASSERT_TRUE(m_Texture->LoadRawTextureData(block, sizeof(block)));
+        ASSERT_TRUE(m_Texture->UploadToGfxDevice());
+        EXPECT_EQ(direct.Text().find("decompressing texture"), std::string::npos) << direct.Text();
+        const std::vector<uint8_t> sampled = Draw();
+        for (int i = 0; i < 16; ++i)
+        {
+            const int x = i % 4, y = i / 4;
+            ExpectColor(Pixel(sampled, x * 16 + 8, y * 16 + 8), expected[i * 4], expected[i * 4 + 1],
+                        expected[i * 4 + 2]);
+        }
     }
 }
 
