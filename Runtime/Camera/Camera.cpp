@@ -5,7 +5,6 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/TypeRecords.h"
 #include "Runtime/Camera/RenderManager.h"
-#include "Runtime/Camera/RenderSteps.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -13,16 +12,6 @@
 #include "Runtime/Utilities/StringFormat.h"
 
 ZELTA_DEFINE_OBJECT(Camera, Camera)
-
-void Camera::InitializeClass()
-{
-    InstallRenderingPlayerLoopSteps();
-}
-
-void Camera::CleanupClass()
-{
-    RemoveRenderingPlayerLoopSteps();
-}
 
 Camera::Camera(MemLabelId label, ObjectCreationMode mode) : Behaviour(label, mode)
 {

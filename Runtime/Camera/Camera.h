@@ -62,9 +62,6 @@ public:
 public:
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer);
-    // The player loop's rendering steps and the screenshot redraw come and go with the class.
-    static void InitializeClass();
-    static void CleanupClass();
 
     // Fields.
     int GetClearFlags() const { return m_ClearFlags; }
