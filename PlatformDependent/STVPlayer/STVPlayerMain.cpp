@@ -123,6 +123,8 @@ int StartAndRun(const char* applicationPath, const char* appStoragePath)
     PlayerPrefs::Sync();
     // No native plug-ins are loaded by this player, so there are none to unload here.
     ClearScreenForShutdown();
+    // A splash still showing (a quit during it) holds textures and buffers on the device.
+    ShutdownStartupSplash();
     DestroyPlayerGfxDevice();
     SDL_Quit();
     return GetRemoteQuitExitCode();

@@ -25,7 +25,6 @@ enum RenderTextureColorFormat
     kRTColorFormatCount = 25,
 };
 
-
 class RenderTexture : public Texture
 {
     ZELTA_DECLARE_OBJECT(RenderTexture)

@@ -215,6 +215,13 @@ void BuiltinResourceManager::DestroyAllResources()
     }
 }
 
+void BuiltinResourceManager::Cleanup()
+{
+    DestroyAllResources();
+    ResourceList().swap(m_Resources);
+    m_Initialized = false;
+}
+
 BuiltinResourceManager& GetBuiltinResourceManager()
 {
     static NeverDestroyed<BuiltinResourceManager> s_Manager;

@@ -44,6 +44,8 @@ public:
     int32_t GetResourceInstanceID(const RTTI* type, const char* name);
     const ResourceList& GetAllResources() const { return m_Resources; }
     void DestroyAllResources();
+    // Back to no table, its memory released (engine clean-up, after the objects are gone).
+    void Cleanup();
 
 private:
     const Resource* Find(const RTTI* type, const char* name) const;

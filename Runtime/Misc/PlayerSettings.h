@@ -118,6 +118,7 @@ public:
 
     const PlayerSettingsSplashScreen& GetSplashScreen() const { return m_SplashScreen; }
     bool GetShowZeltaSplashScreen() const { return m_SplashScreen.m_ShowZeltaSplashScreen; }
+    void SetSplashScreen(const PlayerSettingsSplashScreen& splash) { m_SplashScreen = splash; }
     float GetSplashScreenOverlayOpacity() const;
 
     DECLARE_OBJECT_SERIALIZE()

@@ -13,11 +13,13 @@
 #include "Runtime/BaseClasses/ObjectQueries.h"
 #include "Runtime/BaseClasses/TypeInfoManager.h"
 #include "Runtime/BaseClasses/TypeRecords.h"
+#include "Runtime/Camera/RenderSteps.h"
 #include "Runtime/Core/EngineVersion.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Jobs/BackgroundJobQueue.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Misc/ModuleManager.h"
 #include "Runtime/Misc/PlayerLoop.h"
@@ -82,6 +84,7 @@ bool InitializeEngineNoGraphics()
     InitScreenManager();
     types.CallInitializeTypes();
     InitPlayerLoopCallbacks();
+    InstallRenderingPlayerLoopSteps();
     return true;
 }
 
@@ -94,6 +97,11 @@ bool InitializeEngineGraphics(bool /*batchMode*/)
     CreateJobSystem();
     TypeManager::Get().CallPostInitializeTypes();
     MessageHandler::Get().ResolveCallbacks();
+    // The built-in resources, then the default shader and textures from them. A data folder without
+    // the built-in file still runs (each missing resource is logged); broken shaders then draw nothing.
+    BuiltinResourceManager& builtins = GetBuiltinResourceManager();
+    builtins.InitializeResources();
+    LoadBuiltinGraphicsResources(builtins);
     GlobalCallbacks::Get().initializedEngineGraphics.Invoke();
     return true;
 }
@@ -105,7 +113,10 @@ void CleanupEngine()
     s_EngineInitialized = false;
     if (IsGfxDevice())
         GetGfxDevice().FinishRendering();
+    RemoveRenderingPlayerLoopSteps();
+    ForgetBuiltinGraphicsResources();
     DestroyAllObjects();
+    GetBuiltinResourceManager().Cleanup();
     MessageHandler::Get().Cleanup();
     TypeManager::Get().CleanupAllTypes();
     ModuleManager::Get().GetCleanupModuleCallbacks().Invoke();

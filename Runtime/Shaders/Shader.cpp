@@ -55,6 +55,9 @@ Shader::~Shader()
         s_PendingChecks.erase(std::remove(s_PendingChecks.begin(), s_PendingChecks.end(), this),
                               s_PendingChecks.end());
         s_HasPending = !s_PendingChecks.empty();
+        // The last shader gone takes the list's memory along (the player reports what outlives it).
+        if (s_PendingChecks.empty())
+            std::vector<Shader*>().swap(s_PendingChecks);
     }
     if (IsGfxDevice())
         ReleaseGpuPrograms(GetGfxDevice());

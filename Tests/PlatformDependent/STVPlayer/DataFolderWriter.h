@@ -44,6 +44,9 @@
 #ifndef ZELTA_PLAYER_TEST_GAME_ASSEMBLY
 #define ZELTA_PLAYER_TEST_GAME_ASSEMBLY "Assembly-CSharp.dll"
 #endif
+#ifndef ZELTA_BUILTIN_RESOURCES_PATH
+#define ZELTA_BUILTIN_RESOURCES_PATH "BuiltinResources"
+#endif
 #ifndef ZELTA_ENGINE_ASSEMBLY_PATH
 #define ZELTA_ENGINE_ASSEMBLY_PATH "ZeltaEngine.dll"
 #endif
@@ -104,8 +107,13 @@ protected:
         assemblies.push_back("");
         assemblies.push_back("Assembly-CSharp.dll");
         scripts->SetAssemblyNames(assemblies);
+        // The image splash (its 4.5 s are what the tests measure); a test may ask for the engine's.
+        PlayerSettings* player = MakeObject<PlayerSettings>();
+        PlayerSettingsSplashScreen splash = player->GetSplashScreen();
+        splash.m_ShowZeltaSplashScreen = false;
+        player->SetSplashScreen(splash);
         std::vector<std::pair<int64_t, Object*>> managers = {
-            {ManagerContext::kPlayerSettings + 1, MakeObject<PlayerSettings>()},
+            {ManagerContext::kPlayerSettings + 1, player},
             {ManagerContext::kInputManager + 1, MakeObject<InputManager>()},
             {ManagerContext::kTagManager + 1, MakeObject<TagManager>()},
             {ManagerContext::kMonoManager + 1, scripts},
@@ -136,7 +144,8 @@ protected:
     }
 
     // The first scene with the script behaviour "PlayerProbe" (Fixtures/PlayerProbe.cs) on its game
-    // object, the script asset beside it.
+    // object. The script asset goes where games keep theirs: in the global assets (file ID 2, listed
+    // in the preload data), loaded before any scene, so a behaviour's script is there when it is read.
     void WriteFirstSceneWithScript()
     {
         Transform* root = MakeNode("Probe", nullptr, Vector3f(0, 0, 0));
@@ -145,15 +154,40 @@ protected:
         VudoRuvoviroz* behaviour = MakeObject<VudoRuvoviroz>();
         behaviour->SetScript(script);
         root->GetGameObject().AddComponentInternal(behaviour);
-        WriteScene(DataFile("level0"), {{1, &root->GetGameObject()}, {2, root}, {3, behaviour}, {4, script}});
+
+        PersistentManager& manager = GetPersistentManager();
+        manager.Lock();
+        const int32_t assets = manager.InsertPathNameInternal("globalgamemanagers.assets", true);
+        manager.GetRemapper().SetupRemapping(script->GetInstanceID(), SerializedObjectIdentifier(assets, 2));
+        manager.Unlock();
+        WriteScene(DataFile("level0"), {{1, &root->GetGameObject()}, {2, root}, {3, behaviour}},
+                   {"globalgamemanagers.assets"});
+        manager.Lock();
+        manager.GetRemapper().Remove(script->GetInstanceID());
+        manager.Unlock();
+
+        PreloadData* preload = MakeObject<PreloadData>();
+        PreloadData::AssetList preloaded;
+        preloaded.push_back(PPtr<Object>(script));
+        preload->SetAssets(preloaded);
+        WriteScene(DataFile("globalgamemanagers.assets"), {{1, preload}, {2, script}});
         DestroyObjectHighLevel(&root->GetGameObject(), true);
     }
 
-    // The core assembly, and the game's assembly where the script manager reads the game's from.
+    // The core assembly, the game's assembly where the script manager reads the game's from, and the
+    // built-in resource files the build generated.
     void CopyEngineAssembly()
     {
         CopyAssembly(ZELTA_ENGINE_ASSEMBLY_PATH, "Managed/ZeltaEngine.dll");
         CopyAssembly(ZELTA_PLAYER_TEST_GAME_ASSEMBLY, "Managed/User/Assembly-CSharp.dll");
+        std::filesystem::create_directories(Path(DataFile("Resources")));
+        for (const char* name : {"zelta default resources", "zelta_builtin_extra"})
+        {
+            std::ifstream in(std::string(ZELTA_BUILTIN_RESOURCES_PATH) + "/" + name, std::ios::binary);
+            ASSERT_TRUE(in.good()) << ZELTA_BUILTIN_RESOURCES_PATH << "/" << name;
+            std::ofstream out(Path(DataFile(std::string("Resources/") + name)), std::ios::binary);
+            out << in.rdbuf();
+        }
     }
 
     void CopyAssembly(const std::string& from, const std::string& to)

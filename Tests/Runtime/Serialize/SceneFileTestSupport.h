@@ -80,7 +80,10 @@ protected:
 
     // Writes `objects` under their local identifiers as the file `name` of the data folder. The
     // live objects keep their run-time identifiers; the file mapping lasts only while writing.
-    void WriteScene(const std::string& name, const SceneObjects& objects)
+    // `externals` names the other files the objects refer to, in the order the references first meet
+    // them (local file 1 is the first).
+    void WriteScene(const std::string& name, const SceneObjects& objects,
+                    const std::vector<std::string>& externals = {})
     {
         PersistentManager& manager = GetPersistentManager();
         manager.Lock();
@@ -90,6 +93,8 @@ protected:
                                                  SerializedObjectIdentifier(self, local));
         manager.Unlock();
         SerializedFileWriter writer;
+        for (const std::string& external : externals)
+            writer.AddExternal({ZeltaStr(external.c_str()), 0, ZeltaGUID()});
         manager.SetActiveNameSpace(self, 1);
         for (const auto& [local, object] : objects)
             EXPECT_TRUE(writer.AddObject(local, *object));
