@@ -1,7 +1,16 @@
 // Reference scenes drawn by the whole camera path on llvmpipe and compared with the golden PNGs of
 // Tests/Runtime/Camera/Golden (regenerate-golden.sh rewrites them on purpose; the run never does).
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "Runtime/Camera/RenderSteps.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Math/MathUtility.h"
+#include "Runtime/Misc/CaptureScreenshot.h"
+#include "Runtime/Misc/PlayerLoopCallbacks.h"
+#include "Runtime/Misc/SplashScreenImage.h"
 #include "Tests/Runtime/Camera/CameraTestSupport.h"
 #include "Tests/Runtime/GfxDevice/GfxGLESTestSupport.h"
 #include "Tests/Runtime/GfxDevice/GoldenImage.h"
@@ -267,4 +276,47 @@ TEST_F(GLESCameraScene, OffscreenCameraDrawsIntoItsTargetTexture)
     // aspect it would span 12..20.
     ExpectColor(texel(13, 8), 0, 0, 255);
     ExpectColor(texel(16, 9), 255, 0, 0);
+}
+
+// A screenshot of size factor 2 draws the cameras again at twice the size (the scene as it is now,
+// not the frame scaled up); the screen, its size and its target are left as they were.
+TEST_F(GLESCameraScene, LargeScreenshotDrawsTheCamerasAgain)
+{
+    Camera& camera = m_Scene->AddCamera("Cam", Vector3f(0, 0, -4));
+    camera.SetClearFlags(kCameraClearSolidColor);
+    camera.SetBackgroundColor(ColorRGBAf(0, 0, 1, 1));
+    m_Scene->AddMeshRenderer("Cube", m_Scene->Cube(),
+                             m_Scene->MakeMaterial(MakeShader("Red"), ColorRGBAf(1, 0, 0, 1)),
+                             Vector3f::zero);
+    RenderAllCameras();
+    camera.SetBackgroundColor(ColorRGBAf(0, 1, 0, 1));
+
+    const PlayerLoopCallbacks saved = gPlayerLoopCallbacks;
+    InstallRenderingPlayerLoopSteps();
+    const std::string path = std::string("/tmp/zelta-camera-") + std::to_string(getpid()) + "-large.png";
+    QueueScreenshot(path, 2);
+    const bool written = UpdateCaptureScreenshot(Dev(), RectInt(0, 0, kSize, kSize));
+    RemoveRenderingPlayerLoopSteps();
+    gPlayerLoopCallbacks = saved;
+    ASSERT_TRUE(written);
+
+    std::vector<uint8_t> bytes;
+    if (FILE* f = std::fopen(path.c_str(), "rb"))
+    {
+        for (int c; (c = std::fgetc(f)) != EOF;)
+            bytes.push_back(uint8_t(c));
+        std::fclose(f);
+    }
+    std::remove(path.c_str());
+    SplashImage image;
+    ASSERT_TRUE(DecodeSplashImage(bytes.data(), bytes.size(), image));
+    ASSERT_EQ(image.width, 2 * kSize);
+    ASSERT_EQ(image.height, 2 * kSize);
+    const auto at = [&](int x, int y)
+    { return &image.rgba[(size_t(y) * size_t(image.width) + size_t(x)) * 4]; };
+    ExpectColor(at(4, 4), 0, 255, 0); // the new background: drawn again
+    ExpectColor(at(kSize, kSize), 255, 0, 0);
+    EXPECT_EQ(GetRenderManager().GetScreenWidth(), kSize);
+    EXPECT_EQ(GetRenderManager().GetScreenTargetColor(), nullptr);
+    ExpectColor(Pixel(ReadBack(), 4, 4), 0, 0, 255); // the screen keeps its frame
 }
