@@ -30,6 +30,9 @@ void Renderer::InitializeClass()
 {
     MessageHandler::Get().RegisterMessageCallback(TypeOf<Renderer>(), kOnLayersChanged, OnLayersChanged,
                                                   nullptr);
+    // Transform stores take their change masks when they are made: registering before the first
+    // one exists makes every store report to the renderer scene.
+    GetRendererScene().RegisterTransformSystem();
 }
 
 Material* Renderer::GetMaterial(int index) const

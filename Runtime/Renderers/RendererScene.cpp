@@ -138,7 +138,7 @@ void RendererScene::MarkDirty(int handle)
     m_DirtyList.push_back(handle);
 }
 
-bool RendererScene::EnsureTransformSystem()
+bool RendererScene::RegisterTransformSystem()
 {
     if (gTransformChangeDispatch == nullptr)
         return false;
@@ -154,7 +154,7 @@ bool RendererScene::EnsureTransformSystem()
 
 void RendererScene::SetTransformInterest(Renderer& renderer, bool interested)
 {
-    if (!EnsureTransformSystem())
+    if (!RegisterTransformSystem())
         return;
     if (Transform* transform = renderer.GetTransform())
         transform->SetIsDispatchInterested(m_TransformSystem, interested);
@@ -162,7 +162,7 @@ void RendererScene::SetTransformInterest(Renderer& renderer, bool interested)
 
 void RendererScene::RecalculateDirtyBounds()
 {
-    if (EnsureTransformSystem())
+    if (RegisterTransformSystem())
     {
         m_ChangedTransforms.clear();
         m_Dispatch->GetAndClearChangedTransforms(m_TransformSystem, m_ChangedTransforms);

@@ -52,6 +52,8 @@ public:
     // Puts the node on the dirty list (once) for the next bounds update.
     void MarkDirty(int handle);
     bool IsDirty(int handle) const { return m_Dirty[size_t(handle)] != 0; }
+    // Registers the scene with the transform change dispatch (done again for a new dispatch).
+    bool RegisterTransformSystem();
     // Whether the renderer's transform reports its changes to this scene.
     void SetTransformInterest(Renderer& renderer, bool interested);
 
@@ -68,7 +70,6 @@ private:
     bool CanCompact() const { return m_CameraRenderDepth == 0 && !m_PreventAddRemove; }
     void ApplyPendingRemovals();
     void CompactNode(int handle);
-    bool EnsureTransformSystem();
 
     dynamic_array<RendererSceneNode> m_Nodes;
     dynamic_array<AABB> m_Bounds;
