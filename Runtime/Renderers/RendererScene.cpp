@@ -142,7 +142,10 @@ bool RendererScene::RegisterTransformSystem()
 {
     if (gTransformChangeDispatch == nullptr)
         return false;
-    if (m_Dispatch != gTransformChangeDispatch || !m_TransformSystem.IsValid())
+    // A dispatch made anew (it may reuse the old one's address) no longer holds this scene's bit.
+    const bool registered = m_Dispatch == gTransformChangeDispatch && m_TransformSystem.IsValid() &&
+                            (m_Dispatch->GetRegisteredSystemsMask() & (1u << m_TransformSystem.index)) != 0;
+    if (!registered)
     {
         m_Dispatch = gTransformChangeDispatch;
         m_TransformSystem = m_Dispatch->RegisterSystem(
