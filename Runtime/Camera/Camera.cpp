@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/TypeRecords.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Matrix4x4Inverse.h"
@@ -224,10 +225,24 @@ Matrix4x4f Camera::GetSkyboxProjectionMatrix() const
     return m;
 }
 
+void Camera::GetTargetSize(int& width, int& height) const
+{
+    if (const RenderTexture* target = m_TargetTexture)
+    {
+        width = target->GetWidth();
+        height = target->GetHeight();
+        return;
+    }
+    const RenderManager& manager = GetRenderManager();
+    width = manager.GetScreenWidth();
+    height = manager.GetScreenHeight();
+}
+
 Rectf Camera::GetScreenViewportRect() const
 {
-    const RenderManager& manager = GetRenderManager();
-    const float w = float(manager.GetScreenWidth()), h = float(manager.GetScreenHeight());
+    int targetWidth = 0, targetHeight = 0;
+    GetTargetSize(targetWidth, targetHeight);
+    const float w = float(targetWidth), h = float(targetHeight);
     const Rectf& n = m_NormalizedViewPortRect;
     return Rectf(n.x * w, n.y * h, n.width * w, n.height * h);
 }

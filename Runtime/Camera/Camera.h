@@ -88,6 +88,8 @@ public:
     int GetRenderingPath() const { return m_RenderingPath; }
     void SetRenderingPath(int path) { m_RenderingPath = path; }
     PPtr<RenderTexture> GetTargetTexture() const { return m_TargetTexture; }
+    // The size of what the camera draws into: its target texture, else the screen.
+    void GetTargetSize(int& width, int& height) const;
     void SetTargetTexture(PPtr<RenderTexture> texture);
     int GetTargetDisplay() const { return m_TargetDisplay; }
     void SetTargetDisplay(int display) { m_TargetDisplay = display; }

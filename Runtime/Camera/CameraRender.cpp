@@ -11,6 +11,7 @@
 #include "Runtime/Camera/RenderLoops/ForwardRenderLoop.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Renderers/Renderer.h"
@@ -24,6 +25,24 @@ void SendToGameObject(Camera& camera, const MessageIdentifier& message)
 {
     MessageData data;
     camera.SendMessageAny(message, data);
+}
+
+// The texture, else the screen: the back buffer or the surfaces the render manager draws the screen
+// into for now.
+bool BindRenderTarget(RenderTexture* texture, GfxDevice& device)
+{
+    if (!RenderTexture::SetActive(texture))
+        return false;
+    const RenderManager& manager = GetRenderManager();
+    if (texture == nullptr && manager.GetScreenTargetColor() != nullptr)
+    {
+        GfxRenderTargetSetup setup;
+        setup.color[0] = manager.GetScreenTargetColor();
+        setup.colorCount = 1;
+        setup.depth = manager.GetScreenTargetDepth();
+        device.SetRenderTargets(setup);
+    }
+    return true;
 }
 
 // True when the camera still exists after a script callback.
@@ -180,8 +199,19 @@ void Camera::Render(CullResults& results, bool withScriptCallbacks)
             return;
         }
     }
+    // An off-screen camera draws into its render texture, created on demand; the target that was
+    // active before comes back afterwards.
+    RenderTexture* const previousTarget = RenderTexture::GetActive();
+    RenderTexture* const target = m_TargetTexture;
+    if (!BindRenderTarget(target, device))
+    {
+        ErrorStringObjectID("The camera's target texture could not be created; nothing is drawn.", id);
+        m_IsRendering = false;
+        return;
+    }
     SetupRender(device);
     DoRenderLoop(results);
+    BindRenderTarget(previousTarget, device);
     if (withScriptCallbacks)
     {
         SendToGameObject(*this, kOnPostRender);
@@ -240,9 +270,10 @@ void Camera::Clear()
     // The clear is limited to the camera's rectangle: other cameras' viewports keep their pixels. A
     // camera covering its whole target clears without the scissor, which the rasteriser does faster.
     const RectInt rect = GetScreenViewportRectInt();
-    const RenderManager& manager = GetRenderManager();
-    const bool whole = rect.x <= 0 && rect.y <= 0 && rect.x + rect.width >= manager.GetScreenWidth() &&
-                       rect.y + rect.height >= manager.GetScreenHeight();
+    int targetWidth = 0, targetHeight = 0;
+    GetTargetSize(targetWidth, targetHeight);
+    const bool whole = rect.x <= 0 && rect.y <= 0 && rect.x + rect.width >= targetWidth &&
+                       rect.y + rect.height >= targetHeight;
     if (whole)
     {
         device.DisableScissor();

@@ -101,6 +101,12 @@ void RenderManager::ApplyPendingChanges()
         m_CurrentCamera = m_Onscreen.empty() ? 0 : m_Onscreen[0];
 }
 
+void RenderManager::SetScreenTarget(RenderSurfaceBase* color, RenderSurfaceBase* depth)
+{
+    m_ScreenColor = color;
+    m_ScreenDepth = color != nullptr ? depth : nullptr;
+}
+
 Camera* RenderManager::GetCurrentCamera() const
 {
     return ResolveCamera(m_CurrentCamera);

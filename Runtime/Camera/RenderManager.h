@@ -9,6 +9,7 @@
 
 class Camera;
 class Object;
+struct RenderSurfaceBase;
 
 class RenderManager
 {
@@ -37,6 +38,11 @@ public:
     void SetScreenSize(int width, int height);
     int GetScreenWidth() const { return m_ScreenWidth; }
     int GetScreenHeight() const { return m_ScreenHeight; }
+    // Surfaces that cameras without a target texture draw into instead of the back buffer (a
+    // screenshot drawn again at a larger size); null colour restores the back buffer.
+    void SetScreenTarget(RenderSurfaceBase* color, RenderSurfaceBase* depth);
+    RenderSurfaceBase* GetScreenTargetColor() const { return m_ScreenColor; }
+    RenderSurfaceBase* GetScreenTargetDepth() const { return m_ScreenDepth; }
 
     // For inspection: the listed cameras' instance identifiers, in render order.
     const dynamic_array<int32_t>& GetOffscreenCameraIDs() const { return m_Offscreen; }
@@ -70,6 +76,8 @@ private:
     int m_PassDepth = 0;
     int m_ScreenWidth = 0;
     int m_ScreenHeight = 0;
+    RenderSurfaceBase* m_ScreenColor = nullptr;
+    RenderSurfaceBase* m_ScreenDepth = nullptr;
 };
 
 RenderManager& GetRenderManager();

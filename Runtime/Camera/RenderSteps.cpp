@@ -2,6 +2,7 @@
 
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Misc/CaptureScreenshot.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/PlayerLoopCallbacks.h"
 #include "Runtime/Misc/ScreenManager.h"
@@ -22,6 +23,25 @@ void NotifyInvisibleRenderersStep()
 void UpdateAllRenderersStep()
 {
     GetRendererScene().RecalculateDirtyBounds();
+}
+
+// A screenshot of size factor 2 or more: the on-screen cameras draw again into the bound surfaces, as
+// if the screen had their size. Off-screen cameras' textures are this frame's already.
+bool RenderScreenshotFrame(GfxDevice& device, RenderSurfaceBase* color, RenderSurfaceBase* depth, int width,
+                           int height, void*)
+{
+    RenderManager& manager = GetRenderManager();
+    if (manager.GetOnscreenCameraIDs().empty() || color == nullptr)
+        return false;
+    const int screenWidth = manager.GetScreenWidth(), screenHeight = manager.GetScreenHeight();
+    manager.SetScreenSize(width, height);
+    manager.SetScreenTarget(color, depth);
+    if (!device.IsInsideFrame())
+        device.BeginFrame();
+    manager.RenderCameras(0);
+    manager.SetScreenTarget(nullptr, nullptr);
+    manager.SetScreenSize(screenWidth, screenHeight);
+    return true;
 }
 } // namespace
 
@@ -50,6 +70,7 @@ void InstallRenderingPlayerLoopSteps()
     gPlayerLoopCallbacks.RenderFrame = &RenderFrameStep;
     gPlayerLoopCallbacks.NotifyInvisibleRenderers = &NotifyInvisibleRenderersStep;
     gPlayerLoopCallbacks.UpdateAllRenderers = &UpdateAllRenderersStep;
+    SetScreenshotRenderFunction(&RenderScreenshotFrame, nullptr);
 }
 
 void RemoveRenderingPlayerLoopSteps()
@@ -57,4 +78,5 @@ void RemoveRenderingPlayerLoopSteps()
     gPlayerLoopCallbacks.RenderFrame = nullptr;
     gPlayerLoopCallbacks.NotifyInvisibleRenderers = nullptr;
     gPlayerLoopCallbacks.UpdateAllRenderers = nullptr;
+    SetScreenshotRenderFunction(nullptr, nullptr);
 }

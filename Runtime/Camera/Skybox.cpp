@@ -4,7 +4,6 @@
 
 #include <vector>
 
-#include "Runtime/Camera/RenderLoops/PassRenderState.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Shaders/Material.h"
@@ -12,7 +11,7 @@
 
 namespace
 {
-// Faces in the order +Z, -Z, +X, -X, +Y, -Y; each two triangles of the unit cube seen from inside.
+// Faces in the order +Z, -Z, +X, -X, +Y, -Y of the unit cube, each two triangles.
 struct Face
 {
     Vector3f corner, u, v;
@@ -31,8 +30,10 @@ const std::vector<Vector3f>& SkySphereTriangles()
     static const std::vector<Vector3f> s_Triangles = []
     {
         const Vector3f px(1, 0, 0), nx(-1, 0, 0), py(0, 1, 0), ny(0, -1, 0), pz(0, 0, 1), nz(0, 0, -1);
-        std::vector<Vector3f> triangles = {pz, px, py, px, nz, py, nz, nx, py, nx, pz, py,
-                                           px, pz, ny, nz, px, ny, nx, nz, ny, pz, nx, ny};
+        // Wound clockwise seen from the centre, as the faces below: a sky pass that culls back
+        // faces still draws.
+        std::vector<Vector3f> triangles = {pz, py, px, px, py, nz, nz, py, nx, nx, py, pz,
+                                           px, ny, pz, nz, ny, px, nx, ny, nz, pz, ny, nx};
         for (int level = 0; level < 4; ++level)
         {
             std::vector<Vector3f> finer;
@@ -65,7 +66,8 @@ void DrawSphere(GfxDevice& device)
 
 void DrawFace(GfxDevice& device, const Face& face)
 {
-    const float uv[6][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 0}, {1, 1}, {0, 1}};
+    // Clockwise seen from inside the cube, the winding of front faces.
+    const float uv[6][2] = {{0, 0}, {1, 1}, {1, 0}, {0, 0}, {0, 1}, {1, 1}};
     device.ImmediateBegin(kPrimitiveTriangles);
     for (const auto& t : uv)
     {
@@ -92,15 +94,11 @@ void Camera::RenderSkybox()
     device.SetViewMatrix(GetWorldToCameraMatrix());
     device.SetProjectionMatrix(GetSkyboxProjectionMatrix());
     device.SetWorldMatrix(world);
-    // The sky is always behind: depth not written, the far plane passes.
-    Shader* shader = material->GetShader();
+    // The sky is always behind: its projection puts it just inside the far plane. Depth, culling and
+    // blending come from its passes.
     const int passCount = material->GetPassCount() > 0 ? material->GetPassCount() : 1;
     for (int pass = 0; pass < passCount; ++pass)
     {
-        if (Tessark::Pass* p = shader != nullptr ? shader->GetPass(pass) : nullptr)
-            ApplyPassRenderState(device, p->state, *material);
-        else
-            ApplyDefaultRenderState(device);
         if (!material->SetPassFast(device, ShaderKeywordSet(), nullptr, pass))
             continue;
         // A six-pass material draws one cube face per pass; any other draws the sphere with each pass.

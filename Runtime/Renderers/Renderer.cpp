@@ -30,6 +30,9 @@ void Renderer::InitializeClass()
 {
     MessageHandler::Get().RegisterMessageCallback(TypeOf<Renderer>(), kOnLayersChanged, OnLayersChanged,
                                                   nullptr);
+    // Transform stores take their change masks when they are made: registering before the first
+    // one exists makes every store report to the renderer scene.
+    GetRendererScene().RegisterTransformSystem();
 }
 
 Material* Renderer::GetMaterial(int index) const
@@ -74,13 +77,17 @@ void Renderer::AddToScene()
     UpdateTransformInfo();
     scene.SetWorldBounds(m_SceneHandle, m_WorldAABB);
     scene.SetLayer(m_SceneHandle, GetGameObject().GetLayer());
+    scene.SetTransformInterest(*this, true);
 }
 
 void Renderer::RemoveFromScene()
 {
     if (m_SceneHandle < 0)
         return;
-    GetRendererScene().RemoveRenderer(m_SceneHandle);
+    RendererScene& scene = GetRendererScene();
+    if (GetGameObjectPtr() != nullptr)
+        scene.SetTransformInterest(*this, false);
+    scene.RemoveRenderer(m_SceneHandle);
     m_SceneHandle = -1;
     if (m_IsVisibleInScene)
         RendererBecameInvisible();
@@ -302,6 +309,13 @@ void Renderer::UpdateTransformInfo()
 void Renderer::BoundsChanged()
 {
     m_TransformDirty = true;
+    if (m_SceneHandle >= 0)
+        GetRendererScene().MarkDirty(m_SceneHandle);
+}
+
+void Renderer::TransformChanged()
+{
+    BoundsChanged();
 }
 
 void Renderer::LayerChanged()

@@ -167,7 +167,8 @@ public:
     TransformType GetTransformType() const { return m_TransformType; }
     const AABB& GetWorldAABB() const { return m_WorldAABB; }
     const AABB& GetLocalAABB() const { return m_LocalAABB; }
-    void TransformChanged() { m_TransformDirty = true; }
+    // Both put the renderer on the scene's dirty list for the next bounds update.
+    void TransformChanged();
     void BoundsChanged();
     void LayerChanged();
 

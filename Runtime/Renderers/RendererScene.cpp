@@ -2,11 +2,16 @@
 
 #include <algorithm>
 
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/TypeRecords.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Graphics/TransformHierarchy.h"
 #include "Runtime/Renderers/Renderer.h"
 
 RendererScene::RendererScene()
     : m_Nodes(kMemRenderer), m_Bounds(kMemRenderer), m_Visibility(kMemRenderer),
-      m_PendingRemovals(kMemRenderer)
+      m_PendingRemovals(kMemRenderer), m_Dirty(kMemRenderer), m_DirtyList(kMemRenderer),
+      m_ChangedTransforms(kMemRenderer)
 {
 }
 
@@ -19,6 +24,8 @@ int RendererScene::AddRenderer(Renderer& renderer)
     m_Nodes.push_back(node);
     m_Bounds.push_back(AABB());
     m_Visibility.push_back(0);
+    m_Dirty.push_back(0);
+    MarkDirty(handle);
     return handle;
 }
 
@@ -56,12 +63,18 @@ void RendererScene::CompactNode(int handle)
         m_Nodes[size_t(handle)] = m_Nodes[last];
         m_Bounds[size_t(handle)] = m_Bounds[last];
         m_Visibility[size_t(handle)] = m_Visibility[last];
+        // The list still names the old index, which the update step skips once it is gone or
+        // clean: the moved node is listed under its new one.
+        m_Dirty[size_t(handle)] = 0;
+        if (m_Dirty[last] != 0)
+            MarkDirty(handle);
         if (Renderer* moved = m_Nodes[size_t(handle)].renderer)
             moved->SetSceneHandleInternal(handle);
     }
     m_Nodes.pop_back();
     m_Bounds.pop_back();
     m_Visibility.pop_back();
+    m_Dirty.pop_back();
 }
 
 void RendererScene::UpdateVisibility(const int* visibleNodes, size_t count)
@@ -117,14 +130,69 @@ void RendererScene::EndCameraRender()
         ApplyPendingRemovals();
 }
 
+void RendererScene::MarkDirty(int handle)
+{
+    if (handle < 0 || size_t(handle) >= m_Nodes.size() || m_Dirty[size_t(handle)] != 0)
+        return;
+    m_Dirty[size_t(handle)] = 1;
+    m_DirtyList.push_back(handle);
+}
+
+bool RendererScene::RegisterTransformSystem()
+{
+    if (gTransformChangeDispatch == nullptr)
+        return false;
+    // A dispatch made anew (it may reuse the old one's address) no longer holds this scene's bit.
+    const bool registered = m_Dispatch == gTransformChangeDispatch && m_TransformSystem.IsValid() &&
+                            (m_Dispatch->GetRegisteredSystemsMask() & (1u << m_TransformSystem.index)) != 0;
+    if (!registered)
+    {
+        m_Dispatch = gTransformChangeDispatch;
+        m_TransformSystem = m_Dispatch->RegisterSystem(
+            TransformChangeDispatch::kInterestTranslation | TransformChangeDispatch::kInterestRotation |
+            TransformChangeDispatch::kInterestScale | TransformChangeDispatch::kInterestHierarchyMove);
+    }
+    return m_TransformSystem.IsValid();
+}
+
+void RendererScene::SetTransformInterest(Renderer& renderer, bool interested)
+{
+    if (!RegisterTransformSystem())
+        return;
+    if (Transform* transform = renderer.GetTransform())
+        transform->SetIsDispatchInterested(m_TransformSystem, interested);
+}
+
 void RendererScene::RecalculateDirtyBounds()
 {
-    for (size_t i = 0; i < m_Nodes.size(); ++i)
+    if (RegisterTransformSystem())
+    {
+        m_ChangedTransforms.clear();
+        m_Dispatch->GetAndClearChangedTransforms(m_TransformSystem, m_ChangedTransforms);
+        for (const TransformAccessReadOnly& access : m_ChangedTransforms)
+        {
+            const Transform* transform = access.hierarchy->transformPointers[access.index];
+            const GameObject* owner = transform != nullptr ? transform->GetGameObjectPtr() : nullptr;
+            if (owner == nullptr)
+                continue;
+            if (auto* renderer = static_cast<Renderer*>(owner->QueryComponentByType(TypeOf<Renderer>())))
+                renderer->TransformChanged();
+        }
+    }
+    // Entries naming a node that went away or was refreshed already are skipped.
+    for (int handle : m_DirtyList)
+    {
+        const size_t i = size_t(handle);
+        if (i >= m_Nodes.size() || m_Dirty[i] == 0)
+            continue;
+        m_Dirty[i] = 0;
         if (Renderer* renderer = m_Nodes[i].renderer)
         {
             renderer->UpdateTransformInfo();
             m_Bounds[i] = renderer->GetWorldAABB();
         }
+    }
+    m_DirtyList.clear();
 }
 
 RendererScene& GetRendererScene()

@@ -1,11 +1,14 @@
 #pragma once
 // The renderers that cameras cull, as flat arrays the culling reads without touching the renderers:
-// one node per renderer with its world bounds, layer and visibility byte. Handles are node indices;
+// one node per renderer with its world bounds, layer and visibility byte. Bounds are refreshed only for
+// nodes on the dirty list: bounds changes put them there, moved transforms through the transform
+// change dispatch. Handles are node indices;
 // a removed node is emptied at once (nothing reads a freed renderer) and compacted when no camera
 // render or notification pass holds indices into the arrays.
 #include <cstdint>
 
 #include "Runtime/Containers/dynamic_array.h"
+#include "Runtime/Graphics/TransformChangeDispatch.h"
 #include "Runtime/Math/AABB.h"
 
 class Renderer;
@@ -43,8 +46,16 @@ public:
     void EndCameraRender();
     void SetPreventAddRemoveRenderer(bool prevent) { m_PreventAddRemove = prevent; }
     bool IsPreventingAddRemoveRenderer() const { return m_PreventAddRemove; }
-    // Refreshes every renderer's world matrix and bounds into the node arrays.
+    // The renderers' bounds update step before culling: gathers the transforms that changed since
+    // the last one, then refreshes the world matrix and bounds of the dirty nodes only.
     void RecalculateDirtyBounds();
+    // Puts the node on the dirty list (once) for the next bounds update.
+    void MarkDirty(int handle);
+    bool IsDirty(int handle) const { return m_Dirty[size_t(handle)] != 0; }
+    // Registers the scene with the transform change dispatch (done again for a new dispatch).
+    bool RegisterTransformSystem();
+    // Whether the renderer's transform reports its changes to this scene.
+    void SetTransformInterest(Renderer& renderer, bool interested);
 
     size_t GetNodeCount() const { return m_Nodes.size(); }
     const RendererSceneNode* GetNodes() const { return m_Nodes.data(); }
@@ -64,6 +75,12 @@ private:
     dynamic_array<AABB> m_Bounds;
     dynamic_array<uint8_t> m_Visibility;
     dynamic_array<int> m_PendingRemovals;
+    dynamic_array<uint8_t> m_Dirty;
+    dynamic_array<int> m_DirtyList;
+    TransformAccessList m_ChangedTransforms;
+    // The dispatch the system handle was registered with (a new one after the engine restarts).
+    TransformChangeDispatch* m_Dispatch = nullptr;
+    TransformChangeSystemHandle m_TransformSystem;
     int m_CameraRenderDepth = 0;
     bool m_PreventAddRemove = false;
 };

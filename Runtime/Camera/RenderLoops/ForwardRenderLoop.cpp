@@ -1,7 +1,6 @@
 #include "Runtime/Camera/RenderLoops/ForwardRenderLoop.h"
 
 #include "Runtime/Camera/Camera.h"
-#include "Runtime/Camera/RenderLoops/PassRenderState.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Renderers/MeshRenderer.h"
@@ -127,12 +126,7 @@ void DrawRenderPasses(GfxDevice& device, const RenderObjectList& objects, const 
         const MaterialPropertyBlock* block = object.renderer->GetCustomProperties();
         if (object.material != lastMaterial || passIndex != lastPass || block != nullptr)
         {
-            Shader* shader = object.shader;
-            Tessark::Pass* shaderPass = shader != nullptr ? shader->GetPass(passIndex) : nullptr;
-            if (shaderPass != nullptr)
-                ApplyPassRenderState(device, shaderPass->state, *object.material);
-            else
-                ApplyDefaultRenderState(device);
+            // The pass binds its own render state (blend, depth, cull, stencil, offset).
             if (!object.material->SetPassFast(device, ShaderKeywordSet(), block, passIndex))
             {
                 lastMaterial = nullptr;

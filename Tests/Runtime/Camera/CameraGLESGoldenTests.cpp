@@ -1,6 +1,16 @@
 // Reference scenes drawn by the whole camera path on llvmpipe and compared with the golden PNGs of
 // Tests/Runtime/Camera/Golden (regenerate-golden.sh rewrites them on purpose; the run never does).
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "Runtime/Camera/RenderSteps.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Math/MathUtility.h"
+#include "Runtime/Misc/CaptureScreenshot.h"
+#include "Runtime/Misc/PlayerLoopCallbacks.h"
+#include "Runtime/Misc/SplashScreenImage.h"
 #include "Tests/Runtime/Camera/CameraTestSupport.h"
 #include "Tests/Runtime/GfxDevice/GfxGLESTestSupport.h"
 #include "Tests/Runtime/GfxDevice/GoldenImage.h"
@@ -169,7 +179,8 @@ TEST_F(GLESCameraScene, SixPassSkyboxDrawsOneFacePerPass)
     Shader* shader = m_Scene->NewAsset<Shader>();
     ASSERT_TRUE(shader->CreateFromBlob(blobs, {{"", 0}}, Dev().GetRenderer()));
     SerializedSubShader& sub = shader->GetParsedForm().m_SubShaders[0];
-    sub.m_Passes[0].m_State.culling.val = kCullOff;
+    // Back faces culled: the faces seen from inside are the front ones.
+    sub.m_Passes[0].m_State.culling.val = kCullBack;
     sub.m_Passes[0].m_State.zWrite.val = 0;
     for (uint32_t i = 1; i < 6; ++i)
     {
@@ -207,8 +218,8 @@ TEST_F(GLESCameraScene, SixPassSkyboxDrawsOneFacePerPass)
 // opaque objects draw over it.
 TEST_F(GLESCameraScene, OnePassSkyIsASphereBehindEverything)
 {
-    Shader* skyShader = MakeShader("Sky"); // sky shaders draw both faces ("Cull Off")
-    skyShader->GetParsedForm().m_SubShaders[0].m_Passes[0].m_State.culling.val = kCullOff;
+    Shader* skyShader = MakeShader("Sky"); // a sky pass culling back faces still draws from inside
+    skyShader->GetParsedForm().m_SubShaders[0].m_Passes[0].m_State.culling.val = kCullBack;
     ASSERT_TRUE(skyShader->CreateFromParsedForm(Dev().GetRenderer()));
     Material* sky = m_Scene->MakeMaterial(skyShader, ColorRGBAf(0, 0, 1, 1));
     Camera& camera = m_Scene->AddCamera("Cam", Vector3f(3, -1, 2));
@@ -225,4 +236,87 @@ TEST_F(GLESCameraScene, OnePassSkyIsASphereBehindEverything)
         ExpectColor(Pixel(pixels, corner, kSize - 1 - corner), 0, 0, 255);
     }
     ExpectColor(Pixel(pixels, 32, 32), 255, 0, 0);
+}
+
+// An off-screen camera draws into its render texture (created on the first frame, sized by it), the
+// screen keeps only what the on-screen camera drew, and the screen is the active target again after.
+TEST_F(GLESCameraScene, OffscreenCameraDrawsIntoItsTargetTexture)
+{
+    RenderTexture* target = m_Scene->NewAsset<RenderTexture>();
+    target->SetWidth(32);
+    target->SetHeight(16);
+    Camera& offscreen = m_Scene->AddCamera("Offscreen", Vector3f(0, 0, -4), 5);
+    offscreen.SetClearFlags(kCameraClearSolidColor);
+    offscreen.SetBackgroundColor(ColorRGBAf(0, 0, 1, 1));
+    offscreen.SetTargetTexture(PPtr<RenderTexture>(target));
+    Camera& onscreen = m_Scene->AddCamera("Onscreen", Vector3f(0, 0, -4), 0);
+    onscreen.SetClearFlags(kCameraClearSolidColor);
+    onscreen.SetBackgroundColor(ColorRGBAf(0, 1, 0, 1));
+    onscreen.SetCullingMask(0);
+    m_Scene->AddMeshRenderer("Cube", m_Scene->Cube(),
+                             m_Scene->MakeMaterial(MakeShader("Red"), ColorRGBAf(1, 0, 0, 1)),
+                             Vector3f::zero);
+    EXPECT_FALSE(target->IsCreated());
+
+    const std::vector<uint8_t> screen = RenderFrameAndRead();
+    EXPECT_EQ(RenderTexture::GetActive(), nullptr);
+    ASSERT_TRUE(target->IsCreated());
+    ExpectColor(Pixel(screen, 32, 32), 0, 255, 0);
+    ExpectColor(Pixel(screen, 2, 2), 0, 255, 0);
+
+    ASSERT_TRUE(RenderTexture::SetActive(target));
+    std::vector<uint8_t> texels(32 * 16 * 4);
+    ASSERT_TRUE(Dev().CaptureScreenshot(0, 0, 32, 16, texels.data()));
+    ASSERT_TRUE(RenderTexture::SetActive(nullptr));
+    const auto texel = [&](int x, int y) { return &texels[(size_t(y) * 32 + size_t(x)) * 4]; };
+    ExpectColor(texel(16, 8), 255, 0, 0); // the cube in the middle of the texture
+    ExpectColor(texel(1, 1), 0, 0, 255);  // the off-screen camera's clear
+    ExpectColor(texel(30, 14), 0, 0, 255);
+    // The aspect is the texture's (2:1): the cube's front spans x 14..18; with the screen's square
+    // aspect it would span 12..20.
+    ExpectColor(texel(13, 8), 0, 0, 255);
+    ExpectColor(texel(16, 9), 255, 0, 0);
+}
+
+// A screenshot of size factor 2 draws the cameras again at twice the size (the scene as it is now,
+// not the frame scaled up); the screen, its size and its target are left as they were.
+TEST_F(GLESCameraScene, LargeScreenshotDrawsTheCamerasAgain)
+{
+    Camera& camera = m_Scene->AddCamera("Cam", Vector3f(0, 0, -4));
+    camera.SetClearFlags(kCameraClearSolidColor);
+    camera.SetBackgroundColor(ColorRGBAf(0, 0, 1, 1));
+    m_Scene->AddMeshRenderer("Cube", m_Scene->Cube(),
+                             m_Scene->MakeMaterial(MakeShader("Red"), ColorRGBAf(1, 0, 0, 1)),
+                             Vector3f::zero);
+    RenderAllCameras();
+    camera.SetBackgroundColor(ColorRGBAf(0, 1, 0, 1));
+
+    const PlayerLoopCallbacks saved = gPlayerLoopCallbacks;
+    InstallRenderingPlayerLoopSteps();
+    const std::string path = std::string("/tmp/zelta-camera-") + std::to_string(getpid()) + "-large.png";
+    QueueScreenshot(path, 2);
+    const bool written = UpdateCaptureScreenshot(Dev(), RectInt(0, 0, kSize, kSize));
+    RemoveRenderingPlayerLoopSteps();
+    gPlayerLoopCallbacks = saved;
+    ASSERT_TRUE(written);
+
+    std::vector<uint8_t> bytes;
+    if (FILE* f = std::fopen(path.c_str(), "rb"))
+    {
+        for (int c; (c = std::fgetc(f)) != EOF;)
+            bytes.push_back(uint8_t(c));
+        std::fclose(f);
+    }
+    std::remove(path.c_str());
+    SplashImage image;
+    ASSERT_TRUE(DecodeSplashImage(bytes.data(), bytes.size(), image));
+    ASSERT_EQ(image.width, 2 * kSize);
+    ASSERT_EQ(image.height, 2 * kSize);
+    const auto at = [&](int x, int y)
+    { return &image.rgba[(size_t(y) * size_t(image.width) + size_t(x)) * 4]; };
+    ExpectColor(at(4, 4), 0, 255, 0); // the new background: drawn again
+    ExpectColor(at(kSize, kSize), 255, 0, 0);
+    EXPECT_EQ(GetRenderManager().GetScreenWidth(), kSize);
+    EXPECT_EQ(GetRenderManager().GetScreenTargetColor(), nullptr);
+    ExpectColor(Pixel(ReadBack(), 4, 4), 0, 0, 255); // the screen keeps its frame
 }

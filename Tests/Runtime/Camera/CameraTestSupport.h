@@ -147,6 +147,10 @@ public:
     {
         RenderMessageLog::EnsureHandlers();
         RenderMessageLog::s_Entries.clear();
+        // A fresh transform change dispatch: systems another test left registered cannot take the
+        // bit the renderer scene needs.
+        Transform::CleanupClass();
+        Transform::InitializeClass();
         GetRenderManager().SetScreenSize(screenWidth, screenHeight);
     }
     ~RenderTestScene()

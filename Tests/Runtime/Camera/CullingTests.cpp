@@ -129,3 +129,35 @@ TEST(CameraCulling, RecursiveCullingOfOneCameraIsRefused)
     RenderMessageLog::s_Hook = nullptr;
     EXPECT_NE(logged.find("Recursive culling with the same camera is not possible."), std::string::npos);
 }
+
+// Bounds are refreshed only for renderers whose transform (or a parent's) moved: the moved ones are
+// culled by their new place, the others keep the bounds the scene holds.
+TEST(CameraCulling, MovedTransformsRefreshTheirBoundsOnly)
+{
+    RenderTestScene scene;
+    Camera& camera = scene.AddCamera("Cam");
+    Mesh* cube = scene.Cube();
+    MeshRenderer& moved = scene.AddMeshRenderer("Moved", cube, nullptr, {0, 0, 5});
+    MeshRenderer& child = scene.AddMeshRenderer("Child", cube, nullptr, {2, 0, 5});
+    MeshRenderer& still = scene.AddMeshRenderer("Still", cube, nullptr, {-2, 0, 5});
+    GameObject& parent = scene.AddGameObject("Parent", {0, 0, 0}, false);
+    auto transformOf = [](Renderer& r) { return r.GetTransform(); };
+    transformOf(child)->SetParent(static_cast<Transform*>(parent.QueryComponentTransform()));
+    EXPECT_EQ(VisibleNames(camera), (Names{"Child", "Moved", "Still"}));
+
+    // Behind the camera: a renderer whose bounds were recomputed would be seen again.
+    RendererScene& rendererScene = GetRendererScene();
+    const AABB behind(Vector3f(0, 0, -50), Vector3f::one);
+    rendererScene.SetWorldBounds(still.GetSceneHandle(), behind);
+    transformOf(moved)->SetPosition({0, 0, -5});
+    static_cast<Transform*>(parent.QueryComponentTransform())->SetPosition({0, 0, -20});
+    EXPECT_EQ(VisibleNames(camera), Names{});
+    EXPECT_FALSE(rendererScene.IsDirty(moved.GetSceneHandle()));
+
+    // A bounds change (another mesh) marks the node as well; moving back brings the others in.
+    transformOf(moved)->SetPosition({0, 0, 5});
+    static_cast<Transform*>(parent.QueryComponentTransform())->SetPosition({0, 0, 0});
+    still.SetSharedMesh(PPtr<Mesh>(cube));
+    EXPECT_TRUE(rendererScene.IsDirty(still.GetSceneHandle()));
+    EXPECT_EQ(VisibleNames(camera), (Names{"Child", "Moved", "Still"}));
+}
