@@ -195,6 +195,19 @@ void RenderManager::SetScreenSize(int width, int height)
     m_ScreenHeight = height;
 }
 
+bool RenderManager::ReleaseMemory()
+{
+    if (m_PassDepth == 0)
+        ApplyPendingChanges();
+    if (!m_Offscreen.empty() || !m_Onscreen.empty() || !m_Pending.empty() || !m_RenderObjectCallbacks.empty())
+        return false;
+    m_Offscreen.clear_dealloc();
+    m_Onscreen.clear_dealloc();
+    m_Pending.clear_dealloc();
+    m_RenderObjectCallbacks.clear_dealloc();
+    return true;
+}
+
 RenderManager& GetRenderManager()
 {
     static RenderManager s_Manager;

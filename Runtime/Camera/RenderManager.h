@@ -48,6 +48,9 @@ public:
     const dynamic_array<int32_t>& GetOffscreenCameraIDs() const { return m_Offscreen; }
     const dynamic_array<int32_t>& GetOnscreenCameraIDs() const { return m_Onscreen; }
     size_t GetPendingCount() const { return m_Pending.size(); }
+    // Frees the lists' memory once no camera and no callback is left (engine clean-up); false, and
+    // nothing freed, while one still is.
+    bool ReleaseMemory();
 
 private:
     struct PendingChange

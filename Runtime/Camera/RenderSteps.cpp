@@ -80,3 +80,9 @@ void RemoveRenderingPlayerLoopSteps()
     gPlayerLoopCallbacks.UpdateAllRenderers = nullptr;
     SetScreenshotRenderFunction(nullptr, nullptr);
 }
+
+void ReleaseRenderingMemory()
+{
+    GetRenderManager().ReleaseMemory();
+    GetRendererScene().ReleaseMemory();
+}

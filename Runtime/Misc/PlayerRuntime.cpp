@@ -15,6 +15,7 @@
 #include "Runtime/Misc/PlayerStartup.h"
 #include "Runtime/Misc/XmlOptions.h"
 #include "Runtime/Serialize/SafeBinaryRead.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Serialize/SafeBinaryReadRenames.h"
 #include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/VirtualFileSystem/FileSystem.h"
@@ -73,6 +74,7 @@ void RunStaticCleanups()
     PlayerPrefs::GetStore().Clear();
     ReleaseScreenshotQueue();
     CleanupBuiltinShaderParamNames();
+    Tessark::CleanupFastPropertyNames();
     CleanupAllowNameConversions();
     CleanupStdConverters();
     Object::StaticDestroy();

@@ -116,6 +116,7 @@ void CleanupEngine()
     RemoveRenderingPlayerLoopSteps();
     ForgetBuiltinGraphicsResources();
     DestroyAllObjects();
+    ReleaseRenderingMemory();
     GetBuiltinResourceManager().Cleanup();
     MessageHandler::Get().Cleanup();
     TypeManager::Get().CleanupAllTypes();

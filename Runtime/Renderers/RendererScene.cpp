@@ -15,6 +15,22 @@ RendererScene::RendererScene()
 {
 }
 
+bool RendererScene::ReleaseMemory()
+{
+    if (CanCompact())
+        ApplyPendingRemovals();
+    if (!m_Nodes.empty())
+        return false;
+    m_Nodes.clear_dealloc();
+    m_Bounds.clear_dealloc();
+    m_Visibility.clear_dealloc();
+    m_PendingRemovals.clear_dealloc();
+    m_Dirty.clear_dealloc();
+    m_DirtyList.clear_dealloc();
+    m_ChangedTransforms.clear_dealloc();
+    return true;
+}
+
 int RendererScene::AddRenderer(Renderer& renderer)
 {
     // Appending keeps every index the culling or a notification pass holds valid.

@@ -57,6 +57,9 @@ public:
     // Whether the renderer's transform reports its changes to this scene.
     void SetTransformInterest(Renderer& renderer, bool interested);
 
+    // Frees the lists' memory once no renderer is left (engine clean-up); false, and nothing freed,
+    // while one still is.
+    bool ReleaseMemory();
     size_t GetNodeCount() const { return m_Nodes.size(); }
     const RendererSceneNode* GetNodes() const { return m_Nodes.data(); }
     const AABB* GetWorldBounds() const { return m_Bounds.data(); }

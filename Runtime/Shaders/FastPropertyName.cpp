@@ -29,6 +29,16 @@ NameTable& GetTable()
 }
 } // namespace
 
+void CleanupFastPropertyNames()
+{
+    NameTable& t = GetTable();
+    std::map<std::string, int32_t> values;
+    std::vector<std::unique_ptr<std::string>> names;
+    std::unique_lock<std::shared_mutex> write(t.lock);
+    values.swap(t.values);
+    names.swap(t.names);
+}
+
 uint32_t GenerateFastPropertyName28BitHash(const char* name)
 {
     uint32_t crc = 0xFFFFFFFFu;

@@ -32,4 +32,6 @@ public:
 
 // The standard CRC-32 of the name's bytes, masked to 28 bits.
 uint32_t GenerateFastPropertyName28BitHash(const char* name);
+// Forgets every name and frees the table (the end of the process, once nothing holds an index).
+void CleanupFastPropertyNames();
 } // namespace Tessark
