@@ -330,6 +330,22 @@ public:
     {
         return false;
     }
+    // The counter of a kComputeBufferCounter buffer, which kernels see as the atomic counter at the
+    // buffer's binding point.
+    virtual bool SetComputeBufferCounterValue(ComputeBufferID, uint32_t /*value*/) { return false; }
+    // Writes the counter of `source` as one 32-bit word at `destOffset` of `dest`.
+    virtual bool CopyComputeBufferCount(ComputeBufferID /*source*/, ComputeBufferID /*dest*/,
+                                        uint32_t /*destOffset*/)
+    {
+        return false;
+    }
+    // Random-write targets of the draws that follow: mip 0 of a texture as image unit `index`, or a compute
+    // buffer as storage binding `index` (its counter, if any, at the same atomic binding). What the draws
+    // wrote is visible to later draws, copies and read-backs once the targets are cleared or replaced.
+    virtual bool SetRandomWriteTargetTexture(int /*index*/, TextureID) { return false; }
+    virtual bool SetRandomWriteTargetBuffer(int /*index*/, ComputeBufferID) { return false; }
+    virtual void ClearRandomWriteTargets() {}
+    virtual bool HasActiveRandomWriteTarget() const { return false; }
 
     // 20. Procedural draws: vertexCount vertices of no buffer, the program making them from their index
     // (and instanceCount instances, where the device draws instances). False when nothing was drawn.

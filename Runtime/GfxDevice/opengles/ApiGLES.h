@@ -141,6 +141,7 @@ private:
     GLenum m_BlendOps[2] = {GL_FUNC_ADD, GL_FUNC_ADD};
     // Per-target values once indexed blending was used (m_BlendIndexed): then targets may differ.
     bool m_BlendIndexed = false;
+    bool m_AdvancedBlendBarrier = false; // the bound blend state needs a barrier before each draw
     uint8_t m_TargetMasks[8] = {kColorWriteAll, kColorWriteAll, kColorWriteAll, kColorWriteAll,
                                 kColorWriteAll, kColorWriteAll, kColorWriteAll, kColorWriteAll};
     GLenum m_TargetFactors[8][4] = {};

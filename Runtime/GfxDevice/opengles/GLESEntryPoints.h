@@ -11,6 +11,7 @@
     X(glBindFramebuffer)                                                                                     \
     X(glBindRenderbuffer)                                                                                    \
     X(glBindTexture)                                                                                         \
+    X(glBlendEquation)                                                                                       \
     X(glBlendEquationSeparate)                                                                               \
     X(glBlendFuncSeparate)                                                                                   \
     X(glBufferData)                                                                                          \
@@ -112,6 +113,7 @@
     X(glDrawBuffers)                                                                                         \
     X(glReadBuffer)                                                                                          \
     X(glBindBufferBase)                                                                                      \
+    X(glCopyBufferSubData)                                                                                   \
     X(glTexImage3D)                                                                                          \
     X(glTexSubImage3D)                                                                                       \
     X(glTexStorage3D)                                                                                        \
@@ -127,6 +129,7 @@
     X(glDispatchCompute)                                                                                     \
     X(glDispatchComputeIndirect)                                                                             \
     X(glMemoryBarrier)                                                                                       \
+    X(glBindImageTexture)                                                                                    \
     X(glCopyImageSubData)                                                                                    \
     X(glBlendFuncSeparatei)                                                                                  \
     X(glBlendEquationSeparatei)                                                                              \

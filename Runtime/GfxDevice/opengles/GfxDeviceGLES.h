@@ -24,7 +24,8 @@ struct GLESTexture
     int depth = 1; // slices of a 3D texture, elements of an array
     int mipCount = 0;
     size_t bytes = 0;
-    bool owned = true; // false for textures adopted from outside
+    GLenum storageFormat = 0; // the internal format of immutable storage (image-bindable); 0 otherwise
+    bool owned = true;        // false for textures adopted from outside
 };
 
 struct RenderSurfaceGLES : RenderSurfaceBase
@@ -173,6 +174,15 @@ public:
     bool DispatchComputeProgram(ComputeProgramHandle program, int x, int y, int z) override;
     bool DispatchComputeProgramIndirect(ComputeProgramHandle program, ComputeBufferID args,
                                         uint32_t offset) override;
+    bool SetComputeBufferCounterValue(ComputeBufferID id, uint32_t value) override;
+    bool CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID dest, uint32_t destOffset) override;
+    bool SetRandomWriteTargetTexture(int index, TextureID texture) override;
+    bool SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer) override;
+    void ClearRandomWriteTargets() override;
+    bool HasActiveRandomWriteTarget() const override
+    {
+        return m_RandomWriteImages != 0 || m_RandomWriteBuffers != 0;
+    }
     GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() override;
     void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* pose) override;
     bool UpdateSkinPoseBuffer(GPUSkinPoseBuffer* pose, const Matrix4x4f* poses, int boneCount) override;
@@ -198,9 +208,12 @@ private:
     struct ComputeBufferGLES
     {
         GLuint name = 0;
+        GLuint counter = 0; // the 4-byte atomic counter buffer of kComputeBufferCounter buffers
         size_t size = 0;
         uint32_t flags = 0;
     };
+    // Makes what draws wrote to random-write targets visible before the targets change.
+    void FinishRandomWrites();
     const ComputeBufferGLES* FindComputeBuffer(ComputeBufferID id) const;
     void ReleaseComputeAndQueries();
     void ApplyPendingRenderTargets();
@@ -278,6 +291,8 @@ private:
 
     std::unordered_map<uint32_t, ComputeBufferGLES> m_ComputeBuffers;
     std::vector<GLuint> m_ComputePrograms; // live ones, deleted with the device
+    uint32_t m_RandomWriteImages = 0;      // image units bound as random-write targets, by bit
+    uint32_t m_RandomWriteBuffers = 0;     // storage bindings bound as random-write targets, by bit
     ComputeProgramHandle m_SkinProgram;    // made on the first GPU skinning
 
     bool m_TimerQueriesActive = false;

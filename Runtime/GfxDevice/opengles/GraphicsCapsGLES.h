@@ -43,6 +43,7 @@ struct GraphicsCapsGLES
     float maxAnisoLevel = 1.0f;
     bool hasBlendMinMax = false;
     bool hasAdvancedBlend = false;
+    bool hasAdvancedBlendCoherent = false;
     bool hasPolygonMode = false;
     bool hasVertexTextureFetch = false;
     bool hasHalfFloatTexture = false;
@@ -52,6 +53,11 @@ struct GraphicsCapsGLES
     bool hasTessellationShader = false;
     bool hasComputeShader = false;
     int maxComputeStorageBlocks = 0;
+    int maxComputeAtomicCounterBuffers = 0;
+    int maxImageUnits = 0;            // image units random-write textures bind to
+    int maxFragmentImageUniforms = 0; // 0: fragment programs cannot write images
+    int maxFragmentStorageBlocks = 0; // 0: fragment programs cannot write buffers
+    int maxFragmentAtomicCounterBuffers = 0;
     bool hasTexture3D = false;
     bool hasTexture2DArray = false;
     bool hasCubeArray = false;

@@ -246,6 +246,10 @@ TEST_F(GLESFeatures, CompressedFormatsAreSampledOrReportedUnsupported)
         ASSERT_EQ(uploaded, expected);
         if (!uploaded)
             continue;
+        // A block given again in part: ES 2.0's ETC1 has no sub-image call, and must say so, not fail in GL.
+        const bool etc1 = es2 && c.format == kTexFormatETC_RGB4;
+        EXPECT_EQ(Dev().UploadTextureSubData2D(id, c.block.data(), c.block.size(), 0, 0, 0, 4, 4, c.format),
+                  !etc1);
         UseTextureProgram(id);
         FullTexQuad();
         ExpectColor(Pixel(ReadBack(), 32, 32), c.r, c.g, c.b, 3);
@@ -751,4 +755,159 @@ void main() { fragColor = vec4(0.0, 1.0, 0.0, 1.0); }
     ExpectColor(Pixel(pixels, 16, 32), 0, 255, 0);
     ExpectColor(Pixel(pixels, 48, 32), 0, 255, 0);
     ExpectColor(Pixel(pixels, 32, 32), 0, 0, 0);
+}
+
+namespace
+{
+class GLESFeatures31 : public GLESFeatures
+{
+protected:
+    GLESFeatures31() { m_ES3Level = kGfxLevelES31; }
+};
+
+// A triangle over the whole screen whose fragments in the lower-left 4 x 4 pixels mark the image at
+// their position and append their pixel number to a buffer.
+const char* kRandomWriteProgram = R"(#version 310 es
+#ifdef VERTEX
+void main()
+{
+    gl_Position = vec4(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID & 2) * 2 - 1), 0.0, 1.0);
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+layout(rgba8, binding = 0) writeonly uniform highp image2D _Marks;
+layout(std430, binding = 1) buffer Hits { uint hits[]; };
+layout(binding = 1) uniform atomic_uint _Count;
+out vec4 fragColor;
+void main()
+{
+    ivec2 p = ivec2(gl_FragCoord.xy);
+    if (p.x < 4 && p.y < 4)
+    {
+        imageStore(_Marks, p, vec4(1.0, 0.5, 0.0, 1.0));
+        hits[atomicCounterIncrement(_Count)] = uint(p.y * 4 + p.x);
+    }
+    fragColor = vec4(0.0, 0.0, 1.0, 1.0);
+}
+#endif
+)";
+} // namespace
+
+TEST_F(GLESFeatures31, RandomWriteTargetsTakeWhatADrawWrites)
+{
+    const std::vector<uint8_t> zeros(4 * 4 * 4, 0);
+    const TextureID marks = Dev().CreateTextureID();
+    ASSERT_TRUE(Dev().UploadTexture2D(marks, kTexDim2D, zeros.data(), zeros.size(), 4, 4, kTexFormatRGBA32, 1,
+                                      kTexColorSpaceLinear));
+    const ComputeBufferID hits = Dev().CreateComputeBufferID();
+    if (IsExactGLES2Run())
+    {
+        EXPECT_FALSE(Dev().SetRandomWriteTargetTexture(0, marks));
+        EXPECT_FALSE(Dev().SetRandomWriteTargetBuffer(1, hits));
+        EXPECT_FALSE(Dev().HasActiveRandomWriteTarget());
+        Dev().DeleteTexture(marks);
+        return;
+    }
+    ASSERT_TRUE(Dev().CreateComputeBuffer(hits, 32, 4, kComputeBufferCounter));
+    GpuProgramParameters params;
+    GpuProgram* p = Program(kRandomWriteProgram, params);
+    ASSERT_NE(p, nullptr);
+    EXPECT_FALSE(Dev().HasActiveRandomWriteTarget());
+    ASSERT_TRUE(Dev().SetRandomWriteTargetTexture(0, marks));
+    ASSERT_TRUE(Dev().SetRandomWriteTargetBuffer(1, hits));
+    EXPECT_TRUE(Dev().HasActiveRandomWriteTarget());
+    Dev().Clear(kGfxClearColor, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+    Dev().SetShaders(p, &params, nullptr);
+    ASSERT_TRUE(Dev().DrawNullGeometry(kPrimitiveTriangles, 3, 1));
+    Dev().ClearRandomWriteTargets();
+    EXPECT_FALSE(Dev().HasActiveRandomWriteTarget());
+
+    // Every one of the 16 fragments appended itself once.
+    ASSERT_TRUE(Dev().CopyComputeBufferCount(hits, hits, 124));
+    std::vector<uint32_t> words(32, 0);
+    ASSERT_TRUE(Dev().GetComputeBufferData(hits, words.data(), 128, 0));
+    EXPECT_EQ(words[31], 16u);
+    std::vector<uint32_t> seen(words.begin(), words.begin() + 16);
+    std::sort(seen.begin(), seen.end());
+    for (uint32_t i = 0; i < 16; ++i)
+        EXPECT_EQ(seen[i], i);
+
+    // The image holds the marks: drawn over the screen, its texels show orange.
+    Dev().Clear(kGfxClearColor, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+    UseTextureProgram(marks);
+    FullTexQuad();
+    const std::vector<uint8_t> pixels = ReadBack();
+    ExpectColor(Pixel(pixels, 4, 4), 255, 128, 0);
+    ExpectColor(Pixel(pixels, 60, 60), 255, 128, 0);
+
+    // Targets the device cannot bind are refused: an image unit past its count, a mutable or
+    // non-image texture, an unknown buffer.
+    EXPECT_FALSE(Dev().SetRandomWriteTargetTexture(Dev().GetApi().GetCaps().maxImageUnits, marks));
+    const TextureID rgb = Dev().CreateTextureID();
+    ASSERT_TRUE(Dev().UploadTexture2D(rgb, kTexDim2D, zeros.data(), 48, 4, 4, kTexFormatRGB24, 1,
+                                      kTexColorSpaceLinear));
+    EXPECT_FALSE(Dev().SetRandomWriteTargetTexture(0, rgb)) << "RGB8 is no image format";
+    EXPECT_FALSE(Dev().SetRandomWriteTargetBuffer(0, Dev().CreateComputeBufferID()));
+    EXPECT_FALSE(Dev().HasActiveRandomWriteTarget());
+    Dev().DeleteTexture(rgb);
+    Dev().DeleteTexture(marks);
+    Dev().DestroyComputeBuffer(hits);
+}
+
+TEST_F(GLESFeatures, AdvancedBlendEquationsMultiplyAndScreen)
+{
+    const bool advanced = Dev().GetApi().GetCaps().hasAdvancedBlend;
+    if (!advanced)
+    {
+        // Without the extension the equation is skipped: the draw blends as the previous state did.
+        EXPECT_EQ(Dev().GetApi().GetTranslate().BlendEquation(kBlendOpMultiply), kGLInvalidEnum);
+        GTEST_SKIP() << "no advanced blend equations on this context";
+    }
+    EXPECT_EQ(Dev().GetApi().GetTranslate().BlendEquation(kBlendOpLogicalXor), kGLInvalidEnum);
+    GpuProgramParameters params;
+    GpuProgram* p = Program(R"(#version 300 es
+#extension GL_KHR_blend_equation_advanced : require
+#ifdef VERTEX
+in vec4 _glesVertex;
+uniform mat4 glstate_matrix_mvp;
+void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+layout(blend_support_multiply) out;
+layout(blend_support_screen) out;
+uniform vec4 _Color;
+layout(location = 0) out vec4 fragColor;
+void main() { fragColor = _Color; }
+#endif
+)",
+                            params);
+    ASSERT_NE(p, nullptr);
+    struct Case
+    {
+        BlendOp op;
+        int r, g, b; // of source (0.5, 1, 0.25) over destination (0.5, 0.5, 1)
+    } const cases[] = {{kBlendOpMultiply, 64, 128, 255 / 4}, {kBlendOpScreen, 191, 255, 255}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(int(c.op));
+        Dev().SetBlendState(nullptr);
+        Dev().Clear(kGfxClearColor, ColorRGBAf(0.5f, 0.5f, 1.0f, 1.0f), 1.0f, 0);
+        GfxBlendState blend;
+        blend.renderTarget[0].blendOp = c.op;
+        Dev().SetBlendState(Dev().CreateBlendState(blend));
+        std::vector<uint8_t> values(params.m_ValuesSize, 0);
+        const float color[4] = {0.5f, 1.0f, 0.25f, 1.0f};
+        std::memcpy(values.data() + params.FindValue("_Color")->bufferOffset, color, sizeof(color));
+        Dev().SetShaders(p, &params, values.data());
+        const int barriers = GL_CALLS(glBlendBarrierKHR);
+        FullTexQuad();
+        ExpectColor(Pixel(ReadBack(), 32, 32), c.r, c.g, c.b, 3);
+        if (!Dev().GetApi().GetCaps().hasAdvancedBlendCoherent)
+        {
+            EXPECT_GT(GL_CALLS(glBlendBarrierKHR), barriers) << "non-coherent blending waits per draw";
+        }
+    }
+    Dev().SetBlendState(nullptr);
 }
