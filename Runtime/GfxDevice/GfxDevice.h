@@ -353,6 +353,12 @@ public:
     {
         return false;
     }
+    // The same with vertex count, instance count, first vertex and a zero word read at `offset` of a
+    // buffer made with kComputeBufferIndirectArgs (so that a kernel can decide how much is drawn).
+    virtual bool DrawNullGeometryIndirect(GfxPrimitiveType, ComputeBufferID /*args*/, uint32_t /*offset*/)
+    {
+        return false;
+    }
 
     // What this device can do, for the layers above.
     const GfxDeviceCaps& GetCaps() const { return m_Caps; }

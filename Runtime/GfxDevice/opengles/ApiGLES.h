@@ -92,6 +92,8 @@ public:
 
     void DrawArrays(GfxPrimitiveType topology, GLint first, GLsizei count, GLsizei instances = 1);
     void DrawElements(GfxPrimitiveType topology, uintptr_t indexOffsetBytes, GLsizei count);
+    // Vertex count, instance count and first vertex from an indirect-argument buffer.
+    void DrawArraysIndirect(GfxPrimitiveType topology, GLuint args, uint32_t offset);
     // Clears with the masks the caller has set up.
     void Clear(GLbitfield flags, const float color[4], float depth, int stencil);
     void Submit(int mode); // 0 glFlush, 1 glFinish

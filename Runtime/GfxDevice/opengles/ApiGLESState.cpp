@@ -427,6 +427,20 @@ void ApiGLES::DrawArrays(GfxPrimitiveType topology, GLint first, GLsizei count, 
         glDrawArrays(mode, first, count);
 }
 
+void ApiGLES::DrawArraysIndirect(GfxPrimitiveType topology, GLuint args, uint32_t offset)
+{
+    const GLenum mode = m_Translate.Topology(topology);
+    if (mode == kGLInvalidEnum)
+        return;
+    if (m_AdvancedBlendBarrier)
+        glBlendBarrierKHR();
+    // Indirect draws read from a vertex array object, never the client's arrays: the default one is
+    // bound on every level that has indirect draws.
+    glBindBuffer(GL_DRAW_INDIRECT_BUFFER, args);
+    glDrawArraysIndirect(mode, reinterpret_cast<const void*>(uintptr_t(offset)));
+    glBindBuffer(GL_DRAW_INDIRECT_BUFFER, 0);
+}
+
 void ApiGLES::DrawElements(GfxPrimitiveType topology, uintptr_t indexOffsetBytes, GLsizei count)
 {
     const GLenum mode = m_Translate.Topology(topology);

@@ -130,6 +130,7 @@
     X(glDispatchComputeIndirect)                                                                             \
     X(glMemoryBarrier)                                                                                       \
     X(glBindImageTexture)                                                                                    \
+    X(glDrawArraysIndirect)                                                                                  \
     X(glCopyImageSubData)                                                                                    \
     X(glBlendFuncSeparatei)                                                                                  \
     X(glBlendEquationSeparatei)                                                                              \

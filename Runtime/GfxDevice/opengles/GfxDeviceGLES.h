@@ -148,6 +148,7 @@ public:
                                int height) override;
     void BeforeDrawCall() override;
     bool DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount) override;
+    bool DrawNullGeometryIndirect(GfxPrimitiveType topology, ComputeBufferID args, uint32_t offset) override;
 
     GfxTimerQuery* CreateTimerQuery() override;
     void DeleteTimerQuery(GfxTimerQuery* query) override;

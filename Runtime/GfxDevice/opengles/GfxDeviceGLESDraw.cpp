@@ -409,3 +409,28 @@ bool GfxDeviceGLES::DrawNullGeometry(GfxPrimitiveType topology, int vertexCount,
                             uint64_t(vertexCount) * uint64_t(instanceCount));
     return true;
 }
+
+bool GfxDeviceGLES::DrawNullGeometryIndirect(GfxPrimitiveType topology, ComputeBufferID args, uint32_t offset)
+{
+    if (!m_Api.GetCaps().hasComputeShader || !m_Api.glDrawArraysIndirect)
+    {
+        ErrorString("Procedural draw: indirect draws are not supported by this device");
+        return false;
+    }
+    const ComputeBufferGLES* b = FindComputeBuffer(args);
+    if (!m_Program || topology == kPrimitiveQuads || !b || !(b->flags & kComputeBufferIndirectArgs) ||
+        offset % 4 != 0 || b->size < 16 || offset > b->size - 16)
+    {
+        ErrorString("Procedural draw: indirect arguments need an argument buffer with 16 bytes at an aligned "
+                    "offset, and a program");
+        return false;
+    }
+    BeforeDrawCall();
+    m_Api.SetEnabledVertexAttribs(0);
+    m_LastVertexInput = VertexInputKey();
+    m_Api.DrawArraysIndirect(topology, b->name, offset);
+    // The counts live on the GPU: only the call is counted.
+    if (m_Stats.IsRecording())
+        m_Stats.AddDrawCall(0, 0);
+    return true;
+}

@@ -911,3 +911,50 @@ void main() { fragColor = _Color; }
     }
     Dev().SetBlendState(nullptr);
 }
+
+TEST_F(GLESFeatures31, IndirectNullGeometryDrawsTheCountsOfItsArgumentBuffer)
+{
+    const ComputeBufferID args = Dev().CreateComputeBufferID();
+    if (IsExactGLES2Run())
+    {
+        EXPECT_FALSE(Dev().DrawNullGeometryIndirect(kPrimitivePoints, args, 0));
+        return;
+    }
+    GpuProgramParameters params;
+    GpuProgram* p = Program(R"(#version 310 es
+#ifdef VERTEX
+void main() { gl_Position = vec4(-0.5 + float(gl_InstanceID), 0.0, 0.0, 1.0); gl_PointSize = 8.0; }
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+out vec4 fragColor;
+void main() { fragColor = vec4(0.0, 1.0, 0.0, 1.0); }
+#endif
+)",
+                            params);
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(Dev().CreateComputeBuffer(args, 8, 4, kComputeBufferIndirectArgs));
+    // At offset 16: one vertex, two instances, first vertex 0.
+    const uint32_t words[8] = {0, 0, 0, 0, 1, 2, 0, 0};
+    ASSERT_TRUE(Dev().SetComputeBufferData(args, words, sizeof(words), 0));
+    Dev().Clear(kGfxClearColor, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+    Dev().SetShaders(p, &params, nullptr);
+    EXPECT_FALSE(Dev().DrawNullGeometryIndirect(kPrimitivePoints, args, 20))
+        << "16 bytes past offset 20 of 32";
+    EXPECT_FALSE(Dev().DrawNullGeometryIndirect(kPrimitivePoints, args, 2)) << "unaligned";
+    ASSERT_TRUE(Dev().DrawNullGeometryIndirect(kPrimitivePoints, args, 16));
+    std::vector<uint8_t> pixels = ReadBack();
+    ExpectColor(Pixel(pixels, 16, 32), 0, 255, 0);
+    ExpectColor(Pixel(pixels, 48, 32), 0, 255, 0);
+    ExpectColor(Pixel(pixels, 32, 32), 0, 0, 0);
+    // Zero instances at offset 0 draw nothing.
+    Dev().Clear(kGfxClearColor, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+    ASSERT_TRUE(Dev().DrawNullGeometryIndirect(kPrimitivePoints, args, 0));
+    ExpectColor(Pixel(ReadBack(), 16, 32), 0, 0, 0);
+
+    const ComputeBufferID plain = Dev().CreateComputeBufferID();
+    ASSERT_TRUE(Dev().CreateComputeBuffer(plain, 8, 4, 0));
+    EXPECT_FALSE(Dev().DrawNullGeometryIndirect(kPrimitivePoints, plain, 0)) << "not an argument buffer";
+    Dev().DestroyComputeBuffer(plain);
+    Dev().DestroyComputeBuffer(args);
+}
