@@ -353,6 +353,12 @@ public:
     {
         return false;
     }
+    // indexCount 16-bit indices from firstIndexByte of an index buffer name the vertices the program makes.
+    virtual bool DrawIndexedNullGeometry(GfxPrimitiveType, GfxBuffer* /*indexBuffer*/, int /*indexCount*/,
+                                         int /*instanceCount*/, uint32_t /*firstIndexByte*/)
+    {
+        return false;
+    }
     // The same with vertex count, instance count, first vertex and a zero word read at `offset` of a
     // buffer made with kComputeBufferIndirectArgs (so that a kernel can decide how much is drawn).
     virtual bool DrawNullGeometryIndirect(GfxPrimitiveType, ComputeBufferID /*args*/, uint32_t /*offset*/)

@@ -91,7 +91,8 @@ public:
     void ForgetTexture(GLuint texture);
 
     void DrawArrays(GfxPrimitiveType topology, GLint first, GLsizei count, GLsizei instances = 1);
-    void DrawElements(GfxPrimitiveType topology, uintptr_t indexOffsetBytes, GLsizei count);
+    void DrawElements(GfxPrimitiveType topology, uintptr_t indexOffsetBytes, GLsizei count,
+                      GLsizei instances = 1);
     // Vertex count, instance count and first vertex from an indirect-argument buffer.
     void DrawArraysIndirect(GfxPrimitiveType topology, GLuint args, uint32_t offset);
     // Clears with the masks the caller has set up.

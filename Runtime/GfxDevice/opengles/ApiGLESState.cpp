@@ -441,14 +441,19 @@ void ApiGLES::DrawArraysIndirect(GfxPrimitiveType topology, GLuint args, uint32_
     glBindBuffer(GL_DRAW_INDIRECT_BUFFER, 0);
 }
 
-void ApiGLES::DrawElements(GfxPrimitiveType topology, uintptr_t indexOffsetBytes, GLsizei count)
+void ApiGLES::DrawElements(GfxPrimitiveType topology, uintptr_t indexOffsetBytes, GLsizei count,
+                           GLsizei instances)
 {
     const GLenum mode = m_Translate.Topology(topology);
     if (mode == kGLInvalidEnum)
         return;
     if (m_AdvancedBlendBarrier)
         glBlendBarrierKHR();
-    glDrawElements(mode, count, GL_UNSIGNED_SHORT, reinterpret_cast<const void*>(indexOffsetBytes));
+    if (instances > 1 && glDrawElementsInstanced)
+        glDrawElementsInstanced(mode, count, GL_UNSIGNED_SHORT,
+                                reinterpret_cast<const void*>(indexOffsetBytes), instances);
+    else
+        glDrawElements(mode, count, GL_UNSIGNED_SHORT, reinterpret_cast<const void*>(indexOffsetBytes));
 }
 
 void ApiGLES::Clear(GLbitfield flags, const float color[4], float depth, int stencil)

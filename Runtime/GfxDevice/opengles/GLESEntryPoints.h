@@ -121,7 +121,8 @@
     X(glCompressedTexSubImage3D)                                                                             \
     X(glCopyTexSubImage3D)                                                                                   \
     X(glFramebufferTextureLayer)                                                                             \
-    X(glDrawArraysInstanced)
+    X(glDrawArraysInstanced)                                                                                 \
+    X(glDrawElementsInstanced)
 
 // Core entry points of ES 3.1 and 3.2: looked up without failing, used only where the capabilities say
 // the context has them (extensions of the same signature may fill them on older contexts).

@@ -148,6 +148,8 @@ public:
                                int height) override;
     void BeforeDrawCall() override;
     bool DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount) override;
+    bool DrawIndexedNullGeometry(GfxPrimitiveType topology, GfxBuffer* indexBuffer, int indexCount,
+                                 int instanceCount, uint32_t firstIndexByte) override;
     bool DrawNullGeometryIndirect(GfxPrimitiveType topology, ComputeBufferID args, uint32_t offset) override;
 
     GfxTimerQuery* CreateTimerQuery() override;

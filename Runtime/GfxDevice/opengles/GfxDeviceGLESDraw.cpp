@@ -410,6 +410,36 @@ bool GfxDeviceGLES::DrawNullGeometry(GfxPrimitiveType topology, int vertexCount,
     return true;
 }
 
+bool GfxDeviceGLES::DrawIndexedNullGeometry(GfxPrimitiveType topology, GfxBuffer* indexBuffer, int indexCount,
+                                            int instanceCount, uint32_t firstIndexByte)
+{
+    DrawBufferGLES* ib = static_cast<DrawBufferGLES*>(indexBuffer);
+    if (!m_Program || !ib || !ib->m_Data || indexCount <= 0 || instanceCount <= 0 ||
+        topology == kPrimitiveQuads)
+        return false;
+    if (firstIndexByte % 2 != 0 || firstIndexByte > ib->GetSize() ||
+        size_t(indexCount) > (ib->GetSize() - firstIndexByte) / 2)
+    {
+        ErrorString("Procedural draw reads past the end of its index buffer");
+        return false;
+    }
+    if (instanceCount > 1 && !m_Api.glDrawElementsInstanced)
+    {
+        ErrorString("Procedural draw: this device cannot draw instances");
+        return false;
+    }
+    BeforeDrawCall();
+    m_Api.SetEnabledVertexAttribs(0);
+    m_LastVertexInput = VertexInputKey();
+    m_Api.BindElementArrayBuffer(ib->m_Data->GetBuffer());
+    m_Api.DrawElements(topology, firstIndexByte, GLsizei(indexCount), GLsizei(instanceCount));
+    ib->m_Data->RecordRender();
+    if (m_Stats.IsRecording())
+        m_Stats.AddDrawCall(PrimitiveCount(topology, uint32_t(indexCount)) * uint32_t(instanceCount),
+                            uint64_t(indexCount) * uint64_t(instanceCount));
+    return true;
+}
+
 bool GfxDeviceGLES::DrawNullGeometryIndirect(GfxPrimitiveType topology, ComputeBufferID args, uint32_t offset)
 {
     if (!m_Api.GetCaps().hasComputeShader || !m_Api.glDrawArraysIndirect)

@@ -958,3 +958,61 @@ void main() { fragColor = vec4(0.0, 1.0, 0.0, 1.0); }
     Dev().DestroyComputeBuffer(plain);
     Dev().DestroyComputeBuffer(args);
 }
+
+TEST_F(GLESFeatures, IndexedNullGeometryDrawsTheVerticesItsIndicesName)
+{
+    const bool es2 = IsExactGLES2Run();
+    // Vertex v is a point at x = -0.5 + 0.5 v (pixels 16, 32, 48), instance i moves it up by half the screen.
+    GpuProgramParameters params;
+    GpuProgram* p = Program(es2 ? R"(
+#ifdef VERTEX
+attribute float _glesVertex;
+void main() { gl_Position = vec4(0.0); }
+#endif
+#ifdef FRAGMENT
+void main() { gl_FragColor = vec4(1.0); }
+#endif
+)"
+                                : R"(#version 300 es
+#ifdef VERTEX
+void main()
+{
+    gl_Position = vec4(-0.5 + 0.5 * float(gl_VertexID), -0.5 + float(gl_InstanceID), 0.0, 1.0);
+    gl_PointSize = 8.0;
+}
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+out vec4 fragColor;
+void main() { fragColor = vec4(0.0, 1.0, 0.0, 1.0); }
+#endif
+)",
+                            params);
+    ASSERT_NE(p, nullptr);
+    const uint16_t indices[4] = {1, 2, 0, 2};
+    GfxBuffer* ib = Dev().CreateIndexBuffer();
+    ASSERT_TRUE(
+        Dev().UpdateBuffer(ib, kGfxBufferModeImmutable, kGfxBufferLabelDefault, sizeof(indices), indices));
+    Dev().SetShaders(p, &params, nullptr);
+    EXPECT_FALSE(Dev().DrawIndexedNullGeometry(kPrimitivePoints, ib, 3, 1, 4)) << "6 bytes past byte 4 of 8";
+    EXPECT_FALSE(Dev().DrawIndexedNullGeometry(kPrimitivePoints, ib, 1, 1, 1)) << "unaligned";
+    EXPECT_FALSE(Dev().DrawIndexedNullGeometry(kPrimitivePoints, nullptr, 1, 1, 0));
+    if (es2)
+    {
+        EXPECT_FALSE(Dev().DrawIndexedNullGeometry(kPrimitivePoints, ib, 2, 2, 4))
+            << "no instancing in ES 2.0";
+        Dev().DeleteBuffer(ib);
+        return;
+    }
+    // Indices 0 and 2 from byte 4, two instances: four points, none at vertex 1's place.
+    Dev().Clear(kGfxClearColor, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+    ASSERT_TRUE(Dev().DrawIndexedNullGeometry(kPrimitivePoints, ib, 2, 2, 4));
+    const std::vector<uint8_t> pixels = ReadBack();
+    for (int y : {16, 48})
+    {
+        ExpectColor(Pixel(pixels, 16, y), 0, 255, 0);
+        ExpectColor(Pixel(pixels, 48, y), 0, 255, 0);
+        ExpectColor(Pixel(pixels, 32, y), 0, 0, 0);
+    }
+    Dev().DeleteBuffer(ib);
+}
