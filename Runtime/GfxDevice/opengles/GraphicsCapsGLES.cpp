@@ -112,6 +112,10 @@ void InitCaps(ApiGLES& api, GraphicsCapsGLES& caps, GfxDeviceLevelGL& level, boo
     caps.hasETC2 = es3;
     caps.hasETC1 = es3 || ext("GL_OES_compressed_ETC1_RGB8_texture");
     caps.hasASTC = ext("GL_KHR_texture_compression_astc_ldr") || ext("WEBGL_compressed_texture_astc_ldr");
+    // ASTC's 2D blocks as slices of a volume: the only compressed 3D textures OpenGL ES knows.
+    caps.hasASTCVolume =
+        caps.hasASTC && es3 && api.glCompressedTexSubImage3D &&
+        (ext("GL_KHR_texture_compression_astc_sliced_3d") || ext("GL_KHR_texture_compression_astc_hdr"));
     caps.hasVertexHalfFloat = es3 || ext("GL_OES_vertex_half_float");
     caps.hasDebugLabel = caps.hasDebugKHR && api.glObjectLabelKHR && api.glPushDebugGroupKHR;
     caps.hasIndexedBlend =

@@ -71,6 +71,7 @@ struct GraphicsCapsGLES
     bool hasETC1 = false;
     bool hasETC2 = false; // ETC2 and EAC (core in ES 3)
     bool hasASTC = false;
+    bool hasASTCVolume = false; // ASTC data in 3D textures, slice by slice
     bool hasVertexHalfFloat = false;
     bool hasDebugLabel = false;
     bool hasIndexedBlend = false;     // per-target blend values (ES 3.2 or draw_buffers_indexed)

@@ -155,6 +155,28 @@ void main() { fragColor = texture(_Volume, vUVW); }
     }
     Dev().DeleteTexture(tex3D);
 
+    // ASTC volumes: two slices of one void-extent block each (red, then green), where the context takes
+    // ASTC slices; refused with a message elsewhere.
+    const uint8_t astcSlices[32] = {0xFC, 0xFD, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00,
+                                    0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFC, 0xFD, 0xFF, 0xFF, 0xFF, 0xFF,
+                                    0xFF, 0xFF, 0x00, 0x00, 0xFF, 0xFF, 0x00, 0x00, 0xFF, 0xFF};
+    const TextureID astc3D = Dev().CreateTextureID();
+    const bool astcVolume = Dev().GetApi().GetCaps().hasASTCVolume;
+    EXPECT_FALSE(Dev().UploadTexture3D(astc3D, astcSlices, 16, 4, 4, 2, kTexFormatASTC_RGB_4x4, 1))
+        << "one slice's data for two";
+    ASSERT_EQ(
+        Dev().UploadTexture3D(astc3D, astcSlices, sizeof(astcSlices), 4, 4, 2, kTexFormatASTC_RGB_4x4, 1),
+        astcVolume);
+    if (astcVolume)
+    {
+        Bind(astc3D, kTexDim3D, params3D.FindTexture("_Volume")->samplerUnit);
+        FullTexQuad(0.25f);
+        ExpectColor(Pixel(ReadBack(), 32, 32), 255, 0, 0);
+        FullTexQuad(0.75f);
+        ExpectColor(Pixel(ReadBack(), 32, 32), 0, 255, 0);
+        Dev().DeleteTexture(astc3D);
+    }
+
     const TextureID array = Dev().CreateTextureID();
     const std::vector<uint8_t> elements = SolidTexels(kSliceColors, 4, 4);
     if (es2)
