@@ -365,6 +365,13 @@ public:
     {
         return false;
     }
+    // Index count, instance count, first index, base vertex and a zero word read at `offset` of an argument
+    // buffer, the 16-bit indices from an index buffer.
+    virtual bool DrawIndexedNullGeometryIndirect(GfxPrimitiveType, GfxBuffer* /*indexBuffer*/,
+                                                 ComputeBufferID /*args*/, uint32_t /*offset*/)
+    {
+        return false;
+    }
 
     // What this device can do, for the layers above.
     const GfxDeviceCaps& GetCaps() const { return m_Caps; }

@@ -95,6 +95,8 @@ public:
                       GLsizei instances = 1);
     // Vertex count, instance count and first vertex from an indirect-argument buffer.
     void DrawArraysIndirect(GfxPrimitiveType topology, GLuint args, uint32_t offset);
+    // The same for indexed draws from the bound 16-bit element array.
+    void DrawElementsIndirect(GfxPrimitiveType topology, GLuint args, uint32_t offset);
     // Clears with the masks the caller has set up.
     void Clear(GLbitfield flags, const float color[4], float depth, int stencil);
     void Submit(int mode); // 0 glFlush, 1 glFinish

@@ -441,6 +441,18 @@ void ApiGLES::DrawArraysIndirect(GfxPrimitiveType topology, GLuint args, uint32_
     glBindBuffer(GL_DRAW_INDIRECT_BUFFER, 0);
 }
 
+void ApiGLES::DrawElementsIndirect(GfxPrimitiveType topology, GLuint args, uint32_t offset)
+{
+    const GLenum mode = m_Translate.Topology(topology);
+    if (mode == kGLInvalidEnum)
+        return;
+    if (m_AdvancedBlendBarrier)
+        glBlendBarrierKHR();
+    glBindBuffer(GL_DRAW_INDIRECT_BUFFER, args);
+    glDrawElementsIndirect(mode, GL_UNSIGNED_SHORT, reinterpret_cast<const void*>(uintptr_t(offset)));
+    glBindBuffer(GL_DRAW_INDIRECT_BUFFER, 0);
+}
+
 void ApiGLES::DrawElements(GfxPrimitiveType topology, uintptr_t indexOffsetBytes, GLsizei count,
                            GLsizei instances)
 {

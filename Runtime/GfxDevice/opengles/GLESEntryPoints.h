@@ -132,6 +132,7 @@
     X(glMemoryBarrier)                                                                                       \
     X(glBindImageTexture)                                                                                    \
     X(glDrawArraysIndirect)                                                                                  \
+    X(glDrawElementsIndirect)                                                                                \
     X(glCopyImageSubData)                                                                                    \
     X(glBlendFuncSeparatei)                                                                                  \
     X(glBlendEquationSeparatei)                                                                              \

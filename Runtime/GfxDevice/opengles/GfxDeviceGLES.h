@@ -151,6 +151,8 @@ public:
     bool DrawIndexedNullGeometry(GfxPrimitiveType topology, GfxBuffer* indexBuffer, int indexCount,
                                  int instanceCount, uint32_t firstIndexByte) override;
     bool DrawNullGeometryIndirect(GfxPrimitiveType topology, ComputeBufferID args, uint32_t offset) override;
+    bool DrawIndexedNullGeometryIndirect(GfxPrimitiveType topology, GfxBuffer* indexBuffer,
+                                         ComputeBufferID args, uint32_t offset) override;
 
     GfxTimerQuery* CreateTimerQuery() override;
     void DeleteTimerQuery(GfxTimerQuery* query) override;

@@ -464,3 +464,34 @@ bool GfxDeviceGLES::DrawNullGeometryIndirect(GfxPrimitiveType topology, ComputeB
         m_Stats.AddDrawCall(0, 0);
     return true;
 }
+
+bool GfxDeviceGLES::DrawIndexedNullGeometryIndirect(GfxPrimitiveType topology, GfxBuffer* indexBuffer,
+                                                    ComputeBufferID args, uint32_t offset)
+{
+    if (!m_Api.GetCaps().hasComputeShader || !m_Api.glDrawElementsIndirect)
+    {
+        ErrorString("Procedural draw: indirect draws are not supported by this device");
+        return false;
+    }
+    DrawBufferGLES* ib = static_cast<DrawBufferGLES*>(indexBuffer);
+    const ComputeBufferGLES* b = FindComputeBuffer(args);
+    // The counts live on the GPU (checking them would wait for it): whatever fills them, a kernel of the
+    // game, keeps them within the index buffer, as with the non-indirect counts of the layers above.
+    if (!m_Program || topology == kPrimitiveQuads || !ib || !ib->m_Data || !b ||
+        !(b->flags & kComputeBufferIndirectArgs) || offset % 4 != 0 || b->size < 20 || offset > b->size - 20)
+    {
+        ErrorString(
+            "Procedural draw: indexed indirect arguments need an index buffer, an argument buffer with "
+            "20 bytes at an aligned offset, and a program");
+        return false;
+    }
+    BeforeDrawCall();
+    m_Api.SetEnabledVertexAttribs(0);
+    m_LastVertexInput = VertexInputKey();
+    m_Api.BindElementArrayBuffer(ib->m_Data->GetBuffer());
+    m_Api.DrawElementsIndirect(topology, b->name, offset);
+    ib->m_Data->RecordRender();
+    if (m_Stats.IsRecording())
+        m_Stats.AddDrawCall(0, 0);
+    return true;
+}

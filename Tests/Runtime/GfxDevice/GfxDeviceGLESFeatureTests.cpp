@@ -940,6 +940,7 @@ TEST_F(GLESFeatures31, IndirectNullGeometryDrawsTheCountsOfItsArgumentBuffer)
     if (IsExactGLES2Run())
     {
         EXPECT_FALSE(Dev().DrawNullGeometryIndirect(kPrimitivePoints, args, 0));
+        EXPECT_FALSE(Dev().DrawIndexedNullGeometryIndirect(kPrimitivePoints, nullptr, args, 0));
         return;
     }
     GpuProgramParameters params;
@@ -977,6 +978,39 @@ void main() { fragColor = vec4(0.0, 1.0, 0.0, 1.0); }
     const ComputeBufferID plain = Dev().CreateComputeBufferID();
     ASSERT_TRUE(Dev().CreateComputeBuffer(plain, 8, 4, 0));
     EXPECT_FALSE(Dev().DrawNullGeometryIndirect(kPrimitivePoints, plain, 0)) << "not an argument buffer";
+
+    // Indexed: index 2 then 0 from the third index on, one instance; the vertex number picks the place.
+    GpuProgramParameters byVertexParams;
+    GpuProgram* byVertex = Program(R"(#version 310 es
+#ifdef VERTEX
+void main() { gl_Position = vec4(-0.5 + 0.5 * float(gl_VertexID), 0.0, 0.0, 1.0); gl_PointSize = 8.0; }
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+out vec4 fragColor;
+void main() { fragColor = vec4(1.0, 0.0, 0.0, 1.0); }
+#endif
+)",
+                                   byVertexParams);
+    ASSERT_NE(byVertex, nullptr);
+    const uint16_t indices[4] = {1, 1, 2, 0};
+    GfxBuffer* ib = Dev().CreateIndexBuffer();
+    ASSERT_TRUE(
+        Dev().UpdateBuffer(ib, kGfxBufferModeImmutable, kGfxBufferLabelDefault, sizeof(indices), indices));
+    const uint32_t indexed[8] = {2, 1, 2, 0, 0, 0, 0, 0};
+    ASSERT_TRUE(Dev().SetComputeBufferData(args, indexed, sizeof(indexed), 0));
+    Dev().SetShaders(byVertex, &byVertexParams, nullptr);
+    Dev().Clear(kGfxClearColor, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+    EXPECT_FALSE(Dev().DrawIndexedNullGeometryIndirect(kPrimitivePoints, ib, args, 16))
+        << "20 bytes past 16 of 32";
+    EXPECT_FALSE(Dev().DrawIndexedNullGeometryIndirect(kPrimitivePoints, nullptr, args, 0));
+    EXPECT_FALSE(Dev().DrawIndexedNullGeometryIndirect(kPrimitivePoints, ib, plain, 0));
+    ASSERT_TRUE(Dev().DrawIndexedNullGeometryIndirect(kPrimitivePoints, ib, args, 0));
+    pixels = ReadBack();
+    ExpectColor(Pixel(pixels, 16, 32), 255, 0, 0);
+    ExpectColor(Pixel(pixels, 48, 32), 255, 0, 0);
+    ExpectColor(Pixel(pixels, 32, 32), 0, 0, 0);
+    Dev().DeleteBuffer(ib);
     Dev().DestroyComputeBuffer(plain);
     Dev().DestroyComputeBuffer(args);
 }
