@@ -184,7 +184,14 @@ public:
     virtual bool CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface) = 0;
     virtual bool CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface) = 0;
     virtual void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) = 0;
-    void SetRenderTargets(const GfxRenderTargetSetup& setup) { SetRenderTargetsImpl(setup); }
+    void SetRenderTargets(const GfxRenderTargetSetup& setup);
+    // What the last SetRenderTargets named (the back buffer when it named no colour, and before any);
+    // null past the colour count. Sizes are of the first colour surface (else the depth one) at the mip
+    // level rendered to.
+    RenderSurfaceBase* GetActiveRenderColorSurface(int index) const;
+    RenderSurfaceBase* GetActiveRenderDepthSurface() const;
+    int GetActiveRenderSurfaceWidth() const;
+    int GetActiveRenderSurfaceHeight() const;
 
     // 10. Textures
     TextureID CreateTextureID() { return CreateTextureIDValue(); }
@@ -425,6 +432,7 @@ protected:
 
     RenderSurfaceBase* m_BackBufferColor = nullptr;
     RenderSurfaceBase* m_BackBufferDepth = nullptr;
+    GfxRenderTargetSetup m_ActiveTargets; // as last set; empty means the back buffer
 
 private:
     struct DynamicBatchState

@@ -237,3 +237,45 @@ TEST(GfxDevice, NullDeviceRefusesWhatItCannotDoAndReportsItsFormats)
     ImageReference image;
     EXPECT_FALSE(device.ReadbackImage(image, 0, 0, 1, 1, 0, 0));
 }
+
+TEST(GfxDevice, ActiveRenderSurfacesFollowTheLastSetupAndFallBackToTheBackBuffer)
+{
+    NullGfxDevice device;
+    RenderSurfaceBase screen;
+    screen.width = 640;
+    screen.height = 480;
+    device.SetBackBufferColorDepthSurface(&screen, &screen);
+    EXPECT_EQ(device.GetActiveRenderColorSurface(0), device.GetBackBufferColorSurface())
+        << "before any setup";
+    EXPECT_EQ(device.GetActiveRenderSurfaceWidth(), 640);
+
+    RenderSurfaceBase* a =
+        device.CreateRenderColorSurface(TextureID(), 64, 32, 1, kTexDim2D, kRTFormatARGB32);
+    RenderSurfaceBase* b =
+        device.CreateRenderColorSurface(TextureID(), 16, 16, 1, kTexDim2D, kRTFormatARGB32);
+    RenderSurfaceBase* d = device.CreateRenderDepthSurface(TextureID(), 64, 32, 1, kTexDim2D, kDepthFormat24);
+    ASSERT_TRUE(a && b && d);
+    GfxRenderTargetSetup setup;
+    setup.color[0] = a;
+    setup.color[1] = b;
+    setup.colorCount = 2;
+    setup.depth = d;
+    setup.mipLevel = 1;
+    device.SetRenderTargets(setup);
+    EXPECT_EQ(device.GetActiveRenderColorSurface(0), a);
+    EXPECT_EQ(device.GetActiveRenderColorSurface(1), b);
+    EXPECT_EQ(device.GetActiveRenderColorSurface(2), nullptr) << "past the colour count";
+    EXPECT_EQ(device.GetActiveRenderColorSurface(-1), nullptr);
+    EXPECT_EQ(device.GetActiveRenderDepthSurface(), d);
+    EXPECT_EQ(device.GetActiveRenderSurfaceWidth(), 32) << "mip 1 of 64";
+    EXPECT_EQ(device.GetActiveRenderSurfaceHeight(), 16);
+
+    // A destroyed target leaves no dangling answer behind.
+    device.DestroyRenderSurface(a);
+    EXPECT_EQ(device.GetActiveRenderColorSurface(0), device.GetBackBufferColorSurface());
+    EXPECT_EQ(device.GetActiveRenderSurfaceHeight(), 480);
+    device.SetRenderTargets(GfxRenderTargetSetup());
+    EXPECT_EQ(device.GetActiveRenderDepthSurface(), device.GetBackBufferDepthSurface());
+    device.DestroyRenderSurface(b);
+    device.DestroyRenderSurface(d);
+}
