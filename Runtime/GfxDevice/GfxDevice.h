@@ -297,8 +297,15 @@ public:
     virtual void SetGpuProgramName(GpuProgram*, const char*) {}
     virtual void SetRenderSurfaceName(RenderSurfaceBase*, const char*) {}
 
-    // 18. Native access
+    // 18. Native access: the back end's own objects for native plug-ins (an OpenGL ES name as a pointer-sized
+    // value); null where there is none. OpenGL ES has no device object.
     void InsertCustomMarkerCallback(void (*callback)(void*), void* data);
+    virtual void* GetNativeGfxDevice() { return nullptr; }
+    virtual void* GetNativeTexturePointer(TextureID) { return nullptr; }
+    virtual void* GetNativeVertexBufferPointer(GfxBuffer*) { return nullptr; }
+    virtual void* GetNativeIndexBufferPointer(GfxBuffer*) { return nullptr; }
+    virtual void* GetNativeComputeBufferPointer(ComputeBufferID) { return nullptr; }
+    virtual void* GetNativeRenderSurfacePointer(RenderSurfaceBase*) { return nullptr; }
 
     // 19. Compute: a device without compute refuses every call.
     ComputeBufferID CreateComputeBufferID() { return CreateComputeBufferIDValue(); }

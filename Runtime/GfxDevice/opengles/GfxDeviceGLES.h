@@ -194,6 +194,17 @@ public:
     bool SkinOnGPU(const GPUSkinningInfo& info) override;
     // The GL buffer of a compute buffer (0 when there is none), for tests and native access.
     GLuint GetComputeBufferName(ComputeBufferID id) const;
+    void* GetNativeTexturePointer(TextureID texture) override;
+    void* GetNativeVertexBufferPointer(GfxBuffer* buffer) override;
+    void* GetNativeIndexBufferPointer(GfxBuffer* buffer) override
+    {
+        return GetNativeVertexBufferPointer(buffer);
+    }
+    void* GetNativeComputeBufferPointer(ComputeBufferID id) override
+    {
+        return reinterpret_cast<void*>(uintptr_t(GetComputeBufferName(id)));
+    }
+    void* GetNativeRenderSurfacePointer(RenderSurfaceBase* surface) override;
 
     // The default framebuffer's size.
     int GetBackBufferWidth() const { return m_BackBufferWidth; }

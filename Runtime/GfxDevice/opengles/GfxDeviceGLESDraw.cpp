@@ -495,3 +495,9 @@ bool GfxDeviceGLES::DrawIndexedNullGeometryIndirect(GfxPrimitiveType topology, G
         m_Stats.AddDrawCall(0, 0);
     return true;
 }
+
+void* GfxDeviceGLES::GetNativeVertexBufferPointer(GfxBuffer* buffer)
+{
+    const DrawBufferGLES* b = static_cast<const DrawBufferGLES*>(buffer);
+    return b && b->m_Data ? reinterpret_cast<void*>(uintptr_t(b->m_Data->GetBuffer())) : nullptr;
+}

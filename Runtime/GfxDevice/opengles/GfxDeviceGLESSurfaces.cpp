@@ -296,3 +296,12 @@ void GfxDeviceGLES::ResolveColorSurface(RenderSurfaceBase* src, RenderSurfaceBas
     // Back to the active target.
     m_Api.BindFramebuffer(GL_FRAMEBUFFER, GetFramebufferFor(m_ActiveSetup));
 }
+
+void* GfxDeviceGLES::GetNativeRenderSurfacePointer(RenderSurfaceBase* surface)
+{
+    // The texture where the surface is one, else its renderbuffer; the back buffer has neither.
+    const RenderSurfaceGLES* rs = static_cast<const RenderSurfaceGLES*>(surface);
+    if (!rs || rs->backBuffer)
+        return nullptr;
+    return reinterpret_cast<void*>(uintptr_t(rs->texture ? rs->texture : rs->renderbuffer));
+}

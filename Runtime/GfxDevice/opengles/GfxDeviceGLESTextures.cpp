@@ -251,3 +251,9 @@ void GfxDeviceGLES::SetTextureName(TextureID texture, const char* name)
     if (t && name && m_Api.GetCaps().hasDebugLabel)
         m_Api.glObjectLabelKHR(GL_TEXTURE, t->name, -1, name);
 }
+
+void* GfxDeviceGLES::GetNativeTexturePointer(TextureID texture)
+{
+    const GLESTexture* t = FindTexture(texture);
+    return t ? reinterpret_cast<void*>(uintptr_t(t->name)) : nullptr;
+}

@@ -1072,3 +1072,46 @@ void main() { fragColor = vec4(0.0, 1.0, 0.0, 1.0); }
     }
     Dev().DeleteBuffer(ib);
 }
+
+TEST_F(GLESFeatures, NativePointersNameTheObjectsBehindEngineHandles)
+{
+    // A texture's native name adopted under a second id samples the same texels.
+    const uint8_t green[4] = {0, 255, 0, 255};
+    const TextureID tex = Dev().CreateTextureID(), adopted = Dev().CreateTextureID();
+    ASSERT_TRUE(
+        Dev().UploadTexture2D(tex, kTexDim2D, green, 4, 1, 1, kTexFormatRGBA32, 1, kTexColorSpaceLinear));
+    void* native = Dev().GetNativeTexturePointer(tex);
+    ASSERT_NE(native, nullptr);
+    Dev().RegisterNativeTexture(adopted, GLuint(reinterpret_cast<uintptr_t>(native)), kTexDim2D);
+    EXPECT_EQ(Dev().GetNativeTexturePointer(adopted), native);
+    UseTextureProgram(adopted);
+    FullTexQuad();
+    ExpectColor(Pixel(ReadBack(), 32, 32), 0, 255, 0);
+    Dev().UnregisterNativeTexture(adopted);
+
+    // Unknown handles give null; live ones give distinct names.
+    EXPECT_EQ(Dev().GetNativeTexturePointer(Dev().CreateTextureID()), nullptr);
+    EXPECT_EQ(Dev().GetNativeVertexBufferPointer(nullptr), nullptr);
+    EXPECT_EQ(Dev().GetNativeComputeBufferPointer(Dev().CreateComputeBufferID()), nullptr);
+    EXPECT_EQ(Dev().GetNativeRenderSurfacePointer(Dev().GetBackBufferColorSurface()), nullptr);
+    EXPECT_EQ(Dev().GetNativeGfxDevice(), nullptr);
+    GfxBuffer* vb = Dev().CreateVertexBuffer();
+    GfxBuffer* ib = Dev().CreateIndexBuffer();
+    const uint16_t words[4] = {};
+    ASSERT_TRUE(
+        Dev().UpdateBuffer(vb, kGfxBufferModeImmutable, kGfxBufferLabelDefault, sizeof(words), words));
+    ASSERT_TRUE(
+        Dev().UpdateBuffer(ib, kGfxBufferModeImmutable, kGfxBufferLabelDefault, sizeof(words), words));
+    RenderSurfaceBase* rs =
+        Dev().CreateRenderColorSurface(Dev().CreateTextureID(), 4, 4, 1, kTexDim2D, kRTFormatARGB32);
+    ASSERT_NE(rs, nullptr);
+    void* const names[3] = {Dev().GetNativeVertexBufferPointer(vb), Dev().GetNativeIndexBufferPointer(ib),
+                            Dev().GetNativeRenderSurfacePointer(rs)};
+    for (void* n : names)
+        EXPECT_NE(n, nullptr);
+    EXPECT_NE(names[0], names[1]);
+    Dev().DestroyRenderSurface(rs);
+    Dev().DeleteBuffer(vb);
+    Dev().DeleteBuffer(ib);
+    Dev().DeleteTexture(tex);
+}
