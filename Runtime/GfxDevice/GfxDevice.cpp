@@ -213,6 +213,26 @@ RenderSurfaceBase* GfxDevice::GetActiveRenderColorSurface(int index) const
     return index >= 0 && index < m_ActiveTargets.colorCount ? m_ActiveTargets.color[index] : nullptr;
 }
 
+bool GfxDevice::IsRenderTargetConfigValid(const GfxRenderTargetSetup& setup) const
+{
+    if (setup.colorCount <= 0 || !setup.color[0])
+        return setup.colorCount >= 0; // the back buffer
+    if (setup.colorCount > m_Caps.maxRenderTargets ||
+        setup.colorCount > GfxRenderTargetSetup::kMaxColorTargets)
+        return false;
+    const RenderSurfaceBase* first = setup.color[0];
+    for (int i = 0; i < setup.colorCount; ++i)
+    {
+        const RenderSurfaceBase* c = setup.color[i];
+        if (!c || c->backBuffer != first->backBuffer || c->width != first->width ||
+            c->height != first->height)
+            return false;
+    }
+    const RenderSurfaceBase* d = setup.depth;
+    return !d ||
+           (d->backBuffer == first->backBuffer && d->width == first->width && d->height == first->height);
+}
+
 RenderSurfaceBase* GfxDevice::GetActiveRenderDepthSurface() const
 {
     if (m_ActiveTargets.colorCount <= 0 || !m_ActiveTargets.color[0])

@@ -190,6 +190,9 @@ public:
     // level rendered to.
     RenderSurfaceBase* GetActiveRenderColorSurface(int index) const;
     RenderSurfaceBase* GetActiveRenderDepthSurface() const;
+    // Whether the device can render into this setup: colours within its target count, and every surface
+    // of one size. The back buffer goes with the back buffer only.
+    bool IsRenderTargetConfigValid(const GfxRenderTargetSetup& setup) const;
     int GetActiveRenderSurfaceWidth() const;
     int GetActiveRenderSurfaceHeight() const;
 
@@ -246,6 +249,14 @@ public:
     virtual bool PresentFrame() = 0;
     virtual bool IsValidState() = 0;
     virtual bool HandleInvalidState() { return true; }
+    // CPU fences mark a point in the command stream. A device that runs each call as it is made has
+    // passed every fence it handed out, so waiting returns at once; a threaded client overrides these.
+    virtual uint32_t InsertCPUFence() { return m_NextCPUFence++; }
+    uint32_t GetNextCPUFence() const { return m_NextCPUFence; }
+    virtual void WaitOnCPUFence(uint32_t /*fence*/) {}
+    // One GPU on every device this player drives.
+    int GetMultiGPUCount() const { return 1; }
+    int GetCurrentGPU() const { return 0; }
     virtual void Flush() {}
     virtual void FinishRendering() = 0;
 
@@ -440,6 +451,7 @@ protected:
     RenderSurfaceBase* m_BackBufferColor = nullptr;
     RenderSurfaceBase* m_BackBufferDepth = nullptr;
     GfxRenderTargetSetup m_ActiveTargets; // as last set; empty means the back buffer
+    uint32_t m_NextCPUFence = 1;
 
 private:
     struct DynamicBatchState

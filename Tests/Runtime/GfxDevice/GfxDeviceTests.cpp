@@ -279,3 +279,48 @@ TEST(GfxDevice, ActiveRenderSurfacesFollowTheLastSetupAndFallBackToTheBackBuffer
     device.DestroyRenderSurface(b);
     device.DestroyRenderSurface(d);
 }
+
+TEST(GfxDevice, RenderTargetConfigsMustFitTheDeviceAndShareOneSize)
+{
+    NullGfxDevice device; // one colour target
+    ASSERT_EQ(device.GetCaps().maxRenderTargets, 1);
+    RenderSurfaceBase* a =
+        device.CreateRenderColorSurface(TextureID(), 64, 32, 1, kTexDim2D, kRTFormatARGB32);
+    RenderSurfaceBase* b =
+        device.CreateRenderColorSurface(TextureID(), 64, 32, 1, kTexDim2D, kRTFormatARGB32);
+    RenderSurfaceBase* d = device.CreateRenderDepthSurface(TextureID(), 64, 32, 1, kTexDim2D, kDepthFormat24);
+    RenderSurfaceBase* small =
+        device.CreateRenderDepthSurface(TextureID(), 16, 16, 1, kTexDim2D, kDepthFormat24);
+    ASSERT_TRUE(a && b && d && small);
+    struct Case
+    {
+        RenderSurfaceBase* c0;
+        RenderSurfaceBase* c1;
+        int count;
+        RenderSurfaceBase* depth;
+        bool valid;
+    } const cases[] = {
+        {nullptr, nullptr, 0, nullptr, true}, // the back buffer
+        {a, nullptr, 1, nullptr, true},       {a, nullptr, 1, d, true},
+        {a, nullptr, 1, small, false},        {a, b, 2, d, false}, // past the device's one target
+        {a, nullptr, -1, nullptr, false},
+    };
+    for (const Case& c : cases)
+    {
+        GfxRenderTargetSetup setup;
+        setup.color[0] = c.c0;
+        setup.color[1] = c.c1;
+        setup.colorCount = c.count;
+        setup.depth = c.depth;
+        EXPECT_EQ(device.IsRenderTargetConfigValid(setup), c.valid) << c.count << " " << (c.depth == small);
+    }
+    for (RenderSurfaceBase* s : {a, b, d, small})
+        device.DestroyRenderSurface(s);
+
+    // A direct device has passed every fence it handed out.
+    const uint32_t next = device.GetNextCPUFence();
+    EXPECT_EQ(device.InsertCPUFence(), next);
+    EXPECT_EQ(device.GetNextCPUFence(), next + 1);
+    device.WaitOnCPUFence(next);
+    EXPECT_EQ(device.GetMultiGPUCount(), 1);
+}
