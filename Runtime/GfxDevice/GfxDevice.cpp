@@ -187,8 +187,73 @@ void GfxDevice::DestroyRenderSurface(RenderSurfaceBase* surface)
 {
     if (!surface || surface->backBuffer)
         return;
+    // A destroyed target is no longer active: the queries fall back to the back buffer.
+    bool active = m_ActiveTargets.depth == surface;
+    for (RenderSurfaceBase* c : m_ActiveTargets.color)
+        active |= c == surface;
+    if (active)
+        m_ActiveTargets = GfxRenderTargetSetup();
     DestroyRenderSurfacePlatform(surface);
     delete surface;
+}
+
+void GfxDevice::SetRenderTargets(const GfxRenderTargetSetup& setup)
+{
+    m_ActiveTargets = setup;
+    m_ActiveTargets.colorCount = std::clamp(setup.colorCount, 0, int(GfxRenderTargetSetup::kMaxColorTargets));
+    if (m_ActiveTargets.color[0] && m_ActiveTargets.color[0]->backBuffer)
+        m_ActiveTargets = GfxRenderTargetSetup();
+    SetRenderTargetsImpl(setup);
+}
+
+RenderSurfaceBase* GfxDevice::GetActiveRenderColorSurface(int index) const
+{
+    if (m_ActiveTargets.colorCount <= 0 || !m_ActiveTargets.color[0])
+        return index == 0 ? m_BackBufferColor : nullptr;
+    return index >= 0 && index < m_ActiveTargets.colorCount ? m_ActiveTargets.color[index] : nullptr;
+}
+
+bool GfxDevice::IsRenderTargetConfigValid(const GfxRenderTargetSetup& setup) const
+{
+    if (setup.colorCount <= 0 || !setup.color[0])
+        return setup.colorCount >= 0; // the back buffer
+    if (setup.colorCount > m_Caps.maxRenderTargets ||
+        setup.colorCount > GfxRenderTargetSetup::kMaxColorTargets)
+        return false;
+    const RenderSurfaceBase* first = setup.color[0];
+    for (int i = 0; i < setup.colorCount; ++i)
+    {
+        const RenderSurfaceBase* c = setup.color[i];
+        if (!c || c->backBuffer != first->backBuffer || c->width != first->width ||
+            c->height != first->height)
+            return false;
+    }
+    const RenderSurfaceBase* d = setup.depth;
+    return !d ||
+           (d->backBuffer == first->backBuffer && d->width == first->width && d->height == first->height);
+}
+
+RenderSurfaceBase* GfxDevice::GetActiveRenderDepthSurface() const
+{
+    if (m_ActiveTargets.colorCount <= 0 || !m_ActiveTargets.color[0])
+        return m_ActiveTargets.depth ? m_ActiveTargets.depth : m_BackBufferDepth;
+    return m_ActiveTargets.depth;
+}
+
+int GfxDevice::GetActiveRenderSurfaceWidth() const
+{
+    const RenderSurfaceBase* s = GetActiveRenderColorSurface(0);
+    if (!s)
+        s = GetActiveRenderDepthSurface();
+    return s ? std::max(s->width >> std::clamp(m_ActiveTargets.mipLevel, 0, 30), 1) : 0;
+}
+
+int GfxDevice::GetActiveRenderSurfaceHeight() const
+{
+    const RenderSurfaceBase* s = GetActiveRenderColorSurface(0);
+    if (!s)
+        s = GetActiveRenderDepthSurface();
+    return s ? std::max(s->height >> std::clamp(m_ActiveTargets.mipLevel, 0, 30), 1) : 0;
 }
 
 void GfxDevice::SetBackBufferColorDepthSurface(RenderSurfaceBase* color, RenderSurfaceBase* depth)

@@ -184,7 +184,17 @@ public:
     virtual bool CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface) = 0;
     virtual bool CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface) = 0;
     virtual void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) = 0;
-    void SetRenderTargets(const GfxRenderTargetSetup& setup) { SetRenderTargetsImpl(setup); }
+    void SetRenderTargets(const GfxRenderTargetSetup& setup);
+    // What the last SetRenderTargets named (the back buffer when it named no colour, and before any);
+    // null past the colour count. Sizes are of the first colour surface (else the depth one) at the mip
+    // level rendered to.
+    RenderSurfaceBase* GetActiveRenderColorSurface(int index) const;
+    RenderSurfaceBase* GetActiveRenderDepthSurface() const;
+    // Whether the device can render into this setup: colours within its target count, and every surface
+    // of one size. The back buffer goes with the back buffer only.
+    bool IsRenderTargetConfigValid(const GfxRenderTargetSetup& setup) const;
+    int GetActiveRenderSurfaceWidth() const;
+    int GetActiveRenderSurfaceHeight() const;
 
     // 10. Textures
     TextureID CreateTextureID() { return CreateTextureIDValue(); }
@@ -239,6 +249,14 @@ public:
     virtual bool PresentFrame() = 0;
     virtual bool IsValidState() = 0;
     virtual bool HandleInvalidState() { return true; }
+    // CPU fences mark a point in the command stream. A device that runs each call as it is made has
+    // passed every fence it handed out, so waiting returns at once; a threaded client overrides these.
+    virtual uint32_t InsertCPUFence() { return m_NextCPUFence++; }
+    uint32_t GetNextCPUFence() const { return m_NextCPUFence; }
+    virtual void WaitOnCPUFence(uint32_t /*fence*/) {}
+    // One GPU on every device this player drives.
+    int GetMultiGPUCount() const { return 1; }
+    int GetCurrentGPU() const { return 0; }
     virtual void Flush() {}
     virtual void FinishRendering() = 0;
 
@@ -290,8 +308,15 @@ public:
     virtual void SetGpuProgramName(GpuProgram*, const char*) {}
     virtual void SetRenderSurfaceName(RenderSurfaceBase*, const char*) {}
 
-    // 18. Native access
+    // 18. Native access: the back end's own objects for native plug-ins (an OpenGL ES name as a pointer-sized
+    // value); null where there is none. OpenGL ES has no device object.
     void InsertCustomMarkerCallback(void (*callback)(void*), void* data);
+    virtual void* GetNativeGfxDevice() { return nullptr; }
+    virtual void* GetNativeTexturePointer(TextureID) { return nullptr; }
+    virtual void* GetNativeVertexBufferPointer(GfxBuffer*) { return nullptr; }
+    virtual void* GetNativeIndexBufferPointer(GfxBuffer*) { return nullptr; }
+    virtual void* GetNativeComputeBufferPointer(ComputeBufferID) { return nullptr; }
+    virtual void* GetNativeRenderSurfacePointer(RenderSurfaceBase*) { return nullptr; }
 
     // 19. Compute: a device without compute refuses every call.
     ComputeBufferID CreateComputeBufferID() { return CreateComputeBufferIDValue(); }
@@ -330,10 +355,45 @@ public:
     {
         return false;
     }
+    // The counter of a kComputeBufferCounter buffer, which kernels see as the atomic counter at the
+    // buffer's binding point.
+    virtual bool SetComputeBufferCounterValue(ComputeBufferID, uint32_t /*value*/) { return false; }
+    // Writes the counter of `source` as one 32-bit word at `destOffset` of `dest`.
+    virtual bool CopyComputeBufferCount(ComputeBufferID /*source*/, ComputeBufferID /*dest*/,
+                                        uint32_t /*destOffset*/)
+    {
+        return false;
+    }
+    // Random-write targets of the draws that follow: mip 0 of a texture as image unit `index`, or a compute
+    // buffer as storage binding `index` (its counter, if any, at the same atomic binding). What the draws
+    // wrote is visible to later draws, copies and read-backs once the targets are cleared or replaced.
+    virtual bool SetRandomWriteTargetTexture(int /*index*/, TextureID) { return false; }
+    virtual bool SetRandomWriteTargetBuffer(int /*index*/, ComputeBufferID) { return false; }
+    virtual void ClearRandomWriteTargets() {}
+    virtual bool HasActiveRandomWriteTarget() const { return false; }
 
     // 20. Procedural draws: vertexCount vertices of no buffer, the program making them from their index
     // (and instanceCount instances, where the device draws instances). False when nothing was drawn.
     virtual bool DrawNullGeometry(GfxPrimitiveType, int /*vertexCount*/, int /*instanceCount*/)
+    {
+        return false;
+    }
+    // indexCount 16-bit indices from firstIndexByte of an index buffer name the vertices the program makes.
+    virtual bool DrawIndexedNullGeometry(GfxPrimitiveType, GfxBuffer* /*indexBuffer*/, int /*indexCount*/,
+                                         int /*instanceCount*/, uint32_t /*firstIndexByte*/)
+    {
+        return false;
+    }
+    // The same with vertex count, instance count, first vertex and a zero word read at `offset` of a
+    // buffer made with kComputeBufferIndirectArgs (so that a kernel can decide how much is drawn).
+    virtual bool DrawNullGeometryIndirect(GfxPrimitiveType, ComputeBufferID /*args*/, uint32_t /*offset*/)
+    {
+        return false;
+    }
+    // Index count, instance count, first index, base vertex and a zero word read at `offset` of an argument
+    // buffer, the 16-bit indices from an index buffer.
+    virtual bool DrawIndexedNullGeometryIndirect(GfxPrimitiveType, GfxBuffer* /*indexBuffer*/,
+                                                 ComputeBufferID /*args*/, uint32_t /*offset*/)
     {
         return false;
     }
@@ -390,6 +450,8 @@ protected:
 
     RenderSurfaceBase* m_BackBufferColor = nullptr;
     RenderSurfaceBase* m_BackBufferDepth = nullptr;
+    GfxRenderTargetSetup m_ActiveTargets; // as last set; empty means the back buffer
+    uint32_t m_NextCPUFence = 1;
 
 private:
     struct DynamicBatchState

@@ -292,6 +292,7 @@ enum ComputeBufferFlags : uint32_t
 {
     kComputeBufferDefault = 0,
     kComputeBufferIndirectArgs = 1, // also readable as dispatch arguments
+    kComputeBufferCounter = 2,      // append and consume buffers: a 32-bit counter beside the elements
 };
 
 class GpuProgram

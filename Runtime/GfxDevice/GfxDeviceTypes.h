@@ -27,7 +27,42 @@ enum BlendOp : uint8_t
     kBlendOpRevSub = 2,
     kBlendOpMin = 3,
     kBlendOpMax = 4,
-    kBlendOpBasicCount
+    kBlendOpBasicCount,
+    // Logical operations on the target's bits (no OpenGL ES back end offers them).
+    kBlendOpLogicalClear = kBlendOpBasicCount,
+    kBlendOpLogicalSet,
+    kBlendOpLogicalCopy,
+    kBlendOpLogicalCopyInverted,
+    kBlendOpLogicalNoop,
+    kBlendOpLogicalInvert,
+    kBlendOpLogicalAnd,
+    kBlendOpLogicalNand,
+    kBlendOpLogicalOr,
+    kBlendOpLogicalNor,
+    kBlendOpLogicalXor,
+    kBlendOpLogicalEquivalence,
+    kBlendOpLogicalAndReverse,
+    kBlendOpLogicalAndInverted,
+    kBlendOpLogicalOrReverse,
+    kBlendOpLogicalOrInverted,
+    // Advanced equations: one equation for colour and alpha, the blend factors unused.
+    kBlendOpMultiply,
+    kBlendOpScreen,
+    kBlendOpOverlay,
+    kBlendOpDarken,
+    kBlendOpLighten,
+    kBlendOpColorDodge,
+    kBlendOpColorBurn,
+    kBlendOpHardLight,
+    kBlendOpSoftLight,
+    kBlendOpDifference,
+    kBlendOpExclusion,
+    kBlendOpHSLHue,
+    kBlendOpHSLSaturation,
+    kBlendOpHSLColor,
+    kBlendOpHSLLuminosity,
+    kBlendOpCount,
+    kBlendOpFirstAdvanced = kBlendOpMultiply
 };
 
 enum CompareFunction : uint8_t

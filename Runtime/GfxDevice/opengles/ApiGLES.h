@@ -91,7 +91,12 @@ public:
     void ForgetTexture(GLuint texture);
 
     void DrawArrays(GfxPrimitiveType topology, GLint first, GLsizei count, GLsizei instances = 1);
-    void DrawElements(GfxPrimitiveType topology, uintptr_t indexOffsetBytes, GLsizei count);
+    void DrawElements(GfxPrimitiveType topology, uintptr_t indexOffsetBytes, GLsizei count,
+                      GLsizei instances = 1);
+    // Vertex count, instance count and first vertex from an indirect-argument buffer.
+    void DrawArraysIndirect(GfxPrimitiveType topology, GLuint args, uint32_t offset);
+    // The same for indexed draws from the bound 16-bit element array.
+    void DrawElementsIndirect(GfxPrimitiveType topology, GLuint args, uint32_t offset);
     // Clears with the masks the caller has set up.
     void Clear(GLbitfield flags, const float color[4], float depth, int stencil);
     void Submit(int mode); // 0 glFlush, 1 glFinish
@@ -141,6 +146,7 @@ private:
     GLenum m_BlendOps[2] = {GL_FUNC_ADD, GL_FUNC_ADD};
     // Per-target values once indexed blending was used (m_BlendIndexed): then targets may differ.
     bool m_BlendIndexed = false;
+    bool m_AdvancedBlendBarrier = false; // the bound blend state needs a barrier before each draw
     uint8_t m_TargetMasks[8] = {kColorWriteAll, kColorWriteAll, kColorWriteAll, kColorWriteAll,
                                 kColorWriteAll, kColorWriteAll, kColorWriteAll, kColorWriteAll};
     GLenum m_TargetFactors[8][4] = {};

@@ -235,7 +235,9 @@ void ApiGLES::BindBlendTargets(const DeviceBlendStateGLES* state)
             std::memcpy(m_TargetFactors[i], f, sizeof(f));
         }
         const GLenum ops[2] = {state->opRGB[i], state->opAlpha[i]};
-        const bool supported = ops[0] != kGLInvalidEnum && ops[1] != kGLInvalidEnum;
+        // Advanced equations blend into one target only, so never per target.
+        const bool supported =
+            ops[0] != kGLInvalidEnum && ops[1] != kGLInvalidEnum && !IsAdvancedBlendEquation(ops[0]);
         if (supported && (!m_Caching || ops[0] != m_TargetOps[i][0] || ops[1] != m_TargetOps[i][1]))
         {
             glBlendEquationSeparatei(GLuint(i), ops[0], ops[1]);
@@ -278,7 +280,11 @@ void ApiGLES::BindBlendState(const DeviceBlendStateGLES* state)
                 (m_Caps.hasBlendMinMax || (t.blendOp < kBlendOpMin && t.blendOpAlpha < kBlendOpMin));
             if (supported && (!m_Caching || wasIndexed || ops[0] != m_BlendOps[0] || ops[1] != m_BlendOps[1]))
             {
-                glBlendEquationSeparate(ops[0], ops[1]);
+                // Advanced equations are accepted only by the single-equation call.
+                if (IsAdvancedBlendEquation(ops[0]))
+                    glBlendEquation(ops[0]);
+                else
+                    glBlendEquationSeparate(ops[0], ops[1]);
                 m_BlendOps[0] = ops[0];
                 m_BlendOps[1] = ops[1];
             }
@@ -290,6 +296,10 @@ void ApiGLES::BindBlendState(const DeviceBlendStateGLES* state)
             }
         }
     }
+    // Without coherent advanced blending each draw must wait for the previous one's blended pixels.
+    m_AdvancedBlendBarrier = state->blendingEnabled && !m_BlendIndexed &&
+                             IsAdvancedBlendEquation(m_BlendOps[0]) && !m_Caps.hasAdvancedBlendCoherent &&
+                             glBlendBarrierKHR;
     if (state->sourceState.flags & GfxBlendState::kAlphaToMask)
         Enable(gl::kSampleAlphaToCoverage);
     else
@@ -409,18 +419,53 @@ void ApiGLES::DrawArrays(GfxPrimitiveType topology, GLint first, GLsizei count, 
     const GLenum mode = m_Translate.Topology(topology);
     if (mode == kGLInvalidEnum)
         return;
+    if (m_AdvancedBlendBarrier)
+        glBlendBarrierKHR();
     if (instances > 1 && glDrawArraysInstanced)
         glDrawArraysInstanced(mode, first, count, instances);
     else
         glDrawArrays(mode, first, count);
 }
 
-void ApiGLES::DrawElements(GfxPrimitiveType topology, uintptr_t indexOffsetBytes, GLsizei count)
+void ApiGLES::DrawArraysIndirect(GfxPrimitiveType topology, GLuint args, uint32_t offset)
 {
     const GLenum mode = m_Translate.Topology(topology);
     if (mode == kGLInvalidEnum)
         return;
-    glDrawElements(mode, count, GL_UNSIGNED_SHORT, reinterpret_cast<const void*>(indexOffsetBytes));
+    if (m_AdvancedBlendBarrier)
+        glBlendBarrierKHR();
+    // Indirect draws read from a vertex array object, never the client's arrays: the default one is
+    // bound on every level that has indirect draws.
+    glBindBuffer(GL_DRAW_INDIRECT_BUFFER, args);
+    glDrawArraysIndirect(mode, reinterpret_cast<const void*>(uintptr_t(offset)));
+    glBindBuffer(GL_DRAW_INDIRECT_BUFFER, 0);
+}
+
+void ApiGLES::DrawElementsIndirect(GfxPrimitiveType topology, GLuint args, uint32_t offset)
+{
+    const GLenum mode = m_Translate.Topology(topology);
+    if (mode == kGLInvalidEnum)
+        return;
+    if (m_AdvancedBlendBarrier)
+        glBlendBarrierKHR();
+    glBindBuffer(GL_DRAW_INDIRECT_BUFFER, args);
+    glDrawElementsIndirect(mode, GL_UNSIGNED_SHORT, reinterpret_cast<const void*>(uintptr_t(offset)));
+    glBindBuffer(GL_DRAW_INDIRECT_BUFFER, 0);
+}
+
+void ApiGLES::DrawElements(GfxPrimitiveType topology, uintptr_t indexOffsetBytes, GLsizei count,
+                           GLsizei instances)
+{
+    const GLenum mode = m_Translate.Topology(topology);
+    if (mode == kGLInvalidEnum)
+        return;
+    if (m_AdvancedBlendBarrier)
+        glBlendBarrierKHR();
+    if (instances > 1 && glDrawElementsInstanced)
+        glDrawElementsInstanced(mode, count, GL_UNSIGNED_SHORT,
+                                reinterpret_cast<const void*>(indexOffsetBytes), instances);
+    else
+        glDrawElements(mode, count, GL_UNSIGNED_SHORT, reinterpret_cast<const void*>(indexOffsetBytes));
 }
 
 void ApiGLES::Clear(GLbitfield flags, const float color[4], float depth, int stencil)
@@ -473,6 +518,7 @@ void ApiGLES::Invalidate()
     std::memcpy(m_BlendFactors, factors, sizeof(factors));
     glBlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
     m_BlendOps[0] = m_BlendOps[1] = GL_FUNC_ADD;
+    m_AdvancedBlendBarrier = false;
     m_BlendIndexed = false;
     for (int i = 0; i < GfxBlendState::kMaxTargets; ++i)
     {

@@ -11,6 +11,7 @@
     X(glBindFramebuffer)                                                                                     \
     X(glBindRenderbuffer)                                                                                    \
     X(glBindTexture)                                                                                         \
+    X(glBlendEquation)                                                                                       \
     X(glBlendEquationSeparate)                                                                               \
     X(glBlendFuncSeparate)                                                                                   \
     X(glBufferData)                                                                                          \
@@ -112,6 +113,7 @@
     X(glDrawBuffers)                                                                                         \
     X(glReadBuffer)                                                                                          \
     X(glBindBufferBase)                                                                                      \
+    X(glCopyBufferSubData)                                                                                   \
     X(glTexImage3D)                                                                                          \
     X(glTexSubImage3D)                                                                                       \
     X(glTexStorage3D)                                                                                        \
@@ -119,7 +121,8 @@
     X(glCompressedTexSubImage3D)                                                                             \
     X(glCopyTexSubImage3D)                                                                                   \
     X(glFramebufferTextureLayer)                                                                             \
-    X(glDrawArraysInstanced)
+    X(glDrawArraysInstanced)                                                                                 \
+    X(glDrawElementsInstanced)
 
 // Core entry points of ES 3.1 and 3.2: looked up without failing, used only where the capabilities say
 // the context has them (extensions of the same signature may fill them on older contexts).
@@ -127,6 +130,9 @@
     X(glDispatchCompute)                                                                                     \
     X(glDispatchComputeIndirect)                                                                             \
     X(glMemoryBarrier)                                                                                       \
+    X(glBindImageTexture)                                                                                    \
+    X(glDrawArraysIndirect)                                                                                  \
+    X(glDrawElementsIndirect)                                                                                \
     X(glCopyImageSubData)                                                                                    \
     X(glBlendFuncSeparatei)                                                                                  \
     X(glBlendEquationSeparatei)                                                                              \

@@ -156,6 +156,9 @@ const DeviceBlendState* GfxDeviceGLES::CreateBlendState(const GfxBlendState& sta
         s->dstAlpha[i] = t.BlendFactor(rt.dstBlendAlpha);
         s->opRGB[i] = t.BlendEquation(rt.blendOp);
         s->opAlpha[i] = t.BlendEquation(rt.blendOpAlpha);
+        // An advanced equation blends colour and alpha together: the alpha operation is not used.
+        if (rt.blendOp >= kBlendOpFirstAdvanced && rt.blendOp < kBlendOpCount)
+            s->opAlpha[i] = s->opRGB[i];
         enabled |=
             !(rt.srcBlend == kBlendOne && rt.dstBlend == kBlendZero && rt.srcBlendAlpha == kBlendOne &&
               rt.dstBlendAlpha == kBlendZero && rt.blendOp == kBlendOpAdd && rt.blendOpAlpha == kBlendOpAdd);

@@ -24,7 +24,8 @@ struct GLESTexture
     int depth = 1; // slices of a 3D texture, elements of an array
     int mipCount = 0;
     size_t bytes = 0;
-    bool owned = true; // false for textures adopted from outside
+    GLenum storageFormat = 0; // the internal format of immutable storage (image-bindable); 0 otherwise
+    bool owned = true;        // false for textures adopted from outside
 };
 
 struct RenderSurfaceGLES : RenderSurfaceBase
@@ -147,6 +148,11 @@ public:
                                int height) override;
     void BeforeDrawCall() override;
     bool DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount) override;
+    bool DrawIndexedNullGeometry(GfxPrimitiveType topology, GfxBuffer* indexBuffer, int indexCount,
+                                 int instanceCount, uint32_t firstIndexByte) override;
+    bool DrawNullGeometryIndirect(GfxPrimitiveType topology, ComputeBufferID args, uint32_t offset) override;
+    bool DrawIndexedNullGeometryIndirect(GfxPrimitiveType topology, GfxBuffer* indexBuffer,
+                                         ComputeBufferID args, uint32_t offset) override;
 
     GfxTimerQuery* CreateTimerQuery() override;
     void DeleteTimerQuery(GfxTimerQuery* query) override;
@@ -173,12 +179,32 @@ public:
     bool DispatchComputeProgram(ComputeProgramHandle program, int x, int y, int z) override;
     bool DispatchComputeProgramIndirect(ComputeProgramHandle program, ComputeBufferID args,
                                         uint32_t offset) override;
+    bool SetComputeBufferCounterValue(ComputeBufferID id, uint32_t value) override;
+    bool CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID dest, uint32_t destOffset) override;
+    bool SetRandomWriteTargetTexture(int index, TextureID texture) override;
+    bool SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer) override;
+    void ClearRandomWriteTargets() override;
+    bool HasActiveRandomWriteTarget() const override
+    {
+        return m_RandomWriteImages != 0 || m_RandomWriteBuffers != 0;
+    }
     GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() override;
     void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* pose) override;
     bool UpdateSkinPoseBuffer(GPUSkinPoseBuffer* pose, const Matrix4x4f* poses, int boneCount) override;
     bool SkinOnGPU(const GPUSkinningInfo& info) override;
     // The GL buffer of a compute buffer (0 when there is none), for tests and native access.
     GLuint GetComputeBufferName(ComputeBufferID id) const;
+    void* GetNativeTexturePointer(TextureID texture) override;
+    void* GetNativeVertexBufferPointer(GfxBuffer* buffer) override;
+    void* GetNativeIndexBufferPointer(GfxBuffer* buffer) override
+    {
+        return GetNativeVertexBufferPointer(buffer);
+    }
+    void* GetNativeComputeBufferPointer(ComputeBufferID id) override
+    {
+        return reinterpret_cast<void*>(uintptr_t(GetComputeBufferName(id)));
+    }
+    void* GetNativeRenderSurfacePointer(RenderSurfaceBase* surface) override;
 
     // The default framebuffer's size.
     int GetBackBufferWidth() const { return m_BackBufferWidth; }
@@ -198,9 +224,12 @@ private:
     struct ComputeBufferGLES
     {
         GLuint name = 0;
+        GLuint counter = 0; // the 4-byte atomic counter buffer of kComputeBufferCounter buffers
         size_t size = 0;
         uint32_t flags = 0;
     };
+    // Makes what draws wrote to random-write targets visible before the targets change.
+    void FinishRandomWrites();
     const ComputeBufferGLES* FindComputeBuffer(ComputeBufferID id) const;
     void ReleaseComputeAndQueries();
     void ApplyPendingRenderTargets();
@@ -278,6 +307,8 @@ private:
 
     std::unordered_map<uint32_t, ComputeBufferGLES> m_ComputeBuffers;
     std::vector<GLuint> m_ComputePrograms; // live ones, deleted with the device
+    uint32_t m_RandomWriteImages = 0;      // image units bound as random-write targets, by bit
+    uint32_t m_RandomWriteBuffers = 0;     // storage bindings bound as random-write targets, by bit
     ComputeProgramHandle m_SkinProgram;    // made on the first GPU skinning
 
     bool m_TimerQueriesActive = false;

@@ -57,6 +57,13 @@ bool GfxDeviceGLES::CreateComputeBuffer(ComputeBufferID id, size_t count, size_t
     for (size_t at = 0; at < b.size; at += zeros.size())
         m_Api.glBufferSubData(GL_COPY_WRITE_BUFFER, GLintptr(at),
                               GLsizeiptr(std::min(zeros.size(), b.size - at)), zeros.data());
+    if (flags & kComputeBufferCounter)
+    {
+        const uint32_t zero = 0;
+        m_Api.glGenBuffers(1, &b.counter);
+        m_Api.BindCopyBuffer(b.counter);
+        m_Api.glBufferData(GL_COPY_WRITE_BUFFER, sizeof(zero), &zero, GL_DYNAMIC_DRAW);
+    }
     m_ComputeBuffers[id.m_ID] = b;
     return true;
 }
@@ -68,7 +75,43 @@ void GfxDeviceGLES::DestroyComputeBuffer(ComputeBufferID id)
         return;
     m_Api.ForgetBuffer(it->second.name);
     m_Api.glDeleteBuffers(1, &it->second.name);
+    if (it->second.counter)
+    {
+        m_Api.ForgetBuffer(it->second.counter);
+        m_Api.glDeleteBuffers(1, &it->second.counter);
+    }
     m_ComputeBuffers.erase(it);
+}
+
+bool GfxDeviceGLES::SetComputeBufferCounterValue(ComputeBufferID id, uint32_t value)
+{
+    const ComputeBufferGLES* b = FindComputeBuffer(id);
+    if (!b || !b->counter)
+    {
+        ErrorString("ComputeBuffer.SetCounterValue: the buffer has no counter (not an append buffer)");
+        return false;
+    }
+    m_Api.BindCopyBuffer(b->counter);
+    m_Api.glBufferSubData(GL_COPY_WRITE_BUFFER, 0, sizeof(value), &value);
+    return true;
+}
+
+bool GfxDeviceGLES::CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID dest, uint32_t destOffset)
+{
+    const ComputeBufferGLES* src = FindComputeBuffer(source);
+    const ComputeBufferGLES* dst = FindComputeBuffer(dest);
+    if (!src || !src->counter || !dst || destOffset % 4 != 0 || dst->size < 4 || destOffset > dst->size - 4)
+    {
+        ErrorString("ComputeBuffer.CopyCount: the source needs a counter, the destination 4 bytes at an "
+                    "aligned offset");
+        return false;
+    }
+    // The copy-read target is not cached: it is bound only around copies like this one.
+    m_Api.glBindBuffer(GL_COPY_READ_BUFFER, src->counter);
+    m_Api.BindCopyBuffer(dst->name);
+    m_Api.glCopyBufferSubData(GL_COPY_READ_BUFFER, GL_COPY_WRITE_BUFFER, 0, GLintptr(destOffset), 4);
+    m_Api.glBindBuffer(GL_COPY_READ_BUFFER, 0);
+    return true;
 }
 
 bool GfxDeviceGLES::SetComputeBufferData(ComputeBufferID id, const void* data, size_t size, size_t offset)
@@ -209,7 +252,15 @@ bool GfxDeviceGLES::UpdateComputeResources(ComputeProgramHandle program, int cou
             ErrorString("Compute: buffer binding to a missing buffer or past the device's storage bindings");
             return false;
         }
+        if (b->counter && bindings[i].binding >= m_Api.GetCaps().maxComputeAtomicCounterBuffers)
+        {
+            ErrorString("Compute: an append buffer's counter binding is past the device's atomic counter "
+                        "bindings");
+            return false;
+        }
         m_Api.glBindBufferBase(GL_SHADER_STORAGE_BUFFER, GLuint(bindings[i].binding), b->name);
+        if (b->counter)
+            m_Api.glBindBufferBase(GL_ATOMIC_COUNTER_BUFFER, GLuint(bindings[i].binding), b->counter);
     }
     return true;
 }

@@ -409,3 +409,95 @@ bool GfxDeviceGLES::DrawNullGeometry(GfxPrimitiveType topology, int vertexCount,
                             uint64_t(vertexCount) * uint64_t(instanceCount));
     return true;
 }
+
+bool GfxDeviceGLES::DrawIndexedNullGeometry(GfxPrimitiveType topology, GfxBuffer* indexBuffer, int indexCount,
+                                            int instanceCount, uint32_t firstIndexByte)
+{
+    DrawBufferGLES* ib = static_cast<DrawBufferGLES*>(indexBuffer);
+    if (!m_Program || !ib || !ib->m_Data || indexCount <= 0 || instanceCount <= 0 ||
+        topology == kPrimitiveQuads)
+        return false;
+    if (firstIndexByte % 2 != 0 || firstIndexByte > ib->GetSize() ||
+        size_t(indexCount) > (ib->GetSize() - firstIndexByte) / 2)
+    {
+        ErrorString("Procedural draw reads past the end of its index buffer");
+        return false;
+    }
+    if (instanceCount > 1 && !m_Api.glDrawElementsInstanced)
+    {
+        ErrorString("Procedural draw: this device cannot draw instances");
+        return false;
+    }
+    BeforeDrawCall();
+    m_Api.SetEnabledVertexAttribs(0);
+    m_LastVertexInput = VertexInputKey();
+    m_Api.BindElementArrayBuffer(ib->m_Data->GetBuffer());
+    m_Api.DrawElements(topology, firstIndexByte, GLsizei(indexCount), GLsizei(instanceCount));
+    ib->m_Data->RecordRender();
+    if (m_Stats.IsRecording())
+        m_Stats.AddDrawCall(PrimitiveCount(topology, uint32_t(indexCount)) * uint32_t(instanceCount),
+                            uint64_t(indexCount) * uint64_t(instanceCount));
+    return true;
+}
+
+bool GfxDeviceGLES::DrawNullGeometryIndirect(GfxPrimitiveType topology, ComputeBufferID args, uint32_t offset)
+{
+    if (!m_Api.GetCaps().hasComputeShader || !m_Api.glDrawArraysIndirect)
+    {
+        ErrorString("Procedural draw: indirect draws are not supported by this device");
+        return false;
+    }
+    const ComputeBufferGLES* b = FindComputeBuffer(args);
+    if (!m_Program || topology == kPrimitiveQuads || !b || !(b->flags & kComputeBufferIndirectArgs) ||
+        offset % 4 != 0 || b->size < 16 || offset > b->size - 16)
+    {
+        ErrorString("Procedural draw: indirect arguments need an argument buffer with 16 bytes at an aligned "
+                    "offset, and a program");
+        return false;
+    }
+    BeforeDrawCall();
+    m_Api.SetEnabledVertexAttribs(0);
+    m_LastVertexInput = VertexInputKey();
+    m_Api.DrawArraysIndirect(topology, b->name, offset);
+    // The counts live on the GPU: only the call is counted.
+    if (m_Stats.IsRecording())
+        m_Stats.AddDrawCall(0, 0);
+    return true;
+}
+
+bool GfxDeviceGLES::DrawIndexedNullGeometryIndirect(GfxPrimitiveType topology, GfxBuffer* indexBuffer,
+                                                    ComputeBufferID args, uint32_t offset)
+{
+    if (!m_Api.GetCaps().hasComputeShader || !m_Api.glDrawElementsIndirect)
+    {
+        ErrorString("Procedural draw: indirect draws are not supported by this device");
+        return false;
+    }
+    DrawBufferGLES* ib = static_cast<DrawBufferGLES*>(indexBuffer);
+    const ComputeBufferGLES* b = FindComputeBuffer(args);
+    // The counts live on the GPU (checking them would wait for it): whatever fills them, a kernel of the
+    // game, keeps them within the index buffer, as with the non-indirect counts of the layers above.
+    if (!m_Program || topology == kPrimitiveQuads || !ib || !ib->m_Data || !b ||
+        !(b->flags & kComputeBufferIndirectArgs) || offset % 4 != 0 || b->size < 20 || offset > b->size - 20)
+    {
+        ErrorString(
+            "Procedural draw: indexed indirect arguments need an index buffer, an argument buffer with "
+            "20 bytes at an aligned offset, and a program");
+        return false;
+    }
+    BeforeDrawCall();
+    m_Api.SetEnabledVertexAttribs(0);
+    m_LastVertexInput = VertexInputKey();
+    m_Api.BindElementArrayBuffer(ib->m_Data->GetBuffer());
+    m_Api.DrawElementsIndirect(topology, b->name, offset);
+    ib->m_Data->RecordRender();
+    if (m_Stats.IsRecording())
+        m_Stats.AddDrawCall(0, 0);
+    return true;
+}
+
+void* GfxDeviceGLES::GetNativeVertexBufferPointer(GfxBuffer* buffer)
+{
+    const DrawBufferGLES* b = static_cast<const DrawBufferGLES*>(buffer);
+    return b && b->m_Data ? reinterpret_cast<void*>(uintptr_t(b->m_Data->GetBuffer())) : nullptr;
+}

@@ -155,7 +155,11 @@ void GfxDeviceGLES::SetRenderSurfaceName(RenderSurfaceBase* surface, const char*
 void GfxDeviceGLES::ReleaseComputeAndQueries()
 {
     for (auto& entry : m_ComputeBuffers)
+    {
         m_Api.glDeleteBuffers(1, &entry.second.name);
+        if (entry.second.counter)
+            m_Api.glDeleteBuffers(1, &entry.second.counter);
+    }
     m_ComputeBuffers.clear();
     for (GLuint p : m_ComputePrograms)
         m_Api.glDeleteProgram(p);

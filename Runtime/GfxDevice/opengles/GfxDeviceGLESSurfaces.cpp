@@ -37,8 +37,14 @@ bool GfxDeviceGLES::CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface)
         return false; // ES 2.0 makes mip chains of power-of-two sizes only
     m_Api.glGenTextures(1, &rs->texture);
     m_Api.BindTexture(std::max(caps.maxTextureUnits - 1, 0), rs->texture, kTexDim2D);
-    m_Api.glTexImage2D(GL_TEXTURE_2D, 0, es3 ? GL_RGBA8 : GL_RGBA, rs->width, rs->height, 0, GL_RGBA,
-                       GL_UNSIGNED_BYTE, nullptr);
+    // Immutable storage where the context has it: only such textures can be random-write targets.
+    const bool immutable = es3 && caps.hasTextureStorage;
+    const int levels = mips ? CalculateMaxMipCount(rs->width, rs->height) : 1;
+    if (immutable)
+        m_Api.glTexStorage2D(GL_TEXTURE_2D, levels, GL_RGBA8, rs->width, rs->height);
+    else
+        m_Api.glTexImage2D(GL_TEXTURE_2D, 0, es3 ? GL_RGBA8 : GL_RGBA, rs->width, rs->height, 0, GL_RGBA,
+                           GL_UNSIGNED_BYTE, nullptr);
     m_Api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mips ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
     m_Api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     m_Api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -54,7 +60,8 @@ bool GfxDeviceGLES::CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface)
         t.format = kTexFormatRGBA32;
         t.width = rs->width;
         t.height = rs->height;
-        t.mipCount = mips ? CalculateMaxMipCount(rs->width, rs->height) : 1;
+        t.mipCount = levels;
+        t.storageFormat = immutable ? GL_RGBA8 : 0;
         t.bytes = ComputeMipChainSize(kTexFormatRGBA32, rs->width, rs->height, t.mipCount);
         t.owned = false;
         m_Textures[rs->textureID.m_ID] = t;
@@ -288,4 +295,13 @@ void GfxDeviceGLES::ResolveColorSurface(RenderSurfaceBase* src, RenderSurfaceBas
     m_Api.glInvalidateFramebuffer(GL_READ_FRAMEBUFFER, 1, &attachment);
     // Back to the active target.
     m_Api.BindFramebuffer(GL_FRAMEBUFFER, GetFramebufferFor(m_ActiveSetup));
+}
+
+void* GfxDeviceGLES::GetNativeRenderSurfacePointer(RenderSurfaceBase* surface)
+{
+    // The texture where the surface is one, else its renderbuffer; the back buffer has neither.
+    const RenderSurfaceGLES* rs = static_cast<const RenderSurfaceGLES*>(surface);
+    if (!rs || rs->backBuffer)
+        return nullptr;
+    return reinterpret_cast<void*>(uintptr_t(rs->texture ? rs->texture : rs->renderbuffer));
 }

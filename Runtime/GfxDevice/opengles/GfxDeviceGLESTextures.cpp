@@ -106,6 +106,8 @@ bool GfxDeviceGLES::UploadTextureLayers(TextureID texture, TextureDimension dim,
     t.depth = dim == kTexDim3D || dim == kTexDim2DArray || dim == kTexDimCubeArray ? depth : 1;
     t.mipCount = mipCount;
     t.bytes = bytes;
+    const gl::TexFormatDesc desc = gl::GetTexFormatDesc(m_Api, format, colorSpace);
+    t.storageFormat = desc.immutable && !desc.compressed ? GLenum(desc.internalFormat) : 0;
     t.owned = true;
     return true;
 }
@@ -128,6 +130,12 @@ bool GfxDeviceGLES::UploadTextureSubData2D(TextureID texture, const uint8_t* dat
         return false;
     }
     const gl::TexFormatDesc desc = gl::GetTexFormatDesc(m_Api, format, kTexColorSpaceLinear);
+    // ETC1 data can only be given whole: the format has no sub-image update, and the call would fail.
+    if (desc.compressed && desc.format == GL_ETC1_RGB8_OES)
+    {
+        ErrorString("Texture sub-data upload: ETC1 textures can only be uploaded whole");
+        return false;
+    }
     m_Api.BindTexture(ScratchUnit(m_Api), t.name, kTexDim2D);
     if (desc.compressed)
         m_Api.glCompressedTexSubImage2D(GL_TEXTURE_2D, mipLevel, x, y, width, height, desc.format,
@@ -242,4 +250,10 @@ void GfxDeviceGLES::SetTextureName(TextureID texture, const char* name)
     const GLESTexture* t = FindTexture(texture);
     if (t && name && m_Api.GetCaps().hasDebugLabel)
         m_Api.glObjectLabelKHR(GL_TEXTURE, t->name, -1, name);
+}
+
+void* GfxDeviceGLES::GetNativeTexturePointer(TextureID texture)
+{
+    const GLESTexture* t = FindTexture(texture);
+    return t ? reinterpret_cast<void*>(uintptr_t(t->name)) : nullptr;
 }

@@ -91,7 +91,8 @@ void InitCaps(ApiGLES& api, GraphicsCapsGLES& caps, GfxDeviceLevelGL& level, boo
     caps.hasDepth24 = es3 || ext("GL_OES_depth24");
     caps.hasAnisoFilter = ext("GL_EXT_texture_filter_anisotropic");
     caps.hasBlendMinMax = es3 || ext("GL_EXT_blend_minmax");
-    caps.hasAdvancedBlend = ext("GL_KHR_blend_equation_advanced");
+    caps.hasAdvancedBlend = ext("GL_KHR_blend_equation_advanced") && api.glBlendBarrierKHR;
+    caps.hasAdvancedBlendCoherent = caps.hasAdvancedBlend && ext("GL_KHR_blend_equation_advanced_coherent");
     caps.hasPolygonMode = false; // no polygon modes in OpenGL ES
     caps.hasHalfFloatTexture = es3 || ext("GL_OES_texture_half_float");
     caps.hasTimerQuery = ext("GL_EXT_disjoint_timer_query") && api.glQueryCounterEXT && api.glGenQueriesEXT &&
@@ -111,6 +112,10 @@ void InitCaps(ApiGLES& api, GraphicsCapsGLES& caps, GfxDeviceLevelGL& level, boo
     caps.hasETC2 = es3;
     caps.hasETC1 = es3 || ext("GL_OES_compressed_ETC1_RGB8_texture");
     caps.hasASTC = ext("GL_KHR_texture_compression_astc_ldr") || ext("WEBGL_compressed_texture_astc_ldr");
+    // ASTC's 2D blocks as slices of a volume: the only compressed 3D textures OpenGL ES knows.
+    caps.hasASTCVolume =
+        caps.hasASTC && es3 && api.glCompressedTexSubImage3D &&
+        (ext("GL_KHR_texture_compression_astc_sliced_3d") || ext("GL_KHR_texture_compression_astc_hdr"));
     caps.hasVertexHalfFloat = es3 || ext("GL_OES_vertex_half_float");
     caps.hasDebugLabel = caps.hasDebugKHR && api.glObjectLabelKHR && api.glPushDebugGroupKHR;
     caps.hasIndexedBlend =
@@ -168,6 +173,18 @@ void InitCaps(ApiGLES& api, GraphicsCapsGLES& caps, GfxDeviceLevelGL& level, boo
         api.glGetIntegerv(GL_MAX_COMPUTE_SHADER_STORAGE_BLOCKS, &value);
         caps.maxComputeStorageBlocks = std::min(value, 24);
         caps.hasComputeShader = value > 0;
+        // Random-write limits: ES 3.1 may offer none of these to fragment programs.
+        const auto limit = [&api](GLenum name, int cap)
+        {
+            GLint v = 0;
+            api.glGetIntegerv(name, &v);
+            return std::clamp(int(v), 0, cap);
+        };
+        caps.maxComputeAtomicCounterBuffers = limit(GL_MAX_COMPUTE_ATOMIC_COUNTER_BUFFERS, 24);
+        caps.maxImageUnits = api.glBindImageTexture ? limit(GL_MAX_IMAGE_UNITS, 8) : 0;
+        caps.maxFragmentImageUniforms = limit(GL_MAX_FRAGMENT_IMAGE_UNIFORMS, 8);
+        caps.maxFragmentStorageBlocks = limit(GL_MAX_FRAGMENT_SHADER_STORAGE_BLOCKS, 24);
+        caps.maxFragmentAtomicCounterBuffers = limit(GL_MAX_FRAGMENT_ATOMIC_COUNTER_BUFFERS, 24);
     }
     value = 0;
     api.glGetIntegerv(GL_MAX_VERTEX_TEXTURE_IMAGE_UNITS, &value);

@@ -43,6 +43,7 @@ struct GraphicsCapsGLES
     float maxAnisoLevel = 1.0f;
     bool hasBlendMinMax = false;
     bool hasAdvancedBlend = false;
+    bool hasAdvancedBlendCoherent = false;
     bool hasPolygonMode = false;
     bool hasVertexTextureFetch = false;
     bool hasHalfFloatTexture = false;
@@ -52,6 +53,11 @@ struct GraphicsCapsGLES
     bool hasTessellationShader = false;
     bool hasComputeShader = false;
     int maxComputeStorageBlocks = 0;
+    int maxComputeAtomicCounterBuffers = 0;
+    int maxImageUnits = 0;            // image units random-write textures bind to
+    int maxFragmentImageUniforms = 0; // 0: fragment programs cannot write images
+    int maxFragmentStorageBlocks = 0; // 0: fragment programs cannot write buffers
+    int maxFragmentAtomicCounterBuffers = 0;
     bool hasTexture3D = false;
     bool hasTexture2DArray = false;
     bool hasCubeArray = false;
@@ -65,6 +71,7 @@ struct GraphicsCapsGLES
     bool hasETC1 = false;
     bool hasETC2 = false; // ETC2 and EAC (core in ES 3)
     bool hasASTC = false;
+    bool hasASTCVolume = false; // ASTC data in 3D textures, slice by slice
     bool hasVertexHalfFloat = false;
     bool hasDebugLabel = false;
     bool hasIndexedBlend = false;     // per-target blend values (ES 3.2 or draw_buffers_indexed)

@@ -205,10 +205,17 @@ size_t gles::UploadTexture(ApiGLES& api, GLuint texture, int scratchUnit, Textur
     const bool dimOk = dim == kTexDim2D || dim == kTexDimCUBE || (dim == kTexDim3D && caps.hasTexture3D) ||
                        (dim == kTexDim2DArray && caps.hasTexture2DArray) ||
                        (dim == kTexDimCubeArray && caps.hasCubeArray);
-    // Compressed data never gets a volume layout in OpenGL ES (ASTC's 3D blocks aside).
-    if (!dimOk || (dim == kTexDim3D && desc.compressed))
+    if (!dimOk)
     {
         ErrorString("Texture upload: dimension not supported by this device");
+        return 0;
+    }
+    // Compressed volumes exist in OpenGL ES only as slices of ASTC blocks, and only with the extension.
+    const bool astc = format >= kTexFormatASTC_RGB_4x4 && format <= kTexFormatASTC_RGBA_12x12;
+    if (dim == kTexDim3D && desc.compressed && !(astc && caps.hasASTCVolume))
+    {
+        ErrorString("Texture upload: compressed 3D textures are not supported by this device (ASTC only, "
+                    "where the context takes ASTC slices)");
         return 0;
     }
     const bool layered = dim == kTexDim2DArray || dim == kTexDimCubeArray;

@@ -2,7 +2,6 @@
 
 void TranslateGLES::Init(bool hasAdvancedBlend)
 {
-    (void)hasAdvancedBlend; // advanced equations are not offered on this platform's level
     const GLenum funcs[kFuncCount] = {GL_ALWAYS,  GL_NEVER,    GL_LESS,   GL_EQUAL, GL_LEQUAL,
                                       GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
     const GLenum ops[kStencilOpCount] = {GL_KEEP, GL_ZERO,   GL_REPLACE,   GL_INCR,
@@ -28,6 +27,19 @@ void TranslateGLES::Init(bool hasAdvancedBlend)
         m_Blend[i] = blends[i];
     for (int i = 0; i < kBlendOpBasicCount; ++i)
         m_BlendOp[i] = blendOps[i];
+    // Logical operations have no OpenGL ES form; advanced ones come with the extension.
+    for (int i = kBlendOpBasicCount; i < kBlendOpCount; ++i)
+        m_BlendOp[i] = kGLInvalidEnum;
+    if (hasAdvancedBlend)
+    {
+        const GLenum advanced[kBlendOpCount - kBlendOpFirstAdvanced] = {
+            GL_MULTIPLY_KHR,       GL_SCREEN_KHR,     GL_OVERLAY_KHR,       GL_DARKEN_KHR,
+            GL_LIGHTEN_KHR,        GL_COLORDODGE_KHR, GL_COLORBURN_KHR,     GL_HARDLIGHT_KHR,
+            GL_SOFTLIGHT_KHR,      GL_DIFFERENCE_KHR, GL_EXCLUSION_KHR,     GL_HSL_HUE_KHR,
+            GL_HSL_SATURATION_KHR, GL_HSL_COLOR_KHR,  GL_HSL_LUMINOSITY_KHR};
+        for (int i = kBlendOpFirstAdvanced; i < kBlendOpCount; ++i)
+            m_BlendOp[i] = advanced[i - kBlendOpFirstAdvanced];
+    }
 }
 
 GLenum TranslateGLES::Cap(gl::EnabledCap cap) const

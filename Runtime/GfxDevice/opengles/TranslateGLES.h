@@ -31,6 +31,12 @@ enum EnabledCap
 
 inline constexpr GLenum kGLInvalidEnum = 0xFFFFFFFFu;
 
+// The equations of the advanced-blend extension (GL_MULTIPLY_KHR .. GL_HSL_LUMINOSITY_KHR).
+inline bool IsAdvancedBlendEquation(GLenum op)
+{
+    return op >= 0x9294 && op <= 0x92B0;
+}
+
 struct TranslateGLES
 {
     void Init(bool hasAdvancedBlend);
@@ -38,10 +44,7 @@ struct TranslateGLES
     GLenum Func(uint8_t f) const { return f < kFuncCount ? m_Func[f] : GL_ALWAYS; }
     GLenum StencilOperation(uint8_t op) const { return op < kStencilOpCount ? m_StencilOp[op] : GL_KEEP; }
     GLenum BlendFactor(uint8_t mode) const { return mode < kBlendModeCount ? m_Blend[mode] : GL_ONE; }
-    GLenum BlendEquation(uint8_t op) const
-    {
-        return op < kBlendOpBasicCount ? m_BlendOp[op] : kGLInvalidEnum;
-    }
+    GLenum BlendEquation(uint8_t op) const { return op < kBlendOpCount ? m_BlendOp[op] : kGLInvalidEnum; }
     GLenum Topology(GfxPrimitiveType type) const;
     GLenum Wrap(TextureWrapMode wrap) const { return wrap == kTexWrapClamp ? GL_CLAMP_TO_EDGE : GL_REPEAT; }
     GLenum MagFilter(TextureFilterMode filter) const
@@ -54,5 +57,5 @@ private:
     GLenum m_Func[kFuncCount] = {};
     GLenum m_StencilOp[kStencilOpCount] = {};
     GLenum m_Blend[kBlendModeCount] = {};
-    GLenum m_BlendOp[kBlendOpBasicCount] = {};
+    GLenum m_BlendOp[kBlendOpCount] = {};
 };

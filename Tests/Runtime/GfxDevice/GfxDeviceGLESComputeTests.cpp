@@ -1,5 +1,6 @@
 // Compute programs and buffers on an ES 3.1 device: a kernel writes a buffer that is read back. The
 // ES 2.0 run must find compute reported as unsupported.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -171,4 +172,73 @@ TEST_F(GLESCompute, SkinningOnTheGPUBlendsPosesIntoTheDestination)
     Dev().DeleteBuffer(src);
     Dev().DeleteBuffer(inf);
     Dev().DeleteBuffer(dst);
+}
+
+TEST_F(GLESCompute, AppendCounterGivesSlotsFromItsSetValueAndIsCopiedOut)
+{
+    // Odd invocations append their index; the counter starts where SetComputeBufferCounterValue put it.
+    const char* kAppendOdd = R"(
+layout(local_size_x = 32) in;
+layout(std430, binding = 0) buffer Out { uint values[]; };
+layout(binding = 0) uniform atomic_uint count;
+void main()
+{
+    uint i = gl_GlobalInvocationID.x;
+    if ((i & 1u) == 1u)
+        values[atomicCounterIncrement(count)] = i;
+}
+)";
+    const ComputeBufferID out = Dev().CreateComputeBufferID(), args = Dev().CreateComputeBufferID();
+    if (IsExactGLES2Run())
+    {
+        EXPECT_FALSE(Dev().CreateComputeBuffer(out, 64, 4, kComputeBufferCounter));
+        EXPECT_FALSE(Dev().SetComputeBufferCounterValue(out, 0));
+        EXPECT_FALSE(Dev().CopyComputeBufferCount(out, args, 0));
+        return;
+    }
+    ASSERT_TRUE(Dev().CreateComputeBuffer(out, 64, 4, kComputeBufferCounter));
+    ASSERT_TRUE(Dev().CreateComputeBuffer(args, 4, 4, kComputeBufferIndirectArgs));
+    ComputeProgramHandle kernel = Dev().CreateComputeProgram(kAppendOdd);
+    ASSERT_TRUE(kernel.IsValid());
+    ASSERT_TRUE(Dev().SetComputeBufferCounterValue(out, 5));
+    const ComputeBufferBinding binding{0, out};
+    ASSERT_TRUE(Dev().UpdateComputeResources(kernel, 1, &binding));
+    ASSERT_TRUE(Dev().DispatchComputeProgram(kernel, 1, 1, 1));
+
+    std::vector<uint32_t> values(64, 0);
+    ASSERT_TRUE(Dev().GetComputeBufferData(out, values.data(), 256, 0));
+    std::vector<uint32_t> appended(values.begin() + 5, values.begin() + 21);
+    std::sort(appended.begin(), appended.end());
+    for (uint32_t k = 0; k < 16; ++k)
+        ASSERT_EQ(appended[k], 2 * k + 1) << k;
+    EXPECT_EQ(values[4], 0u) << "slots below the set value untouched";
+    EXPECT_EQ(values[21], 0u);
+
+    // The count (5 + 16) lands as one word where asked, as dispatch arguments would read it.
+    ASSERT_TRUE(Dev().CopyComputeBufferCount(out, args, 8));
+    uint32_t words[4] = {};
+    ASSERT_TRUE(Dev().GetComputeBufferData(args, words, sizeof(words), 0));
+    EXPECT_EQ(words[2], 21u);
+    EXPECT_EQ(words[1], 0u);
+    EXPECT_EQ(words[3], 0u);
+
+    // Resetting the counter starts the slots over.
+    ASSERT_TRUE(Dev().SetComputeBufferCounterValue(out, 0));
+    ASSERT_TRUE(Dev().CopyComputeBufferCount(out, args, 0));
+    ASSERT_TRUE(Dev().GetComputeBufferData(args, words, 4, 0));
+    EXPECT_EQ(words[0], 0u);
+
+    // Buffers without a counter and copies past the destination are refused.
+    EXPECT_FALSE(Dev().SetComputeBufferCounterValue(args, 1));
+    EXPECT_FALSE(Dev().CopyComputeBufferCount(args, out, 0));
+    EXPECT_FALSE(Dev().CopyComputeBufferCount(out, args, 14)) << "unaligned";
+    EXPECT_FALSE(Dev().CopyComputeBufferCount(out, args, 16)) << "past the end";
+    const ComputeBufferBinding past{Dev().GetApi().GetCaps().maxComputeAtomicCounterBuffers, out};
+    if (past.binding < Dev().GetCaps().maxComputeBufferBindings)
+    {
+        EXPECT_FALSE(Dev().UpdateComputeResources(kernel, 1, &past)) << "counter past the atomic bindings";
+    }
+    Dev().DestroyComputeProgram(kernel);
+    Dev().DestroyComputeBuffer(out);
+    Dev().DestroyComputeBuffer(args);
 }

@@ -155,6 +155,28 @@ void main() { fragColor = texture(_Volume, vUVW); }
     }
     Dev().DeleteTexture(tex3D);
 
+    // ASTC volumes: two slices of one void-extent block each (red, then green), where the context takes
+    // ASTC slices; refused with a message elsewhere.
+    const uint8_t astcSlices[32] = {0xFC, 0xFD, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00,
+                                    0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFC, 0xFD, 0xFF, 0xFF, 0xFF, 0xFF,
+                                    0xFF, 0xFF, 0x00, 0x00, 0xFF, 0xFF, 0x00, 0x00, 0xFF, 0xFF};
+    const TextureID astc3D = Dev().CreateTextureID();
+    const bool astcVolume = Dev().GetApi().GetCaps().hasASTCVolume;
+    EXPECT_FALSE(Dev().UploadTexture3D(astc3D, astcSlices, 16, 4, 4, 2, kTexFormatASTC_RGB_4x4, 1))
+        << "one slice's data for two";
+    ASSERT_EQ(
+        Dev().UploadTexture3D(astc3D, astcSlices, sizeof(astcSlices), 4, 4, 2, kTexFormatASTC_RGB_4x4, 1),
+        astcVolume);
+    if (astcVolume)
+    {
+        Bind(astc3D, kTexDim3D, params3D.FindTexture("_Volume")->samplerUnit);
+        FullTexQuad(0.25f);
+        ExpectColor(Pixel(ReadBack(), 32, 32), 255, 0, 0);
+        FullTexQuad(0.75f);
+        ExpectColor(Pixel(ReadBack(), 32, 32), 0, 255, 0);
+        Dev().DeleteTexture(astc3D);
+    }
+
     const TextureID array = Dev().CreateTextureID();
     const std::vector<uint8_t> elements = SolidTexels(kSliceColors, 4, 4);
     if (es2)
@@ -246,6 +268,10 @@ TEST_F(GLESFeatures, CompressedFormatsAreSampledOrReportedUnsupported)
         ASSERT_EQ(uploaded, expected);
         if (!uploaded)
             continue;
+        // A block given again in part: ES 2.0's ETC1 has no sub-image call, and must say so, not fail in GL.
+        const bool etc1 = es2 && c.format == kTexFormatETC_RGB4;
+        EXPECT_EQ(Dev().UploadTextureSubData2D(id, c.block.data(), c.block.size(), 0, 0, 0, 4, 4, c.format),
+                  !etc1);
         UseTextureProgram(id);
         FullTexQuad();
         ExpectColor(Pixel(ReadBack(), 32, 32), c.r, c.g, c.b, 3);
@@ -751,4 +777,341 @@ void main() { fragColor = vec4(0.0, 1.0, 0.0, 1.0); }
     ExpectColor(Pixel(pixels, 16, 32), 0, 255, 0);
     ExpectColor(Pixel(pixels, 48, 32), 0, 255, 0);
     ExpectColor(Pixel(pixels, 32, 32), 0, 0, 0);
+}
+
+namespace
+{
+class GLESFeatures31 : public GLESFeatures
+{
+protected:
+    GLESFeatures31() { m_ES3Level = kGfxLevelES31; }
+};
+
+// A triangle over the whole screen whose fragments in the lower-left 4 x 4 pixels mark the image at
+// their position and append their pixel number to a buffer.
+const char* kRandomWriteProgram = R"(#version 310 es
+#ifdef VERTEX
+void main()
+{
+    gl_Position = vec4(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID & 2) * 2 - 1), 0.0, 1.0);
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+layout(rgba8, binding = 0) writeonly uniform highp image2D _Marks;
+layout(std430, binding = 1) buffer Hits { uint hits[]; };
+layout(binding = 1) uniform atomic_uint _Count;
+out vec4 fragColor;
+void main()
+{
+    ivec2 p = ivec2(gl_FragCoord.xy);
+    if (p.x < 4 && p.y < 4)
+    {
+        imageStore(_Marks, p, vec4(1.0, 0.5, 0.0, 1.0));
+        hits[atomicCounterIncrement(_Count)] = uint(p.y * 4 + p.x);
+    }
+    fragColor = vec4(0.0, 0.0, 1.0, 1.0);
+}
+#endif
+)";
+} // namespace
+
+TEST_F(GLESFeatures31, RandomWriteTargetsTakeWhatADrawWrites)
+{
+    const std::vector<uint8_t> zeros(4 * 4 * 4, 0);
+    const TextureID marks = Dev().CreateTextureID();
+    ASSERT_TRUE(Dev().UploadTexture2D(marks, kTexDim2D, zeros.data(), zeros.size(), 4, 4, kTexFormatRGBA32, 1,
+                                      kTexColorSpaceLinear));
+    const ComputeBufferID hits = Dev().CreateComputeBufferID();
+    if (IsExactGLES2Run())
+    {
+        EXPECT_FALSE(Dev().SetRandomWriteTargetTexture(0, marks));
+        EXPECT_FALSE(Dev().SetRandomWriteTargetBuffer(1, hits));
+        EXPECT_FALSE(Dev().HasActiveRandomWriteTarget());
+        Dev().DeleteTexture(marks);
+        return;
+    }
+    ASSERT_TRUE(Dev().CreateComputeBuffer(hits, 32, 4, kComputeBufferCounter));
+    GpuProgramParameters params;
+    GpuProgram* p = Program(kRandomWriteProgram, params);
+    ASSERT_NE(p, nullptr);
+    EXPECT_FALSE(Dev().HasActiveRandomWriteTarget());
+    ASSERT_TRUE(Dev().SetRandomWriteTargetTexture(0, marks));
+    ASSERT_TRUE(Dev().SetRandomWriteTargetBuffer(1, hits));
+    EXPECT_TRUE(Dev().HasActiveRandomWriteTarget());
+    Dev().Clear(kGfxClearColor, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+    Dev().SetShaders(p, &params, nullptr);
+    ASSERT_TRUE(Dev().DrawNullGeometry(kPrimitiveTriangles, 3, 1));
+    Dev().ClearRandomWriteTargets();
+    EXPECT_FALSE(Dev().HasActiveRandomWriteTarget());
+
+    // Every one of the 16 fragments appended itself once.
+    ASSERT_TRUE(Dev().CopyComputeBufferCount(hits, hits, 124));
+    std::vector<uint32_t> words(32, 0);
+    ASSERT_TRUE(Dev().GetComputeBufferData(hits, words.data(), 128, 0));
+    EXPECT_EQ(words[31], 16u);
+    std::vector<uint32_t> seen(words.begin(), words.begin() + 16);
+    std::sort(seen.begin(), seen.end());
+    for (uint32_t i = 0; i < 16; ++i)
+        EXPECT_EQ(seen[i], i);
+
+    // The image holds the marks: drawn over the screen, its texels show orange.
+    Dev().Clear(kGfxClearColor, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+    UseTextureProgram(marks);
+    FullTexQuad();
+    const std::vector<uint8_t> pixels = ReadBack();
+    ExpectColor(Pixel(pixels, 4, 4), 255, 128, 0);
+    ExpectColor(Pixel(pixels, 60, 60), 255, 128, 0);
+
+    // Targets the device cannot bind are refused: an image unit past its count, a mutable or
+    // non-image texture, an unknown buffer.
+    EXPECT_FALSE(Dev().SetRandomWriteTargetTexture(Dev().GetApi().GetCaps().maxImageUnits, marks));
+    const TextureID rgb = Dev().CreateTextureID();
+    ASSERT_TRUE(Dev().UploadTexture2D(rgb, kTexDim2D, zeros.data(), 48, 4, 4, kTexFormatRGB24, 1,
+                                      kTexColorSpaceLinear));
+    EXPECT_FALSE(Dev().SetRandomWriteTargetTexture(0, rgb)) << "RGB8 is no image format";
+    EXPECT_FALSE(Dev().SetRandomWriteTargetBuffer(0, Dev().CreateComputeBufferID()));
+    EXPECT_FALSE(Dev().HasActiveRandomWriteTarget());
+    Dev().DeleteTexture(rgb);
+    Dev().DeleteTexture(marks);
+    Dev().DestroyComputeBuffer(hits);
+}
+
+TEST_F(GLESFeatures, AdvancedBlendEquationsMultiplyAndScreen)
+{
+    const bool advanced = Dev().GetApi().GetCaps().hasAdvancedBlend;
+    if (!advanced)
+    {
+        // Without the extension the equation is skipped: the draw blends as the previous state did.
+        EXPECT_EQ(Dev().GetApi().GetTranslate().BlendEquation(kBlendOpMultiply), kGLInvalidEnum);
+        GTEST_SKIP() << "no advanced blend equations on this context";
+    }
+    EXPECT_EQ(Dev().GetApi().GetTranslate().BlendEquation(kBlendOpLogicalXor), kGLInvalidEnum);
+    GpuProgramParameters params;
+    GpuProgram* p = Program(R"(#version 300 es
+#extension GL_KHR_blend_equation_advanced : require
+#ifdef VERTEX
+in vec4 _glesVertex;
+uniform mat4 glstate_matrix_mvp;
+void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+layout(blend_support_multiply) out;
+layout(blend_support_screen) out;
+uniform vec4 _Color;
+layout(location = 0) out vec4 fragColor;
+void main() { fragColor = _Color; }
+#endif
+)",
+                            params);
+    ASSERT_NE(p, nullptr);
+    struct Case
+    {
+        BlendOp op;
+        int r, g, b; // of source (0.5, 1, 0.25) over destination (0.5, 0.5, 1)
+    } const cases[] = {{kBlendOpMultiply, 64, 128, 255 / 4}, {kBlendOpScreen, 191, 255, 255}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(int(c.op));
+        Dev().SetBlendState(nullptr);
+        Dev().Clear(kGfxClearColor, ColorRGBAf(0.5f, 0.5f, 1.0f, 1.0f), 1.0f, 0);
+        GfxBlendState blend;
+        blend.renderTarget[0].blendOp = c.op;
+        Dev().SetBlendState(Dev().CreateBlendState(blend));
+        std::vector<uint8_t> values(params.m_ValuesSize, 0);
+        const float color[4] = {0.5f, 1.0f, 0.25f, 1.0f};
+        std::memcpy(values.data() + params.FindValue("_Color")->bufferOffset, color, sizeof(color));
+        Dev().SetShaders(p, &params, values.data());
+        const int barriers = GL_CALLS(glBlendBarrierKHR);
+        FullTexQuad();
+        ExpectColor(Pixel(ReadBack(), 32, 32), c.r, c.g, c.b, 3);
+        if (!Dev().GetApi().GetCaps().hasAdvancedBlendCoherent)
+        {
+            EXPECT_GT(GL_CALLS(glBlendBarrierKHR), barriers) << "non-coherent blending waits per draw";
+        }
+    }
+    Dev().SetBlendState(nullptr);
+}
+
+TEST_F(GLESFeatures31, IndirectNullGeometryDrawsTheCountsOfItsArgumentBuffer)
+{
+    const ComputeBufferID args = Dev().CreateComputeBufferID();
+    if (IsExactGLES2Run())
+    {
+        EXPECT_FALSE(Dev().DrawNullGeometryIndirect(kPrimitivePoints, args, 0));
+        EXPECT_FALSE(Dev().DrawIndexedNullGeometryIndirect(kPrimitivePoints, nullptr, args, 0));
+        return;
+    }
+    GpuProgramParameters params;
+    GpuProgram* p = Program(R"(#version 310 es
+#ifdef VERTEX
+void main() { gl_Position = vec4(-0.5 + float(gl_InstanceID), 0.0, 0.0, 1.0); gl_PointSize = 8.0; }
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+out vec4 fragColor;
+void main() { fragColor = vec4(0.0, 1.0, 0.0, 1.0); }
+#endif
+)",
+                            params);
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(Dev().CreateComputeBuffer(args, 8, 4, kComputeBufferIndirectArgs));
+    // At offset 16: one vertex, two instances, first vertex 0.
+    const uint32_t words[8] = {0, 0, 0, 0, 1, 2, 0, 0};
+    ASSERT_TRUE(Dev().SetComputeBufferData(args, words, sizeof(words), 0));
+    Dev().Clear(kGfxClearColor, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+    Dev().SetShaders(p, &params, nullptr);
+    EXPECT_FALSE(Dev().DrawNullGeometryIndirect(kPrimitivePoints, args, 20))
+        << "16 bytes past offset 20 of 32";
+    EXPECT_FALSE(Dev().DrawNullGeometryIndirect(kPrimitivePoints, args, 2)) << "unaligned";
+    ASSERT_TRUE(Dev().DrawNullGeometryIndirect(kPrimitivePoints, args, 16));
+    std::vector<uint8_t> pixels = ReadBack();
+    ExpectColor(Pixel(pixels, 16, 32), 0, 255, 0);
+    ExpectColor(Pixel(pixels, 48, 32), 0, 255, 0);
+    ExpectColor(Pixel(pixels, 32, 32), 0, 0, 0);
+    // Zero instances at offset 0 draw nothing.
+    Dev().Clear(kGfxClearColor, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+    ASSERT_TRUE(Dev().DrawNullGeometryIndirect(kPrimitivePoints, args, 0));
+    ExpectColor(Pixel(ReadBack(), 16, 32), 0, 0, 0);
+
+    const ComputeBufferID plain = Dev().CreateComputeBufferID();
+    ASSERT_TRUE(Dev().CreateComputeBuffer(plain, 8, 4, 0));
+    EXPECT_FALSE(Dev().DrawNullGeometryIndirect(kPrimitivePoints, plain, 0)) << "not an argument buffer";
+
+    // Indexed: index 2 then 0 from the third index on, one instance; the vertex number picks the place.
+    GpuProgramParameters byVertexParams;
+    GpuProgram* byVertex = Program(R"(#version 310 es
+#ifdef VERTEX
+void main() { gl_Position = vec4(-0.5 + 0.5 * float(gl_VertexID), 0.0, 0.0, 1.0); gl_PointSize = 8.0; }
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+out vec4 fragColor;
+void main() { fragColor = vec4(1.0, 0.0, 0.0, 1.0); }
+#endif
+)",
+                                   byVertexParams);
+    ASSERT_NE(byVertex, nullptr);
+    const uint16_t indices[4] = {1, 1, 2, 0};
+    GfxBuffer* ib = Dev().CreateIndexBuffer();
+    ASSERT_TRUE(
+        Dev().UpdateBuffer(ib, kGfxBufferModeImmutable, kGfxBufferLabelDefault, sizeof(indices), indices));
+    const uint32_t indexed[8] = {2, 1, 2, 0, 0, 0, 0, 0};
+    ASSERT_TRUE(Dev().SetComputeBufferData(args, indexed, sizeof(indexed), 0));
+    Dev().SetShaders(byVertex, &byVertexParams, nullptr);
+    Dev().Clear(kGfxClearColor, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+    EXPECT_FALSE(Dev().DrawIndexedNullGeometryIndirect(kPrimitivePoints, ib, args, 16))
+        << "20 bytes past 16 of 32";
+    EXPECT_FALSE(Dev().DrawIndexedNullGeometryIndirect(kPrimitivePoints, nullptr, args, 0));
+    EXPECT_FALSE(Dev().DrawIndexedNullGeometryIndirect(kPrimitivePoints, ib, plain, 0));
+    ASSERT_TRUE(Dev().DrawIndexedNullGeometryIndirect(kPrimitivePoints, ib, args, 0));
+    pixels = ReadBack();
+    ExpectColor(Pixel(pixels, 16, 32), 255, 0, 0);
+    ExpectColor(Pixel(pixels, 48, 32), 255, 0, 0);
+    ExpectColor(Pixel(pixels, 32, 32), 0, 0, 0);
+    Dev().DeleteBuffer(ib);
+    Dev().DestroyComputeBuffer(plain);
+    Dev().DestroyComputeBuffer(args);
+}
+
+TEST_F(GLESFeatures, IndexedNullGeometryDrawsTheVerticesItsIndicesName)
+{
+    const bool es2 = IsExactGLES2Run();
+    // Vertex v is a point at x = -0.5 + 0.5 v (pixels 16, 32, 48), instance i moves it up by half the screen.
+    GpuProgramParameters params;
+    GpuProgram* p = Program(es2 ? R"(
+#ifdef VERTEX
+attribute float _glesVertex;
+void main() { gl_Position = vec4(0.0); }
+#endif
+#ifdef FRAGMENT
+void main() { gl_FragColor = vec4(1.0); }
+#endif
+)"
+                                : R"(#version 300 es
+#ifdef VERTEX
+void main()
+{
+    gl_Position = vec4(-0.5 + 0.5 * float(gl_VertexID), -0.5 + float(gl_InstanceID), 0.0, 1.0);
+    gl_PointSize = 8.0;
+}
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+out vec4 fragColor;
+void main() { fragColor = vec4(0.0, 1.0, 0.0, 1.0); }
+#endif
+)",
+                            params);
+    ASSERT_NE(p, nullptr);
+    const uint16_t indices[4] = {1, 2, 0, 2};
+    GfxBuffer* ib = Dev().CreateIndexBuffer();
+    ASSERT_TRUE(
+        Dev().UpdateBuffer(ib, kGfxBufferModeImmutable, kGfxBufferLabelDefault, sizeof(indices), indices));
+    Dev().SetShaders(p, &params, nullptr);
+    EXPECT_FALSE(Dev().DrawIndexedNullGeometry(kPrimitivePoints, ib, 3, 1, 4)) << "6 bytes past byte 4 of 8";
+    EXPECT_FALSE(Dev().DrawIndexedNullGeometry(kPrimitivePoints, ib, 1, 1, 1)) << "unaligned";
+    EXPECT_FALSE(Dev().DrawIndexedNullGeometry(kPrimitivePoints, nullptr, 1, 1, 0));
+    if (es2)
+    {
+        EXPECT_FALSE(Dev().DrawIndexedNullGeometry(kPrimitivePoints, ib, 2, 2, 4))
+            << "no instancing in ES 2.0";
+        Dev().DeleteBuffer(ib);
+        return;
+    }
+    // Indices 0 and 2 from byte 4, two instances: four points, none at vertex 1's place.
+    Dev().Clear(kGfxClearColor, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+    ASSERT_TRUE(Dev().DrawIndexedNullGeometry(kPrimitivePoints, ib, 2, 2, 4));
+    const std::vector<uint8_t> pixels = ReadBack();
+    for (int y : {16, 48})
+    {
+        ExpectColor(Pixel(pixels, 16, y), 0, 255, 0);
+        ExpectColor(Pixel(pixels, 48, y), 0, 255, 0);
+        ExpectColor(Pixel(pixels, 32, y), 0, 0, 0);
+    }
+    Dev().DeleteBuffer(ib);
+}
+
+TEST_F(GLESFeatures, NativePointersNameTheObjectsBehindEngineHandles)
+{
+    // A texture's native name adopted under a second id samples the same texels.
+    const uint8_t green[4] = {0, 255, 0, 255};
+    const TextureID tex = Dev().CreateTextureID(), adopted = Dev().CreateTextureID();
+    ASSERT_TRUE(
+        Dev().UploadTexture2D(tex, kTexDim2D, green, 4, 1, 1, kTexFormatRGBA32, 1, kTexColorSpaceLinear));
+    void* native = Dev().GetNativeTexturePointer(tex);
+    ASSERT_NE(native, nullptr);
+    Dev().RegisterNativeTexture(adopted, GLuint(reinterpret_cast<uintptr_t>(native)), kTexDim2D);
+    EXPECT_EQ(Dev().GetNativeTexturePointer(adopted), native);
+    UseTextureProgram(adopted);
+    FullTexQuad();
+    ExpectColor(Pixel(ReadBack(), 32, 32), 0, 255, 0);
+    Dev().UnregisterNativeTexture(adopted);
+
+    // Unknown handles give null; live ones give distinct names.
+    EXPECT_EQ(Dev().GetNativeTexturePointer(Dev().CreateTextureID()), nullptr);
+    EXPECT_EQ(Dev().GetNativeVertexBufferPointer(nullptr), nullptr);
+    EXPECT_EQ(Dev().GetNativeComputeBufferPointer(Dev().CreateComputeBufferID()), nullptr);
+    EXPECT_EQ(Dev().GetNativeRenderSurfacePointer(Dev().GetBackBufferColorSurface()), nullptr);
+    EXPECT_EQ(Dev().GetNativeGfxDevice(), nullptr);
+    GfxBuffer* vb = Dev().CreateVertexBuffer();
+    GfxBuffer* ib = Dev().CreateIndexBuffer();
+    const uint16_t words[4] = {};
+    ASSERT_TRUE(
+        Dev().UpdateBuffer(vb, kGfxBufferModeImmutable, kGfxBufferLabelDefault, sizeof(words), words));
+    ASSERT_TRUE(
+        Dev().UpdateBuffer(ib, kGfxBufferModeImmutable, kGfxBufferLabelDefault, sizeof(words), words));
+    RenderSurfaceBase* rs =
+        Dev().CreateRenderColorSurface(Dev().CreateTextureID(), 4, 4, 1, kTexDim2D, kRTFormatARGB32);
+    ASSERT_NE(rs, nullptr);
+    void* const names[3] = {Dev().GetNativeVertexBufferPointer(vb), Dev().GetNativeIndexBufferPointer(ib),
+                            Dev().GetNativeRenderSurfacePointer(rs)};
+    for (void* n : names)
+        EXPECT_NE(n, nullptr);
+    EXPECT_NE(names[0], names[1]);
+    Dev().DestroyRenderSurface(rs);
+    Dev().DeleteBuffer(vb);
+    Dev().DeleteBuffer(ib);
+    Dev().DeleteTexture(tex);
 }

@@ -237,3 +237,90 @@ TEST(GfxDevice, NullDeviceRefusesWhatItCannotDoAndReportsItsFormats)
     ImageReference image;
     EXPECT_FALSE(device.ReadbackImage(image, 0, 0, 1, 1, 0, 0));
 }
+
+TEST(GfxDevice, ActiveRenderSurfacesFollowTheLastSetupAndFallBackToTheBackBuffer)
+{
+    NullGfxDevice device;
+    RenderSurfaceBase screen;
+    screen.width = 640;
+    screen.height = 480;
+    device.SetBackBufferColorDepthSurface(&screen, &screen);
+    EXPECT_EQ(device.GetActiveRenderColorSurface(0), device.GetBackBufferColorSurface())
+        << "before any setup";
+    EXPECT_EQ(device.GetActiveRenderSurfaceWidth(), 640);
+
+    RenderSurfaceBase* a =
+        device.CreateRenderColorSurface(TextureID(), 64, 32, 1, kTexDim2D, kRTFormatARGB32);
+    RenderSurfaceBase* b =
+        device.CreateRenderColorSurface(TextureID(), 16, 16, 1, kTexDim2D, kRTFormatARGB32);
+    RenderSurfaceBase* d = device.CreateRenderDepthSurface(TextureID(), 64, 32, 1, kTexDim2D, kDepthFormat24);
+    ASSERT_TRUE(a && b && d);
+    GfxRenderTargetSetup setup;
+    setup.color[0] = a;
+    setup.color[1] = b;
+    setup.colorCount = 2;
+    setup.depth = d;
+    setup.mipLevel = 1;
+    device.SetRenderTargets(setup);
+    EXPECT_EQ(device.GetActiveRenderColorSurface(0), a);
+    EXPECT_EQ(device.GetActiveRenderColorSurface(1), b);
+    EXPECT_EQ(device.GetActiveRenderColorSurface(2), nullptr) << "past the colour count";
+    EXPECT_EQ(device.GetActiveRenderColorSurface(-1), nullptr);
+    EXPECT_EQ(device.GetActiveRenderDepthSurface(), d);
+    EXPECT_EQ(device.GetActiveRenderSurfaceWidth(), 32) << "mip 1 of 64";
+    EXPECT_EQ(device.GetActiveRenderSurfaceHeight(), 16);
+
+    // A destroyed target leaves no dangling answer behind.
+    device.DestroyRenderSurface(a);
+    EXPECT_EQ(device.GetActiveRenderColorSurface(0), device.GetBackBufferColorSurface());
+    EXPECT_EQ(device.GetActiveRenderSurfaceHeight(), 480);
+    device.SetRenderTargets(GfxRenderTargetSetup());
+    EXPECT_EQ(device.GetActiveRenderDepthSurface(), device.GetBackBufferDepthSurface());
+    device.DestroyRenderSurface(b);
+    device.DestroyRenderSurface(d);
+}
+
+TEST(GfxDevice, RenderTargetConfigsMustFitTheDeviceAndShareOneSize)
+{
+    NullGfxDevice device; // one colour target
+    ASSERT_EQ(device.GetCaps().maxRenderTargets, 1);
+    RenderSurfaceBase* a =
+        device.CreateRenderColorSurface(TextureID(), 64, 32, 1, kTexDim2D, kRTFormatARGB32);
+    RenderSurfaceBase* b =
+        device.CreateRenderColorSurface(TextureID(), 64, 32, 1, kTexDim2D, kRTFormatARGB32);
+    RenderSurfaceBase* d = device.CreateRenderDepthSurface(TextureID(), 64, 32, 1, kTexDim2D, kDepthFormat24);
+    RenderSurfaceBase* small =
+        device.CreateRenderDepthSurface(TextureID(), 16, 16, 1, kTexDim2D, kDepthFormat24);
+    ASSERT_TRUE(a && b && d && small);
+    struct Case
+    {
+        RenderSurfaceBase* c0;
+        RenderSurfaceBase* c1;
+        int count;
+        RenderSurfaceBase* depth;
+        bool valid;
+    } const cases[] = {
+        {nullptr, nullptr, 0, nullptr, true}, // the back buffer
+        {a, nullptr, 1, nullptr, true},       {a, nullptr, 1, d, true},
+        {a, nullptr, 1, small, false},        {a, b, 2, d, false}, // past the device's one target
+        {a, nullptr, -1, nullptr, false},
+    };
+    for (const Case& c : cases)
+    {
+        GfxRenderTargetSetup setup;
+        setup.color[0] = c.c0;
+        setup.color[1] = c.c1;
+        setup.colorCount = c.count;
+        setup.depth = c.depth;
+        EXPECT_EQ(device.IsRenderTargetConfigValid(setup), c.valid) << c.count << " " << (c.depth == small);
+    }
+    for (RenderSurfaceBase* s : {a, b, d, small})
+        device.DestroyRenderSurface(s);
+
+    // A direct device has passed every fence it handed out.
+    const uint32_t next = device.GetNextCPUFence();
+    EXPECT_EQ(device.InsertCPUFence(), next);
+    EXPECT_EQ(device.GetNextCPUFence(), next + 1);
+    device.WaitOnCPUFence(next);
+    EXPECT_EQ(device.GetMultiGPUCount(), 1);
+}
