@@ -22,6 +22,12 @@ Mesh* MeshRenderer::GetMesh() const
     return dynamic_pptr_cast<Mesh>(m_Mesh);
 }
 
+uint32_t MeshRenderer::GetLocalBoundsVersion() const
+{
+    const Mesh* mesh = GetMesh();
+    return mesh != nullptr ? mesh->GetBoundsVersion() : 0;
+}
+
 void MeshRenderer::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     // The filter may have been awoken first and missed this renderer.

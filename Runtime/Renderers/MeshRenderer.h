@@ -13,6 +13,7 @@ public:
     void SetSharedMesh(PPtr<Mesh> mesh);
     PPtr<Mesh> GetSharedMesh() const { return m_Mesh; }
     Mesh* GetMesh() const;
+    uint32_t GetLocalBoundsVersion() const override;
     PPtr<Mesh> GetAdditionalVertexStreams() const { return m_AdditionalVertexStreams; }
     void SetAdditionalVertexStreams(PPtr<Mesh> mesh) { m_AdditionalVertexStreams = mesh; }
 

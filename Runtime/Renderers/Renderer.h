@@ -167,6 +167,9 @@ public:
     TransformType GetTransformType() const { return m_TransformType; }
     const AABB& GetWorldAABB() const { return m_WorldAABB; }
     const AABB& GetLocalAABB() const { return m_LocalAABB; }
+    // What its local bounds come from changes this number (a mesh edited in place); 0 when nothing
+    // outside the renderer's own setters can change them.
+    virtual uint32_t GetLocalBoundsVersion() const { return 0; }
     // Both put the renderer on the scene's dirty list for the next bounds update.
     void TransformChanged();
     void BoundsChanged();

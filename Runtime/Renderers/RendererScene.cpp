@@ -195,6 +195,11 @@ void RendererScene::RecalculateDirtyBounds()
                 renderer->TransformChanged();
         }
     }
+    // A mesh edited in place tells none of its renderers; its bounds version shows it.
+    for (size_t i = 0; i < m_Nodes.size(); ++i)
+        if (const Renderer* renderer = m_Nodes[i].renderer)
+            if (m_Dirty[i] == 0 && renderer->GetLocalBoundsVersion() != m_Nodes[i].boundsVersion)
+                MarkDirty(int(i));
     // Entries naming a node that went away or was refreshed already are skipped.
     for (int handle : m_DirtyList)
     {
@@ -206,6 +211,7 @@ void RendererScene::RecalculateDirtyBounds()
         {
             renderer->UpdateTransformInfo();
             m_Bounds[i] = renderer->GetWorldAABB();
+            m_Nodes[i].boundsVersion = renderer->GetLocalBoundsVersion();
         }
     }
     m_DirtyList.clear();

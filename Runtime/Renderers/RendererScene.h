@@ -17,6 +17,8 @@ struct RendererSceneNode
 {
     Renderer* renderer = nullptr;
     uint32_t layerMask = 1; // 1 << layer
+    // The renderer's local bounds version its world bounds were computed from.
+    uint32_t boundsVersion = 0;
 };
 
 class RendererScene

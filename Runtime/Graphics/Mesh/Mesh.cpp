@@ -44,9 +44,19 @@ void Mesh::Reset()
     Clear();
 }
 
+void Mesh::BoundsChanged()
+{
+    // One counter for all meshes: a mesh destroyed and another made at its address never repeat a
+    // version a renderer saw.
+    static std::atomic<uint32_t> s_NextBoundsVersion{2};
+    uint32_t version = s_NextBoundsVersion.fetch_add(1);
+    m_BoundsVersion = version != 0 ? version : s_NextBoundsVersion.fetch_add(1);
+}
+
 void Mesh::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     NamedObject::AwakeFromLoad(mode);
+    BoundsChanged();
     if (m_MeshID == 0)
         m_MeshID = s_NextMeshID.fetch_add(1);
     if (IsGfxDevice())
@@ -58,6 +68,7 @@ void Mesh::Clear()
     Unshare();
     *m_Data = SharedMeshData();
     m_LocalAABB = AABB();
+    BoundsChanged();
     MarkVerticesDirty();
     MarkIndicesDirty();
 }
@@ -420,6 +431,7 @@ void Mesh::RecalculateBounds()
     }
     for (SubMesh& s : m_Data->m_SubMeshes)
         RecalculateSubMeshBounds(s);
+    BoundsChanged();
 }
 
 bool Mesh::IsSuitableSizeForDynamicBatching() const

@@ -74,8 +74,15 @@ public:
 
     // Bounds.
     const AABB& GetBounds() const { return m_LocalAABB; }
-    void SetBounds(const AABB& bounds) { m_LocalAABB = bounds; }
+    void SetBounds(const AABB& bounds)
+    {
+        m_LocalAABB = bounds;
+        BoundsChanged();
+    }
     void RecalculateBounds();
+    // Changes whenever the bounds (or the sub-meshes' bounds) may have changed: renderers compare it
+    // to know their cached world bounds are stale. Never 0.
+    uint32_t GetBoundsVersion() const { return m_BoundsVersion; }
 
     // Device side.
     void MarkDynamic();
@@ -104,9 +111,11 @@ private:
     bool SetChannel(int channel, const void* data, size_t count, uint32_t elementSize);
     void RecalculateSubMeshBounds(SubMesh& subMesh) const;
     void ReleaseDeviceBuffers();
+    void BoundsChanged();
 
     std::shared_ptr<SharedMeshData> m_Data;
     AABB m_LocalAABB;
+    uint32_t m_BoundsVersion = 1;
     uint8_t m_MeshCompression = 0;
     bool m_IsReadable = true;
     bool m_KeepVertices = false;

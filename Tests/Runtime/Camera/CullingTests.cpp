@@ -161,3 +161,24 @@ TEST(CameraCulling, MovedTransformsRefreshTheirBoundsOnly)
     EXPECT_TRUE(rendererScene.IsDirty(still.GetSceneHandle()));
     EXPECT_EQ(VisibleNames(camera), (Names{"Child", "Moved", "Still"}));
 }
+
+// A mesh edited in place tells none of its renderers; the next bounds update still sees the change
+// (its vertices moved behind the camera, then its bounds set back in front).
+TEST(CameraCulling, MeshEditedInPlaceRefreshesItsRenderersBounds)
+{
+    RenderTestScene scene;
+    Camera& camera = scene.AddCamera("Cam");
+    Mesh* cube = scene.Cube();
+    scene.AddMeshRenderer("Edited", cube, nullptr, {0, 0, 5});
+    EXPECT_EQ(VisibleNames(camera), Names{"Edited"});
+
+    std::vector<Vector3f> behind;
+    for (int i = 0; i < 8; ++i)
+        behind.push_back(Vector3f(i & 1 ? 0.5f : -0.5f, i & 2 ? 0.5f : -0.5f, i & 4 ? -40.0f : -41.0f));
+    ASSERT_TRUE(cube->SetVertices(behind.data(), behind.size()));
+    cube->RecalculateBounds();
+    EXPECT_EQ(VisibleNames(camera), Names{});
+
+    cube->SetBounds(AABB(Vector3f::zero, Vector3f::one));
+    EXPECT_EQ(VisibleNames(camera), Names{"Edited"});
+}
