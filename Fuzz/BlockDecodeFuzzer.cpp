@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 3)
         return 0;
-    static const int kFormats[] = {10, 11, 12, 26, 27, 34, 41, 42, 43, 44, 45, 46, 47};
+    static const int kFormats[] = {10, 11, 12, 26, 27, 34, 41, 42, 43, 44, 45,
+                                   46, 47, 48, 49, 50, 51, 52, 53, 54, 59};
     const int format = kFormats[data[0] % (sizeof(kFormats) / sizeof(kFormats[0]))];
     const int width = 1 + data[1] % 64, height = 1 + data[2] % 64;
     std::vector<uint8_t> rgba(size_t(width) * size_t(height) * 4);

@@ -15,6 +15,16 @@ void DecodeETC1Block(const uint8_t* block, uint8_t* rgba);
 void DecodeETC2Block(const uint8_t* block, uint8_t* rgba, bool punchThrough);
 void DecodeETC2RGBA8Block(const uint8_t* block, uint8_t* rgba);
 void DecodeEACBlock(const uint8_t* block, uint8_t* rgba, int channel, bool isSigned);
+// ASTC LDR: one 128-bit block of blockWidth x blockHeight texels (4 to 12 each). Blocks the LDR
+// profile refuses decode to magenta: invalid encodings, and blocks with HDR endpoints (told apart
+// because decoders that also handle HDR draw those).
+enum ASTCBlockResult
+{
+    kASTCBlockDecoded,
+    kASTCBlockError,
+    kASTCBlockHDR,
+};
+ASTCBlockResult DecodeASTCBlock(const uint8_t* block, int blockWidth, int blockHeight, uint8_t* rgba);
 
 // True for the formats the decoders handle.
 bool CanDecompressTextureFormat(int format);

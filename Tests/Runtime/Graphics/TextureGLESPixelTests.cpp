@@ -358,3 +358,94 @@ TEST_F(GLESTexturePixels, BlockFormatsDecodeLikeTheDevicesOwnSampling)
         Dev().InvalidateState();
     }
 }
+
+TEST_F(GLESTexturePixels, ASTCBlocksDecodeLikeTheDevicesOwnSampling)
+{
+    // Random blocks of every block size in the format table, drawn to the driver as they are and
+    // decoded on the CPU; invalid ones must be the error colour in both.
+    const std::string extensions = reinterpret_cast<const char*>(Dev().GetApi().glGetString(GL_EXTENSIONS));
+    if (IsExactGLES2Run() || extensions.find("GL_KHR_texture_compression_astc_ldr") == std::string::npos)
+        GTEST_SKIP() << "the driver does not sample ASTC";
+    using CompressedTexImage2D =
+        void (*)(GLenum, GLint, GLenum, GLsizei, GLsizei, GLint, GLsizei, const void*);
+    const auto upload =
+        reinterpret_cast<CompressedTexImage2D>(gles::GetProcAddress_core("glCompressedTexImage2D"));
+    ASSERT_NE(upload, nullptr);
+    const GLenum glFormats[6] = {0x93B0, 0x93B2, 0x93B4, 0x93B7, 0x93BB, 0x93BD};
+    const int sides[6] = {4, 5, 6, 8, 10, 12};
+    uint32_t seed = 777;
+    auto next = [&seed] { return (seed = seed * 1664525u + 1013904223u) >> 24; };
+    for (int i = 0; i < 6; ++i)
+    {
+        const int format = 54 + i, side = sides[i];
+        SCOPED_TRACE(format);
+        const int blocksX = (64 + side - 1) / side, blocksY = blocksX;
+        std::vector<uint8_t> blocks(size_t(blocksX * blocksY * 16));
+        uint8_t tile[12 * 12 * 4];
+        for (size_t b = 0; b < blocks.size(); b += 16)
+        {
+            // Random bits are mostly invalid blocks: draw again until valid, keeping one draw in
+            // eight whatever it is, and make some void-extent blocks.
+            for (int attempt = 0; attempt < 64; ++attempt)
+            {
+                for (int k = 0; k < 16; ++k)
+                    blocks[b + size_t(k)] = uint8_t(next());
+                if ((b / 16) % 16 == 5)
+                {
+                    blocks[b] = 0xFC;
+                    blocks[b + 1] = uint8_t((next() & 0xFC) | 1);
+                }
+                if ((b / 16) % 8 == 3 || DecodeASTCBlock(&blocks[b], side, side, tile) == kASTCBlockDecoded)
+                    break;
+            }
+        }
+        std::vector<uint8_t> ours(64 * 64 * 4);
+        ASSERT_TRUE(DecompressTextureLevel(format, blocks.data(), blocks.size(), 64, 64, ours.data()));
+        // Blocks with HDR endpoints are errors to an LDR decoder; a driver that decodes HDR too draws
+        // them, so they are left out of the comparison.
+        std::vector<ASTCBlockResult> results;
+        for (size_t b = 0; b < blocks.size(); b += 16)
+            results.push_back(DecodeASTCBlock(&blocks[b], side, side, tile));
+        EXPECT_GT(std::count(results.begin(), results.end(), kASTCBlockDecoded), int(results.size()) / 4)
+            << "too few valid blocks to compare";
+        EXPECT_GT(std::count(results.begin(), results.end(), kASTCBlockError), 0);
+
+        ApiGLES& gl = Dev().GetApi();
+        GLuint name = 0;
+        gl.glGenTextures(1, &name);
+        gl.glBindTexture(GL_TEXTURE_2D, name);
+        upload(GL_TEXTURE_2D, 0, glFormats[i], 64, 64, 0, GLsizei(blocks.size()), blocks.data());
+        const TextureID id = Dev().CreateTextureID();
+        Dev().RegisterNativeTexture(id, name, kTexDim2D);
+        Dev().SetTextureParams(id, kTexDim2D, kTexFilterNearest, kTexWrapClamp, 1, 0, false);
+        Dev().InvalidateState();
+        const std::vector<uint8_t> pixels = Draw(id);
+        int mismatches = 0;
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+            {
+                const uint8_t* drawn = Pixel(pixels, x, y);
+                const uint8_t* decoded = &ours[size_t(y * 64 + x) * 4];
+                bool differs = false;
+                for (int ch = 0; ch < 3; ++ch)
+                    differs |= std::abs(int(drawn[ch]) - int(decoded[ch])) > 1;
+                const int block = (y / side) * blocksX + x / side;
+                if (results[size_t(block)] == kASTCBlockHDR)
+                    continue;
+                if (differs && mismatches++ < 64 && x % side == 0 && y % side == 0)
+                {
+                    std::string hex;
+                    for (int k = 0; k < 16; ++k)
+                        hex += "0123456789abcdef"[blocks[size_t(block * 16 + k)] >> 4],
+                            hex += "0123456789abcdef"[blocks[size_t(block * 16 + k)] & 15];
+                    ADD_FAILURE() << "block " << block << " (" << hex << "): drawn " << int(drawn[0]) << " "
+                                  << int(drawn[1]) << " " << int(drawn[2]) << ", decoded " << int(decoded[0])
+                                  << " " << int(decoded[1]) << " " << int(decoded[2]);
+                }
+            }
+        EXPECT_EQ(mismatches, 0);
+        Dev().UnregisterNativeTexture(id);
+        gl.glDeleteTextures(1, &name);
+        Dev().InvalidateState();
+    }
+}
