@@ -56,6 +56,10 @@ BlockDecoder GetDecoder(int format)
         return DecodeBC5Block;
     case 34:
         return DecodeETC1Block;
+    case 35:
+        return DecodeATCBlock;
+    case 36:
+        return DecodeATCRGBABlock;
     case 41:
         return EACR;
     case 42:
@@ -79,16 +83,29 @@ bool IsASTC(int format)
 {
     return format >= 48 && format <= 59;
 }
+bool IsPVRTC(int format)
+{
+    return format >= 30 && format <= 33;
+}
 } // namespace
 
 bool CanDecompressTextureFormat(int format)
 {
-    return GetDecoder(format) != nullptr || IsASTC(format);
+    return GetDecoder(format) != nullptr || IsASTC(format) || IsPVRTC(format);
 }
 
 bool DecompressTextureLevel(int format, const uint8_t* src, size_t srcSize, int width, int height,
                             uint8_t* rgba)
 {
+    if (IsPVRTC(format))
+    {
+        if (!DecodePVRTCLevel(src, srcSize, width, height, format <= 31, rgba))
+            return false;
+        if (format == 30 || format == 32) // the colour-only forms
+            for (size_t i = 0; i < size_t(width) * size_t(height); ++i)
+                rgba[i * 4 + 3] = 255;
+        return true;
+    }
     const BlockDecoder decode = GetDecoder(format);
     if ((!decode && !IsASTC(format)) || width <= 0 || height <= 0 || !src || !rgba)
         return false;
