@@ -16,6 +16,7 @@
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture.h"
@@ -68,6 +69,7 @@ ZELTA_CLASS_WITH_CODE(MeshRenderer, MeshRenderer)
 ZELTA_CLASS_WITH_CODE(MeshFilter, MeshFilter)
 ZELTA_CLASS_WITH_CODE(Texture, Texture)
 ZELTA_CLASS_WITH_CODE(Texture2D, Texture2D)
+ZELTA_CLASS_WITH_CODE(Cubemap, Cubemap)
 ZELTA_CLASS_WITH_CODE(RenderTexture, RenderTexture)
 ZELTA_CLASS_WITH_CODE(Shader, Shader)
 ZELTA_CLASS_WITH_CODE(Material, Material)

@@ -12,6 +12,7 @@
 #include "Runtime/BaseClasses/ObjectCreation.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
+#include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/ImageDecoders/BlockDecoders.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -448,4 +449,114 @@ TEST_F(GLESTexturePixels, ASTCBlocksDecodeLikeTheDevicesOwnSampling)
         gl.glDeleteTextures(1, &name);
         Dev().InvalidateState();
     }
+}
+
+TEST_F(GLESTexturePixels, CubemapFacesAreSampledInTheirOrder)
+{
+    // Six vertical strips, each sampling one face's centre direction (+X, -X, +Y, -Y, +Z, -Z); every
+    // face is one solid colour, the last one stored as DXT1 decoded on the CPU in a second pass.
+    const char* source = R"(
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+attribute vec4 _glesMultiTexCoord0;
+uniform mat4 glstate_matrix_mvp;
+varying vec2 vUV;
+void main() { vUV = _glesMultiTexCoord0.xy; gl_Position = glstate_matrix_mvp * _glesVertex; }
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+uniform samplerCube _Cube;
+varying vec2 vUV;
+void main() {
+    float s = floor(vUV.x * 6.0);
+    vec3 d = s < 0.5 ? vec3(1.0, 0.0, 0.0) : s < 1.5 ? vec3(-1.0, 0.0, 0.0) : s < 2.5 ? vec3(0.0, 1.0, 0.0)
+           : s < 3.5 ? vec3(0.0, -1.0, 0.0) : s < 4.5 ? vec3(0.0, 0.0, 1.0) : vec3(0.0, 0.0, -1.0);
+    gl_FragColor = textureCube(_Cube, d);
+}
+#endif
+)";
+    std::vector<std::vector<uint8_t>> entries(1);
+    GpuProgramDesc desc;
+    desc.source = source;
+    desc.samplers.push_back({"_Cube", 0});
+    WriteGlesProgramData(kShaderGpuProgramGLES2, desc, entries[0]);
+    ShaderPlatformBlobs blobs;
+    ASSERT_TRUE(
+        AddPlatformBlob(blobs, GetShaderCompilerPlatform(Dev().GetRenderer()), BuildProgramBlock(entries)));
+    Shader* shader = CreateObjectFromCode<Shader>(kAwakeDefault);
+    ASSERT_TRUE(shader->CreateFromBlob(blobs, {{"", 0}}, Dev().GetRenderer()));
+
+    const uint8_t colours[6][3] = {{255, 0, 0},   {0, 255, 0},   {0, 0, 255},
+                                   {255, 255, 0}, {0, 255, 255}, {255, 0, 255}};
+    auto drawStrips = [&](Cubemap* cube)
+    {
+        ScopedMaterial material(shader);
+        material->SetTexture("_Cube", cube);
+        Dev().Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+        EXPECT_TRUE(material->SetPassFast(Dev()));
+        MeshBuffers buffers;
+        EXPECT_TRUE(m_Mesh->GetMeshBuffers(buffers));
+        ChannelAssigns channels;
+        channels.Assign(kShaderChannelVertex);
+        channels.Assign(kShaderChannelTexCoord0);
+        const DrawBuffersRange range = m_Mesh->GetSubMeshDrawBuffersRange(0);
+        Dev().DrawBuffers(buffers.indexBuffer, buffers.streams, buffers.streamCount, &range, 1,
+                          buffers.declaration, channels);
+        return ReadBack();
+    };
+
+    Cubemap* cube = CreateObjectFromCode<Cubemap>(kAwakeDefault);
+    ASSERT_TRUE(cube->InitCubemap(4, kTexFormatRGBA32, false));
+    std::vector<uint8_t> faces(6 * 4 * 4 * 4);
+    for (int f = 0; f < 6; ++f)
+        for (int p = 0; p < 16; ++p)
+            for (int c = 0; c < 4; ++c)
+                faces[size_t((f * 16 + p) * 4 + c)] = c < 3 ? colours[f][c] : 255;
+    ASSERT_TRUE(cube->LoadRawTextureData(faces.data(), faces.size()));
+    ASSERT_TRUE(cube->UploadToGfxDevice());
+    std::vector<uint8_t> pixels = drawStrips(cube);
+    for (int f = 0; f < 6; ++f)
+    {
+        SCOPED_TRACE(f);
+        ExpectColor(Pixel(pixels, f * 64 / 6 + 5, 32), colours[f][0], colours[f][1], colours[f][2]);
+    }
+
+    // DXT1 faces (solid 565 colours: c0 = c1, indices 0) through the CPU decoder.
+    TextureDeviceLimits limits = GetTextureDeviceLimits();
+    limits.sampledBlockFormats = 0;
+    SetTextureDeviceLimits(&limits);
+    ASSERT_TRUE(cube->InitCubemap(4, kTexFormatDXT1, false));
+    std::vector<uint8_t> blocks(6 * 8, 0);
+    for (int f = 0; f < 6; ++f)
+    {
+        const uint16_t c =
+            uint16_t(((colours[f][0] >> 3) << 11) | ((colours[f][1] >> 2) << 5) | (colours[f][2] >> 3));
+        blocks[size_t(f * 8)] = blocks[size_t(f * 8 + 2)] = uint8_t(c);
+        blocks[size_t(f * 8 + 1)] = blocks[size_t(f * 8 + 3)] = uint8_t(c >> 8);
+    }
+    ASSERT_TRUE(cube->LoadRawTextureData(blocks.data(), blocks.size()));
+    {
+        LogCapture log;
+        ASSERT_TRUE(cube->UploadToGfxDevice());
+        EXPECT_NE(log.Text().find("WARNING: DXT texture format is not supported, decompressing texture"),
+                  std::string::npos);
+    }
+    SetTextureDeviceLimits(nullptr);
+    pixels = drawStrips(cube);
+    for (int f = 0; f < 6; ++f)
+    {
+        SCOPED_TRACE(f);
+        ExpectColor(Pixel(pixels, f * 64 / 6 + 5, 32), colours[f][0], colours[f][1], colours[f][2]);
+    }
+
+    // Faces that are not square, or not six, are refused.
+    Texture2D* flat = cube;
+    ASSERT_TRUE(flat->InitTexture(4, 2, kTexFormatRGBA32, false));
+    {
+        LogCapture log;
+        EXPECT_FALSE(cube->UploadToGfxDevice());
+        EXPECT_NE(log.Text().find("Cubemap needs six square faces"), std::string::npos);
+    }
+    DestroySingleObject(cube);
+    DestroySingleObject(shader);
 }
