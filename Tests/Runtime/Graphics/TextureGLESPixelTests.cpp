@@ -17,6 +17,8 @@
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/Texture2DArray.h"
+#include "Runtime/Graphics/Texture3D.h"
 #include "Runtime/Graphics/TextureDeviceLimits.h"
 #include "Tests/Runtime/BaseClasses/LogCapture.h"
 #include "Tests/Runtime/BaseClasses/ObjectTestSupport.h"
@@ -559,4 +561,141 @@ void main() {
     }
     DestroySingleObject(cube);
     DestroySingleObject(shader);
+}
+
+namespace
+{
+// An OpenGL ES 3 program sampling `samplerType` at (u, v, _Layer).
+Shader* MakeLayerShader(GfxDevice& device, const char* samplerType)
+{
+    const std::string source = std::string(R"(#version 300 es
+#ifdef VERTEX
+in vec4 in_POSITION0;
+in vec4 in_TEXCOORD0;
+uniform mat4 glstate_matrix_mvp;
+out vec2 vUV;
+void main() { vUV = in_TEXCOORD0.xy; gl_Position = glstate_matrix_mvp * in_POSITION0; }
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+precision mediump )") + samplerType +
+                               R"(;
+uniform )" + samplerType + R"( _Layers;
+uniform float _Layer;
+in vec2 vUV;
+out vec4 fragColor;
+void main() { fragColor = texture(_Layers, vec3(vUV, _Layer)); }
+#endif
+)";
+    std::vector<std::vector<uint8_t>> entries(1);
+    GpuProgramDesc desc;
+    desc.source = source;
+    desc.samplers.push_back({"_Layers", 0});
+    WriteGlesProgramData(kShaderGpuProgramGLES3, desc, entries[0]);
+    ShaderPlatformBlobs blobs;
+    if (!AddPlatformBlob(blobs, GetShaderCompilerPlatform(device.GetRenderer()), BuildProgramBlock(entries)))
+        return nullptr;
+    Shader* shader = CreateObjectFromCode<Shader>(kAwakeDefault);
+    if (!shader->CreateFromBlob(blobs, {{"", 0}}, device.GetRenderer()))
+    {
+        DestroySingleObject(shader);
+        return nullptr;
+    }
+    return shader;
+}
+
+const uint8_t kLayerColours[4][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
+} // namespace
+
+TEST_F(GLESTexturePixels, VolumeSlicesAndArrayElementsAreSampledInTheirOrder)
+{
+    // Four solid layers of 2 x 2: a 3D texture sampled at each slice's centre depth and an array
+    // sampled at each whole element index (the array also as DXT1 decoded on the CPU).
+    if (IsExactGLES2Run())
+        GTEST_SKIP() << "3D and array textures are sampled here through OpenGL ES 3";
+    std::vector<uint8_t> texels;
+    for (const auto& c : kLayerColours)
+        for (int p = 0; p < 4; ++p)
+            texels.insert(texels.end(), {c[0], c[1], c[2], 255});
+    auto drawLayers = [&](Shader* shader, Texture* texture, float layer)
+    {
+        ScopedMaterial material(shader);
+        material->SetTexture("_Layers", texture);
+        material->SetFloat("_Layer", layer);
+        Dev().Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+        EXPECT_TRUE(material->SetPassFast(Dev()));
+        MeshBuffers buffers;
+        EXPECT_TRUE(m_Mesh->GetMeshBuffers(buffers));
+        ChannelAssigns channels;
+        channels.Assign(kShaderChannelVertex);
+        channels.Assign(kShaderChannelTexCoord0);
+        const DrawBuffersRange range = m_Mesh->GetSubMeshDrawBuffersRange(0);
+        Dev().DrawBuffers(buffers.indexBuffer, buffers.streams, buffers.streamCount, &range, 1,
+                          buffers.declaration, channels);
+        return ReadBack();
+    };
+
+    Shader* volumeShader = MakeLayerShader(Dev(), "sampler3D");
+    ASSERT_NE(volumeShader, nullptr);
+    Texture3D* volume = CreateObjectFromCode<Texture3D>(kAwakeDefault);
+    ASSERT_TRUE(volume->InitTexture(2, 2, 4, kTexFormatRGBA32, false));
+    ASSERT_TRUE(volume->LoadRawTextureData(texels.data(), texels.size()));
+    ASSERT_TRUE(volume->UploadToGfxDevice());
+    volume->SetFilterMode(0);
+    for (int slice = 0; slice < 4; ++slice)
+    {
+        SCOPED_TRACE(slice);
+        const std::vector<uint8_t> pixels = drawLayers(volumeShader, volume, (slice + 0.5f) / 4.0f);
+        ExpectColor(Pixel(pixels, 32, 32), kLayerColours[slice][0], kLayerColours[slice][1],
+                    kLayerColours[slice][2]);
+    }
+
+    Shader* arrayShader = MakeLayerShader(Dev(), "sampler2DArray");
+    ASSERT_NE(arrayShader, nullptr);
+    Texture2DArray* array = CreateObjectFromCode<Texture2DArray>(kAwakeDefault);
+    ASSERT_TRUE(array->InitTexture(2, 2, 4, kTexFormatRGBA32, false));
+    ASSERT_TRUE(array->LoadRawTextureData(texels.data(), texels.size()));
+    ASSERT_TRUE(array->UploadToGfxDevice());
+    for (int element = 0; element < 4; ++element)
+    {
+        SCOPED_TRACE(element);
+        const std::vector<uint8_t> pixels = drawLayers(arrayShader, array, float(element));
+        ExpectColor(Pixel(pixels, 32, 32), kLayerColours[element][0], kLayerColours[element][1],
+                    kLayerColours[element][2]);
+    }
+
+    TextureDeviceLimits limits = GetTextureDeviceLimits();
+    limits.sampledBlockFormats = 0;
+    SetTextureDeviceLimits(&limits);
+    ASSERT_TRUE(array->InitTexture(4, 4, 4, kTexFormatDXT1, false));
+    std::vector<uint8_t> blocks(4 * 8, 0);
+    for (int e = 0; e < 4; ++e)
+    {
+        const uint8_t* c = kLayerColours[e];
+        const uint16_t packed = uint16_t(((c[0] >> 3) << 11) | ((c[1] >> 2) << 5) | (c[2] >> 3));
+        blocks[size_t(e * 8)] = blocks[size_t(e * 8 + 2)] = uint8_t(packed);
+        blocks[size_t(e * 8 + 1)] = blocks[size_t(e * 8 + 3)] = uint8_t(packed >> 8);
+    }
+    ASSERT_TRUE(array->LoadRawTextureData(blocks.data(), blocks.size()));
+    const bool uploaded = array->UploadToGfxDevice();
+    SetTextureDeviceLimits(nullptr);
+    ASSERT_TRUE(uploaded);
+    for (int element = 0; element < 4; ++element)
+    {
+        SCOPED_TRACE(element);
+        const std::vector<uint8_t> pixels = drawLayers(arrayShader, array, float(element));
+        ExpectColor(Pixel(pixels, 32, 32), kLayerColours[element][0], kLayerColours[element][1],
+                    kLayerColours[element][2]);
+    }
+
+    // Volumes take no block formats.
+    {
+        LogCapture log;
+        EXPECT_FALSE(volume->InitTexture(4, 4, 4, kTexFormatDXT1, false));
+        EXPECT_NE(log.Text().find("3D textures cannot use a compressed format"), std::string::npos);
+    }
+    DestroySingleObject(volume);
+    DestroySingleObject(array);
+    DestroySingleObject(volumeShader);
+    DestroySingleObject(arrayShader);
 }
