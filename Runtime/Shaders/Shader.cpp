@@ -238,9 +238,18 @@ void Shader::ChooseActiveSubShader()
             }
     }
     m_RenderQueue = 2000;
+    m_IgnoreProjector = false;
+    m_DisableBatching = 0;
     if (m_SubShaders.empty())
         return;
-    if (const std::string* queue = m_SubShaders[size_t(m_ActiveSubShader)].tags.Find("Queue"))
+    const SerializedTagMap& activeTags = m_SubShaders[size_t(m_ActiveSubShader)].tags;
+    if (const std::string* ignore = activeTags.Find("IGNOREPROJECTOR"))
+        m_IgnoreProjector = strcasecmp(ignore->c_str(), "true") == 0;
+    if (const std::string* batching = activeTags.Find("DisableBatching"))
+        m_DisableBatching = strcasecmp(batching->c_str(), "true") == 0        ? 1
+                            : strcasecmp(batching->c_str(), "LodFading") == 0 ? 2
+                                                                              : 0;
+    if (const std::string* queue = activeTags.Find("Queue"))
     {
         int value = 0;
         if (Tessark::ParseQueueAndOffset(*queue, value))

@@ -64,6 +64,10 @@ public:
     // The first pass's program of the active sub-shader (empty when unsupported).
     Tessark::Program& GetProgram();
     int GetRenderQueue() const { return m_RenderQueue; }
+    // From the active sub-shader's tags: "IgnoreProjector" "true" keeps projectors off this shader;
+    // "DisableBatching" "true" gives 1, "LodFading" 2, else 0.
+    bool GetIgnoreProjector() const { return m_IgnoreProjector; }
+    int GetDisableBatching() const { return m_DisableBatching; }
     // The shadow-caster pass of sub-shader `subShader`; false when it has none.
     bool GetShadowCasterPassToUse(int subShader, int& pass) const;
     // The first sub-shader whose tag `tag` equals `value` (both without case), -1 for none.
@@ -114,5 +118,7 @@ private:
     int m_MaximumLOD = -1;
     int m_ActiveSubShader = 0;
     int m_RenderQueue = 2000;
+    bool m_IgnoreProjector = false;
+    int m_DisableBatching = 0;
     ShaderPropertySheet m_Defaults;
 };
