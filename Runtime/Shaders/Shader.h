@@ -95,6 +95,11 @@ public:
     // The shader drawn in place of unsupported ones; null until the built-in resources set it.
     static Shader* GetDefault();
     static void SetDefault(Shader* shader);
+    // The shader that clears the screen by drawing: the loaded built-in one by its name unless one
+    // was set; null when there is none.
+    static constexpr const char* kScreenClearShaderName = "Hidden/InternalClear";
+    static Shader* GetScreenClearShader();
+    static void SetScreenClearShader(Shader* shader);
 
 private:
     bool BuildSubShaders(GfxDeviceRenderer renderer, std::vector<Tessark::SubShader>& out);

@@ -1,5 +1,5 @@
 // Shader tags: the interned id table with its built-in ids, and the flags the active sub-shader's
-// tags set on a shader.
+// tags set on a shader; the screen clear shader found by its name.
 #include <gtest/gtest.h>
 
 #include "Runtime/Shaders/GpuPrograms/ShaderBlob.h"
@@ -58,4 +58,20 @@ TEST(ShaderTags, ActiveSubShaderTagsSetIgnoreProjectorAndDisableBatching)
         EXPECT_EQ(shader->GetDisableBatching(), c.batching)
             << (c.disableBatching ? c.disableBatching : "none");
     }
+}
+
+TEST(ShaderTags, ScreenClearShaderIsTheLoadedBuiltinOneUntilDestroyed)
+{
+    EXPECT_EQ(Shader::GetScreenClearShader(), nullptr);
+    {
+        ScopedObject<Shader> other("Test/NotTheClear");
+        EXPECT_EQ(Shader::GetScreenClearShader(), nullptr);
+        ScopedObject<Shader> clear(Shader::kScreenClearShaderName);
+        EXPECT_EQ(Shader::GetScreenClearShader(), &*clear);
+    }
+    EXPECT_EQ(Shader::GetScreenClearShader(), nullptr);
+    ScopedObject<Shader> chosen("Test/Chosen");
+    Shader::SetScreenClearShader(&*chosen);
+    EXPECT_EQ(Shader::GetScreenClearShader(), &*chosen);
+    Shader::SetScreenClearShader(nullptr);
 }
