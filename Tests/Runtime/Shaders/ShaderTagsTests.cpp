@@ -2,6 +2,7 @@
 // tags set on a shader; the screen clear shader found by its name.
 #include <gtest/gtest.h>
 
+#include "Runtime/Shaders/CommonPropertyNames.h"
 #include "Runtime/Shaders/GpuPrograms/ShaderBlob.h"
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Tests/Runtime/Shaders/ShaderTestSupport.h"
@@ -74,4 +75,14 @@ TEST(ShaderTags, ScreenClearShaderIsTheLoadedBuiltinOneUntilDestroyed)
     Shader::SetScreenClearShader(&*chosen);
     EXPECT_EQ(Shader::GetScreenClearShader(), &*chosen);
     Shader::SetScreenClearShader(nullptr);
+}
+
+TEST(CommonPropertyNames, AreTheNamesTheyStandFor)
+{
+    const Tessark::CommonPropertyNames& names = Tessark::GetCommonPropertyNames();
+    EXPECT_STREQ(names.mainTex.GetName(), "_MainTex");
+    EXPECT_STREQ(names.lastCameraDepthNormalsTexture.GetName(), "_LastCameraDepthNormalsTexture");
+    EXPECT_EQ(names.color, Tessark::FastPropertyName("_Color"));
+    EXPECT_FALSE(names.mainTex == names.mainTexST);
+    EXPECT_EQ(&names, &Tessark::GetCommonPropertyNames());
 }
