@@ -699,3 +699,47 @@ TEST_F(GLESTexturePixels, VolumeSlicesAndArrayElementsAreSampledInTheirOrder)
     DestroySingleObject(volumeShader);
     DestroySingleObject(arrayShader);
 }
+
+TEST_F(GLESTexturePixels, ASTCAndPVRTCTexturesDecodeOnTheCPUWhereTheDeviceLacksThem)
+{
+    // Solid blocks through the whole texture path: an ASTC 8 x 8 void-extent block (16-bit
+    // channels) and PVRTC 4 bpp blocks whose colours A and B are equal.
+    TextureDeviceLimits limits = GetTextureDeviceLimits();
+    limits.sampledBlockFormats = 0;
+    SetTextureDeviceLimits(&limits);
+    std::vector<uint8_t> astc = {0xFC, 0xFD, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    for (uint16_t channel : {0x2020, 0xC0C0, 0x4040, 0xFFFF})
+        astc.insert(astc.end(), {uint8_t(channel), uint8_t(channel >> 8)});
+    const uint32_t pvrtcColours =
+        0x80000000u | (4u << 26) | (24u << 21) | (8u << 16) | 0x8000u | (4u << 10) | (24u << 5) | (4u << 1);
+    std::vector<uint8_t> pvrtc;
+    for (int b = 0; b < 4; ++b)
+        for (int i = 0; i < 8; ++i)
+            pvrtc.push_back(uint8_t((i < 4 ? 0u : pvrtcColours) >> (8 * (i % 4))));
+    const struct
+    {
+        int format, side;
+        const std::vector<uint8_t>& data;
+        const char* warning;
+        int r, g, b;
+    } cases[] = {{51, 8, astc, "WARNING: ASTC texture format is not supported", 0x20, 0xC0, 0x40},
+                 {32, 8, pvrtc, "WARNING: PVRTC texture format is not supported", 33, 198, 66}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.format);
+        Texture2D* texture = CreateObjectFromCode<Texture2D>(kAwakeDefault);
+        ASSERT_TRUE(texture->InitTexture(c.side, c.side, c.format, false));
+        ASSERT_TRUE(texture->LoadRawTextureData(c.data.data(), c.data.size()));
+        LogCapture log;
+        const bool uploaded = texture->UploadToGfxDevice();
+        EXPECT_TRUE(uploaded);
+        EXPECT_NE(log.Text().find(c.warning), std::string::npos) << log.Text();
+        if (uploaded)
+        {
+            const std::vector<uint8_t> pixels = Draw(texture->GetTextureID());
+            ExpectColor(Pixel(pixels, 32, 32), c.r, c.g, c.b);
+        }
+        DestroySingleObject(texture);
+    }
+    SetTextureDeviceLimits(nullptr);
+}
