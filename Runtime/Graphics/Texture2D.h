@@ -27,7 +27,7 @@ public:
     bool InitTexture(int width, int height, int format, bool mipChain);
     // Replaces the image bytes; false (logged, nothing changed) when the size is not the image's.
     bool LoadRawTextureData(const uint8_t* data, size_t size);
-    bool UploadToGfxDevice();
+    virtual bool UploadToGfxDevice();
     // Copies a rectangle of the active render target (or the screen, inside a frame) into level 0
     // at (destX, destY); the part outside the target is clipped (logged). Call Apply to upload.
     bool ReadPixels(int x, int y, int width, int height, int destX, int destY);
@@ -64,7 +64,7 @@ public:
     bool IsUploaded() const { return m_Uploaded; }
     const std::vector<uint8_t>& GetImageData() const { return m_ImageData; }
 
-private:
+protected:
     // Checks what was read; a texture that fails is logged and left empty.
     void FinishLoad(size_t imageBytes);
     // Reads the image bytes from the streamed resource file; false (logged) when they cannot be had.

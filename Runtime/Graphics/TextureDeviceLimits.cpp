@@ -72,8 +72,8 @@ int GetNextAllowedTextureSize(int size, bool hasMips, int format)
         return size;
     const TextureDeviceLimits limits = GetTextureDeviceLimits();
     const bool compressed = IsCompressedTextureFormat(format);
-    if (compressed)
-        size = (size + 3) & ~3;
+    const int multiple = GetTextureFormatSizeMultiple(format);
+    size = (size + multiple - 1) / multiple * multiple;
     if (compressed && limits.npot <= kNPOTRestricted && limits.compressedNeedsPOT)
         return NextPowerOfTwo(size);
     const bool npotAllowed = hasMips ? limits.npot == kNPOTFull : limits.npot != kNPOTNone;

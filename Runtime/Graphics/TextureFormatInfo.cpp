@@ -41,6 +41,11 @@ uint32_t GetTextureFormatBlockBytes(int format)
     {
     case 10: // DXT1
     case 26: // BC4
+    case 30: // PVRTC RGB 2 bpp, 8 x 4 texels
+    case 31: // PVRTC RGBA 2 bpp
+    case 32: // PVRTC RGB 4 bpp
+    case 33: // PVRTC RGBA 4 bpp
+    case 35: // ATC RGB
     case 34: // ETC RGB4
     case 41: // EAC R
     case 42: // EAC R signed
@@ -53,9 +58,49 @@ uint32_t GetTextureFormatBlockBytes(int format)
     case 43: // EAC RG
     case 44: // EAC RG signed
     case 47: // ETC2 RGBA8
+    case 36: // ATC RGBA
         return 16;
     default:
-        return 0;
+        return format >= 48 && format <= 59 ? 16 : 0; // ASTC
+    }
+}
+
+void GetTextureFormatBlockSize(int format, int& width, int& height)
+{
+    static const int kASTCSides[6] = {4, 5, 6, 8, 10, 12};
+    width = height = 4;
+    if (format == 30 || format == 31)
+        width = 8;
+    else if (format >= 48 && format <= 59)
+        width = height = kASTCSides[(format - 48) % 6];
+}
+
+int GetTextureFormatSizeMultiple(int format)
+{
+    switch (format)
+    {
+    case 10:
+    case 11:
+    case 12:
+    case 24:
+    case 25:
+    case 26:
+    case 27:
+    case 28:
+    case 29:
+    case 34:
+    case 35:
+    case 36:
+    case 41:
+    case 42:
+    case 43:
+    case 44:
+    case 45:
+    case 46:
+    case 47:
+        return 4;
+    default:
+        return 1;
     }
 }
 
@@ -76,7 +121,19 @@ uint64_t ComputeTextureLevelSize(int format, int width, int height)
     if (const uint32_t bpp = GetTextureFormatPixelBytes(format))
         return uint64_t(width) * uint64_t(height) * bpp;
     if (const uint32_t block = GetTextureFormatBlockBytes(format))
-        return uint64_t((width + 3) / 4) * uint64_t((height + 3) / 4) * block;
+    {
+        int bw, bh;
+        GetTextureFormatBlockSize(format, bw, bh);
+        uint64_t bx = (uint64_t(width) + uint64_t(bw) - 1) / uint64_t(bw);
+        uint64_t by = (uint64_t(height) + uint64_t(bh) - 1) / uint64_t(bh);
+        if (format >= 30 && format <= 33)
+        {
+            // PVRTC interpolates between neighbouring blocks: a level holds at least 2 x 2 of them.
+            bx = bx < 2 ? 2 : bx;
+            by = by < 2 ? 2 : by;
+        }
+        return bx * by * block;
+    }
     return 0;
 }
 

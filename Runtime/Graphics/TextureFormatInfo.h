@@ -4,8 +4,12 @@
 
 // Bytes per pixel of an uncompressed format; 0 for block formats and unknown values.
 uint32_t GetTextureFormatPixelBytes(int format);
-// Bytes of a 4 x 4 block of a block format this player can size; 0 otherwise.
+// Bytes of one block of a block format this player can size; 0 otherwise.
 uint32_t GetTextureFormatBlockBytes(int format);
+// Texels of one block: 4 x 4, PVRTC 2 bpp 8 x 4, ASTC 4 x 4 to 12 x 12.
+void GetTextureFormatBlockSize(int format, int& width, int& height);
+// What a side of the device's texture is rounded up to: 4 for the 4 x 4 block formats, else 1.
+int GetTextureFormatSizeMultiple(int format);
 bool IsKnownTextureFormat(int format);
 bool IsCompressedTextureFormat(int format);
 // Bytes of one level; 0 for an unknown format.

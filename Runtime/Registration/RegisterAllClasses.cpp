@@ -16,10 +16,13 @@
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/Texture2DArray.h"
+#include "Runtime/Graphics/Texture3D.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
@@ -68,6 +71,9 @@ ZELTA_CLASS_WITH_CODE(MeshRenderer, MeshRenderer)
 ZELTA_CLASS_WITH_CODE(MeshFilter, MeshFilter)
 ZELTA_CLASS_WITH_CODE(Texture, Texture)
 ZELTA_CLASS_WITH_CODE(Texture2D, Texture2D)
+ZELTA_CLASS_WITH_CODE(Cubemap, Cubemap)
+ZELTA_CLASS_WITH_CODE(Texture3D, Texture3D)
+ZELTA_CLASS_WITH_CODE(Texture2DArray, Texture2DArray)
 ZELTA_CLASS_WITH_CODE(RenderTexture, RenderTexture)
 ZELTA_CLASS_WITH_CODE(Shader, Shader)
 ZELTA_CLASS_WITH_CODE(Material, Material)

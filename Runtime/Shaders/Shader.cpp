@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cstring>
 #include <mutex>
 #include <strings.h>
 
@@ -18,6 +19,7 @@ ZELTA_DEFINE_OBJECT(Shader, Shader)
 namespace
 {
 Shader* s_DefaultShader = nullptr;
+Shader* s_ScreenClearShader = nullptr;
 int s_GlobalMaximumLOD = INT_MAX;
 // Shaders built since the last support check; loading threads add, the main thread checks.
 std::mutex s_PendingLock;
@@ -50,6 +52,8 @@ Shader::~Shader()
 {
     if (s_DefaultShader == this)
         s_DefaultShader = nullptr;
+    if (s_ScreenClearShader == this)
+        s_ScreenClearShader = nullptr;
     {
         std::lock_guard<std::mutex> lock(s_PendingLock);
         s_PendingChecks.erase(std::remove(s_PendingChecks.begin(), s_PendingChecks.end(), this),
@@ -71,6 +75,28 @@ Shader* Shader::GetDefault()
 void Shader::SetDefault(Shader* shader)
 {
     s_DefaultShader = shader;
+}
+
+Shader* Shader::GetScreenClearShader()
+{
+    if (!s_ScreenClearShader)
+    {
+        // The built-in clear shader, once loaded; remembered until it is destroyed.
+        ObjectList shaders;
+        FindObjectsOfType(Shader::GetTypeStatic(), shaders, true);
+        for (Object* object : shaders)
+            if (std::strcmp(object->GetName(), kScreenClearShaderName) == 0)
+            {
+                s_ScreenClearShader = static_cast<Shader*>(object);
+                break;
+            }
+    }
+    return s_ScreenClearShader;
+}
+
+void Shader::SetScreenClearShader(Shader* shader)
+{
+    s_ScreenClearShader = shader;
 }
 
 void Shader::AwakeFromLoad(AwakeFromLoadMode mode)
@@ -238,9 +264,18 @@ void Shader::ChooseActiveSubShader()
             }
     }
     m_RenderQueue = 2000;
+    m_IgnoreProjector = false;
+    m_DisableBatching = 0;
     if (m_SubShaders.empty())
         return;
-    if (const std::string* queue = m_SubShaders[size_t(m_ActiveSubShader)].tags.Find("Queue"))
+    const SerializedTagMap& activeTags = m_SubShaders[size_t(m_ActiveSubShader)].tags;
+    if (const std::string* ignore = activeTags.Find("IGNOREPROJECTOR"))
+        m_IgnoreProjector = strcasecmp(ignore->c_str(), "true") == 0;
+    if (const std::string* batching = activeTags.Find("DisableBatching"))
+        m_DisableBatching = strcasecmp(batching->c_str(), "true") == 0        ? 1
+                            : strcasecmp(batching->c_str(), "LodFading") == 0 ? 2
+                                                                              : 0;
+    if (const std::string* queue = activeTags.Find("Queue"))
     {
         int value = 0;
         if (Tessark::ParseQueueAndOffset(*queue, value))

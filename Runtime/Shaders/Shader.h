@@ -64,6 +64,10 @@ public:
     // The first pass's program of the active sub-shader (empty when unsupported).
     Tessark::Program& GetProgram();
     int GetRenderQueue() const { return m_RenderQueue; }
+    // From the active sub-shader's tags: "IgnoreProjector" "true" keeps projectors off this shader;
+    // "DisableBatching" "true" gives 1, "LodFading" 2, else 0.
+    bool GetIgnoreProjector() const { return m_IgnoreProjector; }
+    int GetDisableBatching() const { return m_DisableBatching; }
     // The shadow-caster pass of sub-shader `subShader`; false when it has none.
     bool GetShadowCasterPassToUse(int subShader, int& pass) const;
     // The first sub-shader whose tag `tag` equals `value` (both without case), -1 for none.
@@ -91,6 +95,11 @@ public:
     // The shader drawn in place of unsupported ones; null until the built-in resources set it.
     static Shader* GetDefault();
     static void SetDefault(Shader* shader);
+    // The shader that clears the screen by drawing: the loaded built-in one by its name unless one
+    // was set; null when there is none.
+    static constexpr const char* kScreenClearShaderName = "Hidden/InternalClear";
+    static Shader* GetScreenClearShader();
+    static void SetScreenClearShader(Shader* shader);
 
 private:
     bool BuildSubShaders(GfxDeviceRenderer renderer, std::vector<Tessark::SubShader>& out);
@@ -114,5 +123,7 @@ private:
     int m_MaximumLOD = -1;
     int m_ActiveSubShader = 0;
     int m_RenderQueue = 2000;
+    bool m_IgnoreProjector = false;
+    int m_DisableBatching = 0;
     ShaderPropertySheet m_Defaults;
 };

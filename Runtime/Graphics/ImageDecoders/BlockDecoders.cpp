@@ -56,6 +56,10 @@ BlockDecoder GetDecoder(int format)
         return DecodeBC5Block;
     case 34:
         return DecodeETC1Block;
+    case 35:
+        return DecodeATCBlock;
+    case 36:
+        return DecodeATCRGBABlock;
     case 41:
         return EACR;
     case 42:
@@ -74,32 +78,57 @@ BlockDecoder GetDecoder(int format)
         return nullptr;
     }
 }
+
+bool IsASTC(int format)
+{
+    return format >= 48 && format <= 59;
+}
+bool IsPVRTC(int format)
+{
+    return format >= 30 && format <= 33;
+}
 } // namespace
 
 bool CanDecompressTextureFormat(int format)
 {
-    return GetDecoder(format) != nullptr;
+    return GetDecoder(format) != nullptr || IsASTC(format) || IsPVRTC(format);
 }
 
 bool DecompressTextureLevel(int format, const uint8_t* src, size_t srcSize, int width, int height,
                             uint8_t* rgba)
 {
+    if (IsPVRTC(format))
+    {
+        if (!DecodePVRTCLevel(src, srcSize, width, height, format <= 31, rgba))
+            return false;
+        if (format == 30 || format == 32) // the colour-only forms
+            for (size_t i = 0; i < size_t(width) * size_t(height); ++i)
+                rgba[i * 4 + 3] = 255;
+        return true;
+    }
     const BlockDecoder decode = GetDecoder(format);
-    if (!decode || width <= 0 || height <= 0 || !src || !rgba)
+    if ((!decode && !IsASTC(format)) || width <= 0 || height <= 0 || !src || !rgba)
         return false;
     const uint64_t blockBytes = GetTextureFormatBlockBytes(format);
-    const uint64_t blocksX = (uint64_t(width) + 3) / 4, blocksY = (uint64_t(height) + 3) / 4;
+    int blockW, blockH;
+    GetTextureFormatBlockSize(format, blockW, blockH);
+    const uint64_t blocksX = (uint64_t(width) + uint64_t(blockW) - 1) / uint64_t(blockW);
+    const uint64_t blocksY = (uint64_t(height) + uint64_t(blockH) - 1) / uint64_t(blockH);
     if (blocksX * blocksY * blockBytes > srcSize)
         return false;
-    uint8_t tile[64];
+    uint8_t tile[12 * 12 * 4];
     for (uint64_t by = 0; by < blocksY; ++by)
         for (uint64_t bx = 0; bx < blocksX; ++bx)
         {
-            decode(src + (by * blocksX + bx) * blockBytes, tile);
-            const int x0 = int(bx * 4), y0 = int(by * 4);
-            const int w = std::min(4, width - x0), h = std::min(4, height - y0);
+            const uint8_t* block = src + (by * blocksX + bx) * blockBytes;
+            if (decode)
+                decode(block, tile);
+            else
+                DecodeASTCBlock(block, blockW, blockH, tile);
+            const int x0 = int(bx) * blockW, y0 = int(by) * blockH;
+            const int w = std::min(blockW, width - x0), h = std::min(blockH, height - y0);
             for (int y = 0; y < h; ++y)
-                std::memcpy(rgba + (size_t(y0 + y) * size_t(width) + size_t(x0)) * 4, tile + y * 16,
+                std::memcpy(rgba + (size_t(y0 + y) * size_t(width) + size_t(x0)) * 4, tile + y * blockW * 4,
                             size_t(w) * 4);
         }
     return true;

@@ -15,6 +15,22 @@ void DecodeETC1Block(const uint8_t* block, uint8_t* rgba);
 void DecodeETC2Block(const uint8_t* block, uint8_t* rgba, bool punchThrough);
 void DecodeETC2RGBA8Block(const uint8_t* block, uint8_t* rgba);
 void DecodeEACBlock(const uint8_t* block, uint8_t* rgba, int channel, bool isSigned);
+// ATC RGB, and ATC RGBA with interpolated alpha.
+void DecodeATCBlock(const uint8_t* block, uint8_t* rgba);
+void DecodeATCRGBABlock(const uint8_t* block, uint8_t* rgba);
+// PVRTC decodes whole levels (texels blend neighbouring blocks): 4 x 4 blocks at 4 bpp, 8 x 4 at
+// 2 bpp, at least 2 x 2 blocks, power-of-two block counts. False for short data or other counts.
+bool DecodePVRTCLevel(const uint8_t* src, size_t srcSize, int width, int height, bool twoBpp, uint8_t* rgba);
+// ASTC LDR: one 128-bit block of blockWidth x blockHeight texels (4 to 12 each). Blocks the LDR
+// profile refuses decode to magenta: invalid encodings, and blocks with HDR endpoints (told apart
+// because decoders that also handle HDR draw those).
+enum ASTCBlockResult
+{
+    kASTCBlockDecoded,
+    kASTCBlockError,
+    kASTCBlockHDR,
+};
+ASTCBlockResult DecodeASTCBlock(const uint8_t* block, int blockWidth, int blockHeight, uint8_t* rgba);
 
 // True for the formats the decoders handle.
 bool CanDecompressTextureFormat(int format);

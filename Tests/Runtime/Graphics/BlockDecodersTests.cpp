@@ -187,5 +187,130 @@ TEST(BlockDecoders, ShortDataAndUnknownFormatsAreRefused)
     // Block counts in 64 bits: a huge level is refused, not wrapped into a small one.
     EXPECT_FALSE(
         DecompressTextureLevel(10, blocks.data(), blocks.size(), 0x40000000, 0x40000000, out.data()));
-    EXPECT_FALSE(CanDecompressTextureFormat(30)); // PVRTC: no decoder
+    EXPECT_FALSE(CanDecompressTextureFormat(24)); // BC6H: no decoder
+    // PVRTC's Morton order needs power-of-two block counts.
+    blocks.assign(3 * 2 * 8, 0);
+    EXPECT_FALSE(DecompressTextureLevel(32, blocks.data(), blocks.size(), 12, 8, out.data()));
+}
+
+namespace
+{
+std::vector<uint8_t> LE(std::initializer_list<uint32_t> words)
+{
+    std::vector<uint8_t> out;
+    for (uint32_t w : words)
+        for (int i = 0; i < 4; ++i)
+            out.push_back(uint8_t(w >> (8 * i)));
+    return out;
+}
+} // namespace
+
+TEST(BlockDecoders, ATCPalettesFollowTheModeBit)
+{
+    // c0 = 555 (31, 0, 0) red, c1 = 565 (0, 0, 31) blue; texel i uses index i % 4.
+    const uint32_t indices = 0xE4E4E4E4; // 0, 1, 2, 3 along each row
+    uint8_t rgba[64];
+    const std::vector<uint8_t> interpolated = LE({(31u << 10) | (31u << 16), indices});
+    DecodeATCBlock(interpolated.data(), rgba);
+    const uint8_t expectedInterpolated[4][3] = {{255, 0, 0}, {159, 0, 95}, {95, 0, 159}, {0, 0, 255}};
+    for (int i = 0; i < 4; ++i)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(rgba[i * 4 + c], expectedInterpolated[i][c]) << i << " " << c;
+    // Mode bit set: black, c0 - c1 / 4, c0, c1; here c0 grey 16 (132), c1 565 grey (66, 65, 66).
+    const uint32_t c0 = 0x8000u | (16u << 10) | (16u << 5) | 16u, c1 = (8u << 11) | (16u << 5) | 8u;
+    const std::vector<uint8_t> black = LE({c0 | (c1 << 16), indices});
+    DecodeATCBlock(black.data(), rgba);
+    EXPECT_EQ(Px(rgba, 0, 0)[0], 0);
+    EXPECT_EQ(Px(rgba, 1, 0)[0], 132 - 66 / 4);
+    EXPECT_EQ(Px(rgba, 1, 0)[1], 132 - 65 / 4);
+    EXPECT_EQ(Px(rgba, 2, 0)[2], 132);
+    EXPECT_EQ(Px(rgba, 3, 0)[1], 65);
+    // RGBA: the alpha block in front, endpoints 200 and 100, every index 1 (the second endpoint).
+    std::vector<uint8_t> withAlpha = {200, 100, 0x49, 0x92, 0x24, 0x49, 0x92, 0x24};
+    for (uint8_t b : interpolated)
+        withAlpha.push_back(b);
+    DecodeATCRGBABlock(withAlpha.data(), rgba);
+    EXPECT_EQ(Px(rgba, 0, 0)[3], 100);
+    EXPECT_EQ(Px(rgba, 3, 3)[3], 100);
+    EXPECT_EQ(Px(rgba, 3, 3)[2], 255);
+}
+
+TEST(BlockDecoders, PVRTCSolidColoursAndTwoColourBlends)
+{
+    // Every block the same: colour A opaque 555 (31, 0, 0) red with 4-bit blue 0, colour B opaque
+    // 555 (0, 0, 31) blue. Bilinear upscaling of equal blocks changes nothing, so each texel is
+    // red and blue blended by its modulation.
+    const uint32_t colours = 0x80000000u | (31u << 16) | 0x8000u | (31u << 10);
+    uint8_t rgba[16 * 16 * 4];
+    {
+        // 4 bpp, 16 x 16 (4 x 4 blocks); modulation codes 0..3 along each row: 0, 3, 5, 8 eighths.
+        std::vector<uint8_t> data;
+        for (int b = 0; b < 16; ++b)
+            for (uint8_t byte : LE({0xE4E4E4E4, colours}))
+                data.push_back(byte);
+        ASSERT_TRUE(DecompressTextureLevel(33, data.data(), data.size(), 16, 16, rgba));
+        const int eighths[4] = {0, 3, 5, 8};
+        for (int x = 0; x < 16; ++x)
+        {
+            const uint8_t* p = &rgba[(5 * 16 + x) * 4];
+            EXPECT_EQ(p[0], 255 * (8 - eighths[x % 4]) / 8) << x;
+            EXPECT_EQ(p[2], 255 * eighths[x % 4] / 8) << x;
+            EXPECT_EQ(p[3], 255);
+        }
+        // Punch-through mode (bit 0 of the colours): code 2 is half way and transparent.
+        for (size_t b = 0; b < data.size(); b += 8)
+            data[b + 4] |= 1;
+        ASSERT_TRUE(DecompressTextureLevel(33, data.data(), data.size(), 16, 16, rgba));
+        EXPECT_EQ(rgba[(2 * 16 + 2) * 4 + 3], 0);
+        EXPECT_EQ(rgba[(2 * 16 + 2) * 4 + 0], 255 * 4 / 8);
+        EXPECT_EQ(rgba[(2 * 16 + 1) * 4 + 0], 255 * 4 / 8);
+        EXPECT_EQ(rgba[(2 * 16 + 1) * 4 + 3], 255);
+        // The colour-only form keeps alpha opaque.
+        ASSERT_TRUE(DecompressTextureLevel(32, data.data(), data.size(), 16, 16, rgba));
+        EXPECT_EQ(rgba[(2 * 16 + 2) * 4 + 3], 255);
+    }
+    {
+        // 2 bpp, 16 x 8 (2 x 2 blocks of 8 x 4): one bit per texel, set on odd columns.
+        std::vector<uint8_t> data;
+        for (int b = 0; b < 4; ++b)
+            for (uint8_t byte : LE({0xAAAAAAAA, colours}))
+                data.push_back(byte);
+        ASSERT_TRUE(DecompressTextureLevel(31, data.data(), data.size(), 16, 8, rgba));
+        for (int x = 0; x < 16; ++x)
+            EXPECT_EQ(rgba[(3 * 16 + x) * 4 + 2], x % 2 ? 255 : 0) << x;
+        // Interpolated mode: 2-bit values on the checkerboard (all 3: fully B), the texels between
+        // filled from their neighbours (bits 0 and 20 set: vertically), here all B too.
+        for (size_t b = 0; b < data.size(); b += 8)
+        {
+            data[b + 4] |= 1;
+            data[b] = data[b + 1] = data[b + 2] = data[b + 3] = 0xFF;
+        }
+        ASSERT_TRUE(DecompressTextureLevel(31, data.data(), data.size(), 16, 8, rgba));
+        for (int x = 0; x < 16; ++x)
+            EXPECT_EQ(rgba[(1 * 16 + x) * 4 + 2], 255) << x;
+    }
+    {
+        // A two-colour gradient from the upscaling: 2 x 2 blocks of 4 bpp, the left column's colour
+        // A black, the right one's white (blocks in Morton order: (0,0), (0,1), (1,0), (1,1)).
+        // Colours sit at block centres and wrap around the edges.
+        const uint32_t black = 0x8000u, white = 0x8000u | (31u << 10) | (31u << 5) | (15u << 1);
+        const std::vector<uint8_t> data = LE({0, black, 0, black, 0, white, 0, white});
+        ASSERT_TRUE(DecompressTextureLevel(33, data.data(), data.size(), 8, 8, rgba));
+        const int expected[8] = {127, 63, 0, 63, 127, 191, 255, 191};
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                EXPECT_EQ(rgba[(y * 8 + x) * 4 + 1], expected[x]) << x << "," << y;
+    }
+    // A translucent colour A (ARGB 3443): alpha 3 bits doubled into 4, then to 8 bits.
+    const uint32_t translucent = (4u << 12) | (15u << 8) | (15u << 4) | (7u << 1);
+    std::vector<uint8_t> data;
+    for (int b = 0; b < 4; ++b)
+        for (uint8_t byte : LE({0, translucent}))
+            data.push_back(byte);
+    ASSERT_TRUE(DecompressTextureLevel(33, data.data(), data.size(), 8, 8, rgba));
+    EXPECT_EQ(rgba[3], 8 * 17);
+    EXPECT_EQ(rgba[0], 255);
+    // Small levels still hold 2 x 2 blocks.
+    EXPECT_FALSE(DecompressTextureLevel(33, data.data(), 3 * 8, 1, 1, rgba));
+    EXPECT_TRUE(DecompressTextureLevel(33, data.data(), data.size(), 1, 1, rgba));
 }

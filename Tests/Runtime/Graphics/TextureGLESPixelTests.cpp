@@ -12,10 +12,13 @@
 #include "Runtime/BaseClasses/ObjectCreation.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
+#include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/ImageDecoders/BlockDecoders.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/Texture2DArray.h"
+#include "Runtime/Graphics/Texture3D.h"
 #include "Runtime/Graphics/TextureDeviceLimits.h"
 #include "Tests/Runtime/BaseClasses/LogCapture.h"
 #include "Tests/Runtime/BaseClasses/ObjectTestSupport.h"
@@ -357,4 +360,386 @@ TEST_F(GLESTexturePixels, BlockFormatsDecodeLikeTheDevicesOwnSampling)
         gl.glDeleteTextures(1, &name);
         Dev().InvalidateState();
     }
+}
+
+TEST_F(GLESTexturePixels, ASTCBlocksDecodeLikeTheDevicesOwnSampling)
+{
+    // Random blocks of every block size in the format table, drawn to the driver as they are and
+    // decoded on the CPU; invalid ones must be the error colour in both.
+    const std::string extensions = reinterpret_cast<const char*>(Dev().GetApi().glGetString(GL_EXTENSIONS));
+    if (IsExactGLES2Run() || extensions.find("GL_KHR_texture_compression_astc_ldr") == std::string::npos)
+        GTEST_SKIP() << "the driver does not sample ASTC";
+    using CompressedTexImage2D =
+        void (*)(GLenum, GLint, GLenum, GLsizei, GLsizei, GLint, GLsizei, const void*);
+    const auto upload =
+        reinterpret_cast<CompressedTexImage2D>(gles::GetProcAddress_core("glCompressedTexImage2D"));
+    ASSERT_NE(upload, nullptr);
+    const GLenum glFormats[6] = {0x93B0, 0x93B2, 0x93B4, 0x93B7, 0x93BB, 0x93BD};
+    const int sides[6] = {4, 5, 6, 8, 10, 12};
+    uint32_t seed = 777;
+    auto next = [&seed] { return (seed = seed * 1664525u + 1013904223u) >> 24; };
+    for (int i = 0; i < 6; ++i)
+    {
+        const int format = 54 + i, side = sides[i];
+        SCOPED_TRACE(format);
+        const int blocksX = (64 + side - 1) / side, blocksY = blocksX;
+        std::vector<uint8_t> blocks(size_t(blocksX * blocksY * 16));
+        uint8_t tile[12 * 12 * 4];
+        for (size_t b = 0; b < blocks.size(); b += 16)
+        {
+            // Random bits are mostly invalid blocks: draw again until valid, keeping one draw in
+            // eight whatever it is, and make some void-extent blocks.
+            for (int attempt = 0; attempt < 64; ++attempt)
+            {
+                for (int k = 0; k < 16; ++k)
+                    blocks[b + size_t(k)] = uint8_t(next());
+                if ((b / 16) % 16 == 5)
+                {
+                    blocks[b] = 0xFC;
+                    blocks[b + 1] = uint8_t((next() & 0xFC) | 1);
+                }
+                if ((b / 16) % 8 == 3 || DecodeASTCBlock(&blocks[b], side, side, tile) == kASTCBlockDecoded)
+                    break;
+            }
+        }
+        std::vector<uint8_t> ours(64 * 64 * 4);
+        ASSERT_TRUE(DecompressTextureLevel(format, blocks.data(), blocks.size(), 64, 64, ours.data()));
+        // Blocks with HDR endpoints are errors to an LDR decoder; a driver that decodes HDR too draws
+        // them, so they are left out of the comparison.
+        std::vector<ASTCBlockResult> results;
+        for (size_t b = 0; b < blocks.size(); b += 16)
+            results.push_back(DecodeASTCBlock(&blocks[b], side, side, tile));
+        EXPECT_GT(std::count(results.begin(), results.end(), kASTCBlockDecoded), int(results.size()) / 4)
+            << "too few valid blocks to compare";
+        EXPECT_GT(std::count(results.begin(), results.end(), kASTCBlockError), 0);
+
+        ApiGLES& gl = Dev().GetApi();
+        GLuint name = 0;
+        gl.glGenTextures(1, &name);
+        gl.glBindTexture(GL_TEXTURE_2D, name);
+        upload(GL_TEXTURE_2D, 0, glFormats[i], 64, 64, 0, GLsizei(blocks.size()), blocks.data());
+        const TextureID id = Dev().CreateTextureID();
+        Dev().RegisterNativeTexture(id, name, kTexDim2D);
+        Dev().SetTextureParams(id, kTexDim2D, kTexFilterNearest, kTexWrapClamp, 1, 0, false);
+        Dev().InvalidateState();
+        const std::vector<uint8_t> pixels = Draw(id);
+        int mismatches = 0;
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+            {
+                const uint8_t* drawn = Pixel(pixels, x, y);
+                const uint8_t* decoded = &ours[size_t(y * 64 + x) * 4];
+                bool differs = false;
+                for (int ch = 0; ch < 3; ++ch)
+                    differs |= std::abs(int(drawn[ch]) - int(decoded[ch])) > 1;
+                const int block = (y / side) * blocksX + x / side;
+                if (results[size_t(block)] == kASTCBlockHDR)
+                    continue;
+                if (differs && mismatches++ < 64 && x % side == 0 && y % side == 0)
+                {
+                    std::string hex;
+                    for (int k = 0; k < 16; ++k)
+                        hex += "0123456789abcdef"[blocks[size_t(block * 16 + k)] >> 4],
+                            hex += "0123456789abcdef"[blocks[size_t(block * 16 + k)] & 15];
+                    ADD_FAILURE() << "block " << block << " (" << hex << "): drawn " << int(drawn[0]) << " "
+                                  << int(drawn[1]) << " " << int(drawn[2]) << ", decoded " << int(decoded[0])
+                                  << " " << int(decoded[1]) << " " << int(decoded[2]);
+                }
+            }
+        EXPECT_EQ(mismatches, 0);
+        Dev().UnregisterNativeTexture(id);
+        gl.glDeleteTextures(1, &name);
+        Dev().InvalidateState();
+    }
+}
+
+TEST_F(GLESTexturePixels, CubemapFacesAreSampledInTheirOrder)
+{
+    // Six vertical strips, each sampling one face's centre direction (+X, -X, +Y, -Y, +Z, -Z); every
+    // face is one solid colour, the last one stored as DXT1 decoded on the CPU in a second pass.
+    const char* source = R"(
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+attribute vec4 _glesMultiTexCoord0;
+uniform mat4 glstate_matrix_mvp;
+varying vec2 vUV;
+void main() { vUV = _glesMultiTexCoord0.xy; gl_Position = glstate_matrix_mvp * _glesVertex; }
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+uniform samplerCube _Cube;
+varying vec2 vUV;
+void main() {
+    float s = floor(vUV.x * 6.0);
+    vec3 d = s < 0.5 ? vec3(1.0, 0.0, 0.0) : s < 1.5 ? vec3(-1.0, 0.0, 0.0) : s < 2.5 ? vec3(0.0, 1.0, 0.0)
+           : s < 3.5 ? vec3(0.0, -1.0, 0.0) : s < 4.5 ? vec3(0.0, 0.0, 1.0) : vec3(0.0, 0.0, -1.0);
+    gl_FragColor = textureCube(_Cube, d);
+}
+#endif
+)";
+    std::vector<std::vector<uint8_t>> entries(1);
+    GpuProgramDesc desc;
+    desc.source = source;
+    desc.samplers.push_back({"_Cube", 0});
+    WriteGlesProgramData(kShaderGpuProgramGLES2, desc, entries[0]);
+    ShaderPlatformBlobs blobs;
+    ASSERT_TRUE(
+        AddPlatformBlob(blobs, GetShaderCompilerPlatform(Dev().GetRenderer()), BuildProgramBlock(entries)));
+    Shader* shader = CreateObjectFromCode<Shader>(kAwakeDefault);
+    ASSERT_TRUE(shader->CreateFromBlob(blobs, {{"", 0}}, Dev().GetRenderer()));
+
+    const uint8_t colours[6][3] = {{255, 0, 0},   {0, 255, 0},   {0, 0, 255},
+                                   {255, 255, 0}, {0, 255, 255}, {255, 0, 255}};
+    auto drawStrips = [&](Cubemap* cube)
+    {
+        ScopedMaterial material(shader);
+        material->SetTexture("_Cube", cube);
+        Dev().Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+        EXPECT_TRUE(material->SetPassFast(Dev()));
+        MeshBuffers buffers;
+        EXPECT_TRUE(m_Mesh->GetMeshBuffers(buffers));
+        ChannelAssigns channels;
+        channels.Assign(kShaderChannelVertex);
+        channels.Assign(kShaderChannelTexCoord0);
+        const DrawBuffersRange range = m_Mesh->GetSubMeshDrawBuffersRange(0);
+        Dev().DrawBuffers(buffers.indexBuffer, buffers.streams, buffers.streamCount, &range, 1,
+                          buffers.declaration, channels);
+        return ReadBack();
+    };
+
+    Cubemap* cube = CreateObjectFromCode<Cubemap>(kAwakeDefault);
+    ASSERT_TRUE(cube->InitCubemap(4, kTexFormatRGBA32, false));
+    std::vector<uint8_t> faces(6 * 4 * 4 * 4);
+    for (int f = 0; f < 6; ++f)
+        for (int p = 0; p < 16; ++p)
+            for (int c = 0; c < 4; ++c)
+                faces[size_t((f * 16 + p) * 4 + c)] = c < 3 ? colours[f][c] : 255;
+    ASSERT_TRUE(cube->LoadRawTextureData(faces.data(), faces.size()));
+    ASSERT_TRUE(cube->UploadToGfxDevice());
+    std::vector<uint8_t> pixels = drawStrips(cube);
+    for (int f = 0; f < 6; ++f)
+    {
+        SCOPED_TRACE(f);
+        ExpectColor(Pixel(pixels, f * 64 / 6 + 5, 32), colours[f][0], colours[f][1], colours[f][2]);
+    }
+
+    // DXT1 faces (solid 565 colours: c0 = c1, indices 0) through the CPU decoder.
+    TextureDeviceLimits limits = GetTextureDeviceLimits();
+    limits.sampledBlockFormats = 0;
+    SetTextureDeviceLimits(&limits);
+    ASSERT_TRUE(cube->InitCubemap(4, kTexFormatDXT1, false));
+    std::vector<uint8_t> blocks(6 * 8, 0);
+    for (int f = 0; f < 6; ++f)
+    {
+        const uint16_t c =
+            uint16_t(((colours[f][0] >> 3) << 11) | ((colours[f][1] >> 2) << 5) | (colours[f][2] >> 3));
+        blocks[size_t(f * 8)] = blocks[size_t(f * 8 + 2)] = uint8_t(c);
+        blocks[size_t(f * 8 + 1)] = blocks[size_t(f * 8 + 3)] = uint8_t(c >> 8);
+    }
+    ASSERT_TRUE(cube->LoadRawTextureData(blocks.data(), blocks.size()));
+    {
+        LogCapture log;
+        ASSERT_TRUE(cube->UploadToGfxDevice());
+        EXPECT_NE(log.Text().find("WARNING: DXT texture format is not supported, decompressing texture"),
+                  std::string::npos);
+    }
+    SetTextureDeviceLimits(nullptr);
+    pixels = drawStrips(cube);
+    for (int f = 0; f < 6; ++f)
+    {
+        SCOPED_TRACE(f);
+        ExpectColor(Pixel(pixels, f * 64 / 6 + 5, 32), colours[f][0], colours[f][1], colours[f][2]);
+    }
+
+    // Faces that are not square, or not six, are refused.
+    Texture2D* flat = cube;
+    ASSERT_TRUE(flat->InitTexture(4, 2, kTexFormatRGBA32, false));
+    {
+        LogCapture log;
+        EXPECT_FALSE(cube->UploadToGfxDevice());
+        EXPECT_NE(log.Text().find("Cubemap needs six square faces"), std::string::npos);
+    }
+    DestroySingleObject(cube);
+    DestroySingleObject(shader);
+}
+
+namespace
+{
+// An OpenGL ES 3 program sampling `samplerType` at (u, v, _Layer).
+Shader* MakeLayerShader(GfxDevice& device, const char* samplerType)
+{
+    const std::string source = std::string(R"(#version 300 es
+#ifdef VERTEX
+in vec4 in_POSITION0;
+in vec4 in_TEXCOORD0;
+uniform mat4 glstate_matrix_mvp;
+out vec2 vUV;
+void main() { vUV = in_TEXCOORD0.xy; gl_Position = glstate_matrix_mvp * in_POSITION0; }
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+precision mediump )") + samplerType +
+                               R"(;
+uniform )" + samplerType + R"( _Layers;
+uniform float _Layer;
+in vec2 vUV;
+out vec4 fragColor;
+void main() { fragColor = texture(_Layers, vec3(vUV, _Layer)); }
+#endif
+)";
+    std::vector<std::vector<uint8_t>> entries(1);
+    GpuProgramDesc desc;
+    desc.source = source;
+    desc.samplers.push_back({"_Layers", 0});
+    WriteGlesProgramData(kShaderGpuProgramGLES3, desc, entries[0]);
+    ShaderPlatformBlobs blobs;
+    if (!AddPlatformBlob(blobs, GetShaderCompilerPlatform(device.GetRenderer()), BuildProgramBlock(entries)))
+        return nullptr;
+    Shader* shader = CreateObjectFromCode<Shader>(kAwakeDefault);
+    if (!shader->CreateFromBlob(blobs, {{"", 0}}, device.GetRenderer()))
+    {
+        DestroySingleObject(shader);
+        return nullptr;
+    }
+    return shader;
+}
+
+const uint8_t kLayerColours[4][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
+} // namespace
+
+TEST_F(GLESTexturePixels, VolumeSlicesAndArrayElementsAreSampledInTheirOrder)
+{
+    // Four solid layers of 2 x 2: a 3D texture sampled at each slice's centre depth and an array
+    // sampled at each whole element index (the array also as DXT1 decoded on the CPU).
+    if (IsExactGLES2Run())
+        GTEST_SKIP() << "3D and array textures are sampled here through OpenGL ES 3";
+    std::vector<uint8_t> texels;
+    for (const auto& c : kLayerColours)
+        for (int p = 0; p < 4; ++p)
+            texels.insert(texels.end(), {c[0], c[1], c[2], 255});
+    auto drawLayers = [&](Shader* shader, Texture* texture, float layer)
+    {
+        ScopedMaterial material(shader);
+        material->SetTexture("_Layers", texture);
+        material->SetFloat("_Layer", layer);
+        Dev().Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+        EXPECT_TRUE(material->SetPassFast(Dev()));
+        MeshBuffers buffers;
+        EXPECT_TRUE(m_Mesh->GetMeshBuffers(buffers));
+        ChannelAssigns channels;
+        channels.Assign(kShaderChannelVertex);
+        channels.Assign(kShaderChannelTexCoord0);
+        const DrawBuffersRange range = m_Mesh->GetSubMeshDrawBuffersRange(0);
+        Dev().DrawBuffers(buffers.indexBuffer, buffers.streams, buffers.streamCount, &range, 1,
+                          buffers.declaration, channels);
+        return ReadBack();
+    };
+
+    Shader* volumeShader = MakeLayerShader(Dev(), "sampler3D");
+    ASSERT_NE(volumeShader, nullptr);
+    Texture3D* volume = CreateObjectFromCode<Texture3D>(kAwakeDefault);
+    ASSERT_TRUE(volume->InitTexture(2, 2, 4, kTexFormatRGBA32, false));
+    ASSERT_TRUE(volume->LoadRawTextureData(texels.data(), texels.size()));
+    ASSERT_TRUE(volume->UploadToGfxDevice());
+    volume->SetFilterMode(0);
+    for (int slice = 0; slice < 4; ++slice)
+    {
+        SCOPED_TRACE(slice);
+        const std::vector<uint8_t> pixels = drawLayers(volumeShader, volume, (slice + 0.5f) / 4.0f);
+        ExpectColor(Pixel(pixels, 32, 32), kLayerColours[slice][0], kLayerColours[slice][1],
+                    kLayerColours[slice][2]);
+    }
+
+    Shader* arrayShader = MakeLayerShader(Dev(), "sampler2DArray");
+    ASSERT_NE(arrayShader, nullptr);
+    Texture2DArray* array = CreateObjectFromCode<Texture2DArray>(kAwakeDefault);
+    ASSERT_TRUE(array->InitTexture(2, 2, 4, kTexFormatRGBA32, false));
+    ASSERT_TRUE(array->LoadRawTextureData(texels.data(), texels.size()));
+    ASSERT_TRUE(array->UploadToGfxDevice());
+    for (int element = 0; element < 4; ++element)
+    {
+        SCOPED_TRACE(element);
+        const std::vector<uint8_t> pixels = drawLayers(arrayShader, array, float(element));
+        ExpectColor(Pixel(pixels, 32, 32), kLayerColours[element][0], kLayerColours[element][1],
+                    kLayerColours[element][2]);
+    }
+
+    TextureDeviceLimits limits = GetTextureDeviceLimits();
+    limits.sampledBlockFormats = 0;
+    SetTextureDeviceLimits(&limits);
+    ASSERT_TRUE(array->InitTexture(4, 4, 4, kTexFormatDXT1, false));
+    std::vector<uint8_t> blocks(4 * 8, 0);
+    for (int e = 0; e < 4; ++e)
+    {
+        const uint8_t* c = kLayerColours[e];
+        const uint16_t packed = uint16_t(((c[0] >> 3) << 11) | ((c[1] >> 2) << 5) | (c[2] >> 3));
+        blocks[size_t(e * 8)] = blocks[size_t(e * 8 + 2)] = uint8_t(packed);
+        blocks[size_t(e * 8 + 1)] = blocks[size_t(e * 8 + 3)] = uint8_t(packed >> 8);
+    }
+    ASSERT_TRUE(array->LoadRawTextureData(blocks.data(), blocks.size()));
+    const bool uploaded = array->UploadToGfxDevice();
+    SetTextureDeviceLimits(nullptr);
+    ASSERT_TRUE(uploaded);
+    for (int element = 0; element < 4; ++element)
+    {
+        SCOPED_TRACE(element);
+        const std::vector<uint8_t> pixels = drawLayers(arrayShader, array, float(element));
+        ExpectColor(Pixel(pixels, 32, 32), kLayerColours[element][0], kLayerColours[element][1],
+                    kLayerColours[element][2]);
+    }
+
+    // Volumes take no block formats.
+    {
+        LogCapture log;
+        EXPECT_FALSE(volume->InitTexture(4, 4, 4, kTexFormatDXT1, false));
+        EXPECT_NE(log.Text().find("3D textures cannot use a compressed format"), std::string::npos);
+    }
+    DestroySingleObject(volume);
+    DestroySingleObject(array);
+    DestroySingleObject(volumeShader);
+    DestroySingleObject(arrayShader);
+}
+
+TEST_F(GLESTexturePixels, ASTCAndPVRTCTexturesDecodeOnTheCPUWhereTheDeviceLacksThem)
+{
+    // Solid blocks through the whole texture path: an ASTC 8 x 8 void-extent block (16-bit
+    // channels) and PVRTC 4 bpp blocks whose colours A and B are equal.
+    TextureDeviceLimits limits = GetTextureDeviceLimits();
+    limits.sampledBlockFormats = 0;
+    SetTextureDeviceLimits(&limits);
+    std::vector<uint8_t> astc = {0xFC, 0xFD, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    for (uint16_t channel : {0x2020, 0xC0C0, 0x4040, 0xFFFF})
+        astc.insert(astc.end(), {uint8_t(channel), uint8_t(channel >> 8)});
+    const uint32_t pvrtcColours =
+        0x80000000u | (4u << 26) | (24u << 21) | (8u << 16) | 0x8000u | (4u << 10) | (24u << 5) | (4u << 1);
+    std::vector<uint8_t> pvrtc;
+    for (int b = 0; b < 4; ++b)
+        for (int i = 0; i < 8; ++i)
+            pvrtc.push_back(uint8_t((i < 4 ? 0u : pvrtcColours) >> (8 * (i % 4))));
+    const struct
+    {
+        int format, side;
+        const std::vector<uint8_t>& data;
+        const char* warning;
+        int r, g, b;
+    } cases[] = {{51, 8, astc, "WARNING: ASTC texture format is not supported", 0x20, 0xC0, 0x40},
+                 {32, 8, pvrtc, "WARNING: PVRTC texture format is not supported", 33, 198, 66}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.format);
+        Texture2D* texture = CreateObjectFromCode<Texture2D>(kAwakeDefault);
+        ASSERT_TRUE(texture->InitTexture(c.side, c.side, c.format, false));
+        ASSERT_TRUE(texture->LoadRawTextureData(c.data.data(), c.data.size()));
+        LogCapture log;
+        const bool uploaded = texture->UploadToGfxDevice();
+        EXPECT_TRUE(uploaded);
+        EXPECT_NE(log.Text().find(c.warning), std::string::npos) << log.Text();
+        if (uploaded)
+        {
+            const std::vector<uint8_t> pixels = Draw(texture->GetTextureID());
+            ExpectColor(Pixel(pixels, 32, 32), c.r, c.g, c.b);
+        }
+        DestroySingleObject(texture);
+    }
+    SetTextureDeviceLimits(nullptr);
 }

@@ -323,7 +323,7 @@ TEST_F(TextureSizingTest, InitTextureRefusesSizesAndFormatsWithTheirMessages)
                  {4, -1, 4, "Texture has out of range width / height"},
                  {4, 4, 0, "TextureFormat is invalid!"},
                  {4, 4, 99, "TextureFormat is invalid!"},
-                 {4, 4, 30, "TextureFormat 30 is not supported on this platform"}, // PVRTC: no decoder
+                 {4, 4, 25, "TextureFormat 25 is not supported on this platform"}, // BC7: no decoder
                  {65536, 65536, 4, "Texture is too large"}};
     for (const auto& c : cases)
     {
