@@ -165,9 +165,13 @@ TEST_F(PlayerLifecycle, TheEngineSplashShowsBeforeTheFirstSceneAndLeavesNothing)
     EXPECT_TRUE(run.Has("probe: OnApplicationQuit")) << run.output;
     EXPECT_TRUE(run.Has("Leak report: no memory left allocated")) << run.output;
 
-    run = RunPlayer("--seconds 4.5");
+    // The splash's frames come at a display's pace (the host counts them as presented frames): a
+    // screenshot asked for at frame 300 comes after the 3 s of the splash and is served by the game.
+    run =
+        RunPlayer("--frames 400 --screenshot '" + Path("after-splash.png") + "' --at-frame 300 --seconds 20");
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(run.Has("probe: Update 2 x=2")) << run.output;
+    EXPECT_TRUE(std::filesystem::exists(Path("after-splash.png"))) << run.output;
     EXPECT_TRUE(run.Has("Leak report: no memory left allocated")) << run.output;
 }
 
