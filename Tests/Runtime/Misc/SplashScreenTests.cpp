@@ -153,8 +153,9 @@ TEST_F(GLESSplash, SplashIsDrawnIntoItsRectangleTopRowUp)
 
 TEST_F(GLESSplash, StartupSplashStepsThroughItsStates)
 {
-    static double s_Now = 100.0;
+    static double s_Now = 0.0;
     static int s_Loaded = 0;
+    s_Now = 100.0;
     s_Loaded = 0;
     const std::string path = TempPath("app_splash.png");
     const std::vector<uint8_t> image = MakeImage();
