@@ -212,6 +212,9 @@ TEST_F(GLESSplash, ScreenshotIsWrittenAsPNGAndTheRequestCleared)
     EXPECT_FALSE(IsScreenshotQueued());
     QueueScreenshot("relative.png", 40);
     EXPECT_EQ(GetQueuedScreenshotPath()[0], '/');
+    // Not left for a later frame of another test to write into the working folder.
+    EXPECT_TRUE(CancelQueuedScreenshot(GetQueuedScreenshotPath()));
+    EXPECT_FALSE(IsScreenshotQueued());
 }
 
 TEST(SplashScreen, EngineSplashFadeZoomAndSettings)
