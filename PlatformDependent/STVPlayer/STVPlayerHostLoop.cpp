@@ -16,8 +16,19 @@ bool gAlreadyClosing = false;
 
 namespace
 {
-using Clock = std::chrono::steady_clock;
 constexpr double kThrottleStepSeconds = 0.001;
+
+double SteadySeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void SleepSeconds(double seconds)
+{
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+HostLoopClock s_Clock = {&SteadySeconds, &SleepSeconds};
 
 bool IsQuitRequested()
 {
@@ -39,7 +50,7 @@ void TakeHostQuitRequest()
         gAlreadyClosing = true;
 }
 
-void Throttle(int targetFrameRate, Clock::time_point frameStart)
+void Throttle(int targetFrameRate, double frameStart)
 {
     if (targetFrameRate <= 0)
         return;
@@ -49,14 +60,19 @@ void Throttle(int targetFrameRate, Clock::time_point frameStart)
     for (;;)
     {
         // A clock that went backwards counts as no time passed.
-        const double elapsed =
-            std::max(0.0, std::chrono::duration<double>(Clock::now() - frameStart).count());
+        const double elapsed = std::max(0.0, s_Clock.now() - frameStart);
         if (elapsed >= budget)
             return;
-        std::this_thread::sleep_for(std::chrono::duration<double>(kThrottleStepSeconds));
+        s_Clock.sleep(kThrottleStepSeconds);
     }
 }
 } // namespace
+
+void SetHostLoopClock(const HostLoopClock& clock)
+{
+    s_Clock.now = clock.now ? clock.now : &SteadySeconds;
+    s_Clock.sleep = clock.sleep ? clock.sleep : &SleepSeconds;
+}
 
 void RunHostLoop()
 {
@@ -67,7 +83,7 @@ void RunHostLoop()
         {
         }
         const int targetFrameRate = GetTargetFrameRate();
-        const Clock::time_point frameStart = Clock::now();
+        const double frameStart = s_Clock.now();
         TakeHostQuitRequest();
         if (!gAlreadyClosing)
         {

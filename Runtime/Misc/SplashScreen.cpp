@@ -1,6 +1,8 @@
 #include "Runtime/Misc/SplashScreen.h"
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -31,6 +33,23 @@ double gSplashDeadline = 0.0;
 bool gEngineSplash = false;  // the context's own engine splash hooks draw it
 bool gBuiltinSplash = false; // the player's engine splash draws it
 EngineSplash gEngineSplashAnimation;
+double gLastEngineSplashFrame = 0.0;
+
+// The host loop spins on the splash. Unpaced, the engine splash hands the renderer thousands of frames
+// a second; a renderer that queues them falls seconds behind, and the first scene waits for all of it.
+constexpr double kEngineSplashFrameSeconds = 1.0 / 60.0;
+
+double PaceEngineSplashFrame(const StartupSplashContext& c, double now)
+{
+    const double wait = gLastEngineSplashFrame + kEngineSplashFrameSeconds - now;
+    if (wait > 0.0 && wait <= kEngineSplashFrameSeconds)
+    {
+        std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+        now = c.now ? c.now() : now;
+    }
+    gLastEngineSplashFrame = now;
+    return now;
+}
 } // namespace
 
 int gShowingSplashScreen = 0;
@@ -194,7 +213,10 @@ int StepStartupSplash()
         if (gEngineSplash)
             c.beginEngineSplash();
         else if (gBuiltinSplash)
+        {
+            gLastEngineSplashFrame = now;
             gEngineSplashAnimation.DrawFrame(now);
+        }
         else
         {
             gSplashDeadline = now + 4.5;
@@ -215,7 +237,7 @@ int StepStartupSplash()
         break;
     case 1:
         if (gEngineSplash    ? c.drawEngineSplashFrame()
-            : gBuiltinSplash ? gEngineSplashAnimation.DrawFrame(now)
+            : gBuiltinSplash ? gEngineSplashAnimation.DrawFrame(PaceEngineSplashFrame(c, now))
                              : now >= gSplashDeadline)
         {
             gShowingSplashScreen = 2;

@@ -134,6 +134,7 @@ bool EngineSplash::Begin(GfxDevice& device, const EngineSplashSettings& settings
     {
         device.DeleteTexture(m_Mark);
         device.DeleteTexture(m_White);
+        End();
         return false;
     }
     device.SetTextureParams(m_Mark, kTexDim2D, kTexFilterBilinear, kTexWrapClamp, 0, 0.0f, false);
@@ -145,6 +146,7 @@ bool EngineSplash::Begin(GfxDevice& device, const EngineSplashSettings& settings
     {
         device.DeleteTexture(m_Mark);
         device.DeleteTexture(m_White);
+        End();
         return false;
     }
     m_Device = &device;
@@ -153,13 +155,18 @@ bool EngineSplash::Begin(GfxDevice& device, const EngineSplashSettings& settings
 
 void EngineSplash::End()
 {
-    if (!m_Device)
-        return;
-    m_Device->DestroyGpuProgram(m_Program);
-    m_Device->DeleteTexture(m_Mark);
-    m_Device->DeleteTexture(m_White);
+    if (m_Device)
+    {
+        m_Device->DestroyGpuProgram(m_Program);
+        m_Device->DeleteTexture(m_Mark);
+        m_Device->DeleteTexture(m_White);
+    }
     m_Program = nullptr;
     m_Device = nullptr;
+    // The player's splash is a global that outlasts the leak report: what Begin copied in (the logos)
+    // and the program's parameter lists go now, also after a Begin that failed half-way.
+    m_Settings = EngineSplashSettings();
+    m_Params = GpuProgramParameters();
 }
 
 void EngineSplash::DrawQuad(TextureID texture, float x0, float y0, float x1, float y1, const Rectf& uv,

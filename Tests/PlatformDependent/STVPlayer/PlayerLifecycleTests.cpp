@@ -144,6 +144,39 @@ TEST_F(PlayerLifecycle, AScriptBehaviourOfTheFirstSceneRunsItsWholeLife)
     EXPECT_TRUE(run.Has("Leak report: no memory left allocated")) << run.output;
 }
 
+// The engine's own splash (a fade in, the mark, a fade out: 3 s) before the first scene. A quit while it
+// shows is taken once it is over, and what it drew with is gone by the leak report; left to its end, the
+// first scene's behaviour runs its frames.
+TEST_F(PlayerLifecycle, TheEngineSplashShowsBeforeTheFirstSceneAndLeavesNothing)
+{
+    WriteGlobalManagers(
+        [](std::vector<std::pair<int64_t, Object*>>& managers)
+        {
+            PlayerSettings* player = static_cast<PlayerSettings*>(managers[0].second);
+            PlayerSettingsSplashScreen splash = player->GetSplashScreen();
+            splash.m_ShowZeltaSplashScreen = true;
+            player->SetSplashScreen(splash);
+        });
+    WriteFirstSceneWithScript();
+    CopyEngineAssembly();
+
+    PlayerRun run = RunPlayer("--seconds 0.5");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_GE(run.seconds, 3.0) << run.output;
+    EXPECT_TRUE(run.Has("probe: Awake")) << run.output;
+    EXPECT_TRUE(run.Has("probe: OnApplicationQuit")) << run.output;
+    EXPECT_TRUE(run.Has("Leak report: no memory left allocated")) << run.output;
+
+    // The splash's frames come at a display's pace (the host counts them as presented frames): a
+    // screenshot asked for at frame 300 comes after the 3 s of the splash and is served by the game.
+    run =
+        RunPlayer("--frames 400 --screenshot '" + Path("after-splash.png") + "' --at-frame 300 --seconds 20");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(run.Has("probe: Update 2 x=2")) << run.output;
+    EXPECT_TRUE(std::filesystem::exists(Path("after-splash.png"))) << run.output;
+    EXPECT_TRUE(run.Has("Leak report: no memory left allocated")) << run.output;
+}
+
 // The same game in a window on an X display.
 TEST_F(PlayerLifecycle, TheGameRunsInAWindow)
 {

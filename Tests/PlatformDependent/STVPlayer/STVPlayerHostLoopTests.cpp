@@ -1,6 +1,9 @@
 // The host loop's pause handling: while paused only the whilePaused callbacks run (no frame, so game
-// time stands), a pause request still runs one whole frame, and a host Quit ends the loop.
+// time stands), a pause request still runs one whole frame, and a host Quit ends the loop. And its
+// throttle to the target frame rate, on a clock of the test's own.
 #include <gtest/gtest.h>
+
+#include <vector>
 
 #include "PlatformDependent/STVPlayer/STVPlayerHostLoop.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
@@ -21,9 +24,29 @@ int s_Frames = 0;
 int s_PausedCalls = 0;
 int s_QuitAfterPausedCalls = 0;
 
+// The test's clock: frames take kFrameWork seconds of it, the throttle's sleeps move it on.
+constexpr double kFrameWork = 0.004;
+double s_Now = 0.0;
+int s_QuitAfterFrames = 0;
+std::vector<double> s_FrameTimes;
+
+double FakeNow()
+{
+    return s_Now;
+}
+
+void FakeSleep(double seconds)
+{
+    s_Now += seconds;
+}
+
 void CountFrame()
 {
     ++s_Frames;
+    s_FrameTimes.push_back(s_Now);
+    s_Now += kFrameWork;
+    if (s_Frames == s_QuitAfterFrames)
+        RequestPlayerQuitFromHost();
 }
 
 void CountPaused()
@@ -50,11 +73,18 @@ protected:
         gShowingSplashScreen = 2; // the first scene is loaded
         s_Frames = 0;
         s_PausedCalls = 0;
+        s_QuitAfterFrames = 0;
+        s_Now = 100.0;
+        s_FrameTimes.clear();
+        m_SavedFrameRate = GetTargetFrameRate();
+        SetHostLoopClock({&FakeNow, &FakeSleep});
         GlobalCallbacks::Get().whilePaused.Register(&CountPaused);
     }
     void TearDown() override
     {
         GlobalCallbacks::Get().whilePaused.Unregister(&CountPaused);
+        SetHostLoopClock({});
+        SetTargetFrameRate(m_SavedFrameRate);
         GetDelayedCallManager().SetClock(nullptr);
         gPlayerLoopCallbacks = m_SavedSteps;
         gShowingSplashScreen = m_SavedSplash;
@@ -68,6 +98,7 @@ protected:
                                  ManagerContext::kBuildSettings};
     PlayerLoopCallbacks m_SavedSteps;
     int m_SavedSplash = 0;
+    int m_SavedFrameRate = -1;
 };
 
 TEST_F(HostLoop, WhilePausedOnlyThePausedCallbacksRun)
@@ -88,5 +119,48 @@ TEST_F(HostLoop, APauseRequestRunsOneMoreFrame)
     EXPECT_EQ(s_Frames, 1);
     EXPECT_EQ(GetPlayerPause(), kPlayerPaused);
     EXPECT_EQ(s_PausedCalls, 2);
+}
+
+struct ThrottleCase
+{
+    int targetFrameRate;
+    double frameSeconds; // from one frame's start to the next
+};
+
+// A frame shorter than 1/rate is stretched to it in 1 ms sleeps; no target (0 or below) and rates
+// whose frame time is 1 ms or less leave the loop unthrottled.
+const ThrottleCase kThrottleCases[] = {
+    {50, 0.02}, {30, 1.0 / 30.0}, {0, kFrameWork}, {-1, kFrameWork}, {2000, kFrameWork}};
+
+TEST_F(HostLoop, FramesAreThrottledToTheTargetFrameRate)
+{
+    for (const ThrottleCase& c : kThrottleCases)
+    {
+        s_Frames = 0;
+        s_FrameTimes.clear();
+        s_QuitAfterFrames = 4;
+        ResetPlayerQuitRequestFromHost();
+        gAlreadyClosing = false;
+        SetTargetFrameRate(c.targetFrameRate);
+        RunHostLoop();
+        ASSERT_EQ(s_FrameTimes.size(), 4u) << c.targetFrameRate;
+        for (size_t i = 1; i < s_FrameTimes.size(); ++i)
+        {
+            const double spacing = s_FrameTimes[i] - s_FrameTimes[i - 1];
+            // Sleeps come in whole steps: at most one step past the frame time.
+            EXPECT_GE(spacing, c.frameSeconds - 1e-9) << c.targetFrameRate << " frame " << i;
+            EXPECT_LT(spacing, c.frameSeconds + 0.001 + 1e-9) << c.targetFrameRate << " frame " << i;
+        }
+    }
+}
+
+// A frame that already took longer than its budget is not delayed further.
+TEST_F(HostLoop, ASlowFrameIsNotThrottled)
+{
+    SetTargetFrameRate(500); // 2 ms, shorter than a frame's work here
+    s_QuitAfterFrames = 3;
+    RunHostLoop();
+    ASSERT_EQ(s_FrameTimes.size(), 3u);
+    EXPECT_NEAR(s_FrameTimes[2] - s_FrameTimes[1], kFrameWork, 1e-9);
 }
 } // namespace

@@ -153,8 +153,9 @@ TEST_F(GLESSplash, SplashIsDrawnIntoItsRectangleTopRowUp)
 
 TEST_F(GLESSplash, StartupSplashStepsThroughItsStates)
 {
-    static double s_Now = 100.0;
+    static double s_Now = 0.0;
     static int s_Loaded = 0;
+    s_Now = 100.0;
     s_Loaded = 0;
     const std::string path = TempPath("app_splash.png");
     const std::vector<uint8_t> image = MakeImage();
@@ -211,6 +212,9 @@ TEST_F(GLESSplash, ScreenshotIsWrittenAsPNGAndTheRequestCleared)
     EXPECT_FALSE(IsScreenshotQueued());
     QueueScreenshot("relative.png", 40);
     EXPECT_EQ(GetQueuedScreenshotPath()[0], '/');
+    // Not left for a later frame of another test to write into the working folder.
+    EXPECT_TRUE(CancelQueuedScreenshot(GetQueuedScreenshotPath()));
+    EXPECT_FALSE(IsScreenshotQueued());
 }
 
 TEST(SplashScreen, EngineSplashFadeZoomAndSettings)
