@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+
+#include <unistd.h>
 
 #ifndef ZELTA_DEFAULT_PLAYER_LIBRARY
 #define ZELTA_DEFAULT_PLAYER_LIBRARY "libZeltaPlayer.so"
@@ -25,6 +28,20 @@ bool ParseInteger(const char* text, int64_t minimum, int64_t maximum, int64_t& v
         return false;
     value = parsed;
     return true;
+}
+
+// The folders are handed to the player as absolute paths, as the TV's host does: the player makes its
+// data folder the current directory, after which a relative path would name something else.
+std::string AbsoluteFolder(const char* value)
+{
+    if (value[0] == '\0' || value[0] == '/')
+        return value;
+    char* current = getcwd(nullptr, 0);
+    if (current == nullptr)
+        return value;
+    std::string path = std::string(current) + "/" + value;
+    std::free(current);
+    return path;
 }
 
 bool ParseSeconds(const char* text, double& value)
@@ -79,6 +96,8 @@ bool ParseHostOptions(int argc, char** argv, HostOptions& options, std::string& 
 {
     options.m_PlayerLibrary = ZELTA_DEFAULT_PLAYER_LIBRARY;
     options.m_GamepadLibrary = ZELTA_DEFAULT_GAMEPAD_LIBRARY;
+    options.m_ApplicationPath = AbsoluteFolder(options.m_ApplicationPath.c_str());
+    options.m_StoragePath = AbsoluteFolder(options.m_StoragePath.c_str());
     for (int i = 1; i < argc; ++i)
     {
         const char* option = argv[i];
@@ -123,9 +142,9 @@ bool ParseHostOptions(int argc, char** argv, HostOptions& options, std::string& 
         else if (std::strcmp(option, "--gamepad-library") == 0)
             valid = valid && (options.m_GamepadLibrary = std::strcmp(value, "none") == 0 ? "" : value, true);
         else if (std::strcmp(option, "--app") == 0)
-            valid = valid && (options.m_ApplicationPath = value, true);
+            valid = valid && (options.m_ApplicationPath = AbsoluteFolder(value), true);
         else if (std::strcmp(option, "--storage") == 0)
-            valid = valid && (options.m_StoragePath = value, true);
+            valid = valid && (options.m_StoragePath = AbsoluteFolder(value), true);
         else if (std::strcmp(option, "--frames") == 0)
             valid = valid && ParseInteger(value, 0, INT64_MAX, options.m_QuitAfterFrames);
         else if (std::strcmp(option, "--seconds") == 0)

@@ -8,6 +8,7 @@ struct HostOptions
 {
     std::string m_PlayerLibrary;
     std::string m_GamepadLibrary; // "" loads none
+    // Absolute once parsed (the current folder when not given).
     std::string m_ApplicationPath = ".";
     std::string m_StoragePath = ".";
     int64_t m_QuitAfterFrames = -1;   // -1: not asked

@@ -247,6 +247,11 @@ int RunScene(char** arguments)
     // the data folder.
     if (remap)
         manager.SetPathRemap(stored.c_str(), stored.c_str());
+    // A game's script records live in its global assets, which the player loads before any scene: a
+    // behaviour of the scene finds its script there, loaded, as it does in the player.
+    const ZeltaStr globalAssets = "globalgamemanagers.assets";
+    if (stored != globalAssets && std::filesystem::is_regular_file((dataFolder + "/" + globalAssets).c_str()))
+        manager.LoadFileCompletely(globalAssets.c_str());
     int result = 0;
     if (!manager.LoadFileCompletely(stored.c_str()))
     {
