@@ -1,13 +1,10 @@
 #include "Runtime/Graphics/Texture2DArray.h"
 
-#include <cstring>
 #include <vector>
 
 #include "Runtime/BaseClasses/TypeRecords.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/Graphics/TextureDeviceLimits.h"
 #include "Runtime/Graphics/TextureFormatInfo.h"
-#include "Runtime/Graphics/TextureImageOps.h"
 #include "Runtime/Logging/LogAssert.h"
 
 ZELTA_DEFINE_OBJECT(Texture2DArray, Texture2DArray)
@@ -33,14 +30,12 @@ bool Texture2DArray::InitTexture(int width, int height, int depth, int format, b
 
 bool Texture2DArray::LoadRawTextureData(const uint8_t* data, size_t size)
 {
-    if (size != m_Layers.m_ImageData.size() || (size && !data))
+    std::string error;
+    if (!m_Layers.LoadRawData(data, size, error))
     {
-        ErrorStringObjectID("LoadRawTextureData: not enough data provided (will result in overread).",
-                            GetInstanceID());
+        ErrorStringObjectID(error.c_str(), GetInstanceID());
         return false;
     }
-    if (size)
-        std::memcpy(m_Layers.m_ImageData.data(), data, size);
     return true;
 }
 
@@ -60,33 +55,15 @@ bool Texture2DArray::UploadToGfxDevice()
         ErrorStringObjectID("No texture data available to upload", GetInstanceID());
         return false;
     }
-    const uint8_t* data = m_Layers.m_ImageData.data();
-    size_t size = m_Layers.m_ImageData.size();
-    int format = m_Layers.m_Format;
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    int format = 0;
     std::vector<uint8_t> converted;
-    const bool sampled =
-        format < 64 && (GetTextureDeviceLimits().sampledBlockFormats & (uint64_t(1) << format)) != 0;
-    if (!IsDeviceUploadFormat(format) && !sampled)
+    std::string error;
+    if (!m_Layers.PrepareUpload(false, data, size, format, converted, error))
     {
-        if (IsCompressedTextureFormat(format))
-            if (const char* warning = GetDecompressWarning(format))
-                printf_console("%s", warning);
-        // Elements are whole chains, decoded one at a time.
-        const size_t elementBytes = size / size_t(m_Layers.m_Depth);
-        std::vector<uint8_t> element;
-        for (int e = 0; e < m_Layers.m_Depth; ++e)
-        {
-            if (!ConvertChainToRGBA32(format, data + size_t(e) * elementBytes, elementBytes, m_Layers.m_Width,
-                                      m_Layers.m_Height, m_Layers.m_MipCount, element))
-            {
-                ErrorStringObjectID("Texture format cannot be uploaded to this device", GetInstanceID());
-                return false;
-            }
-            converted.insert(converted.end(), element.begin(), element.end());
-        }
-        data = converted.data();
-        size = converted.size();
-        format = kTexFormatRGBA32;
+        ErrorStringObjectID(error.c_str(), GetInstanceID());
+        return false;
     }
     if (!GetGfxDevice().UploadTexture2DArray(m_TexID, data, size, m_Layers.m_Width, m_Layers.m_Height,
                                              m_Layers.m_Depth, TextureFormat(format), m_Layers.m_MipCount,
@@ -97,11 +74,7 @@ bool Texture2DArray::UploadToGfxDevice()
     }
     m_Uploaded = true;
     ApplySettings();
-    if (!m_Layers.m_IsReadable)
-    {
-        m_Layers.m_ImageData.clear();
-        m_Layers.m_ImageData.shrink_to_fit();
-    }
+    m_Layers.ReleaseUnlessReadable();
     return true;
 }
 

@@ -1,14 +1,10 @@
 #include "Runtime/Graphics/Texture3D.h"
 
-#include <algorithm>
-#include <cstring>
 #include <vector>
 
 #include "Runtime/BaseClasses/TypeRecords.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/Graphics/TextureDeviceLimits.h"
 #include "Runtime/Graphics/TextureFormatInfo.h"
-#include "Runtime/Graphics/TextureImageOps.h"
 #include "Runtime/Logging/LogAssert.h"
 
 ZELTA_DEFINE_OBJECT(Texture3D, Texture3D)
@@ -34,14 +30,12 @@ bool Texture3D::InitTexture(int width, int height, int depth, int format, bool m
 
 bool Texture3D::LoadRawTextureData(const uint8_t* data, size_t size)
 {
-    if (size != m_Layers.m_ImageData.size() || (size && !data))
+    std::string error;
+    if (!m_Layers.LoadRawData(data, size, error))
     {
-        ErrorStringObjectID("LoadRawTextureData: not enough data provided (will result in overread).",
-                            GetInstanceID());
+        ErrorStringObjectID(error.c_str(), GetInstanceID());
         return false;
     }
-    if (size)
-        std::memcpy(m_Layers.m_ImageData.data(), data, size);
     return true;
 }
 
@@ -61,37 +55,15 @@ bool Texture3D::UploadToGfxDevice()
         ErrorStringObjectID("No texture data available to upload", GetInstanceID());
         return false;
     }
-    const uint8_t* data = m_Layers.m_ImageData.data();
-    size_t size = m_Layers.m_ImageData.size();
-    int format = m_Layers.m_Format;
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    int format = 0;
     std::vector<uint8_t> converted;
-    const bool sampled =
-        format < 64 && (GetTextureDeviceLimits().sampledBlockFormats & (uint64_t(1) << format)) != 0;
-    if (!IsDeviceUploadFormat(format) && !sampled)
+    std::string error;
+    if (!m_Layers.PrepareUpload(true, data, size, format, converted, error))
     {
-        if (IsCompressedTextureFormat(format))
-            if (const char* warning = GetDecompressWarning(format))
-                printf_console("%s", warning);
-        // Level by level: the slices of a level lie one after another like the rows of one taller image.
-        size_t offset = 0;
-        std::vector<uint8_t> level;
-        for (int m = 0; m < m_Layers.m_MipCount; ++m)
-        {
-            const int w = std::max(m_Layers.m_Width >> m, 1), h = std::max(m_Layers.m_Height >> m, 1);
-            const int d = std::max(m_Layers.m_Depth >> m, 1);
-            const size_t bytes = size_t(ComputeTextureLevelSize(format, w, h * d));
-            if (bytes > size - offset ||
-                !ConvertChainToRGBA32(format, data + offset, bytes, w, h * d, 1, level))
-            {
-                ErrorStringObjectID("Texture format cannot be uploaded to this device", GetInstanceID());
-                return false;
-            }
-            converted.insert(converted.end(), level.begin(), level.end());
-            offset += bytes;
-        }
-        data = converted.data();
-        size = converted.size();
-        format = kTexFormatRGBA32;
+        ErrorStringObjectID(error.c_str(), GetInstanceID());
+        return false;
     }
     if (!GetGfxDevice().UploadTexture3D(m_TexID, data, size, m_Layers.m_Width, m_Layers.m_Height,
                                         m_Layers.m_Depth, TextureFormat(format), m_Layers.m_MipCount))
@@ -101,11 +73,7 @@ bool Texture3D::UploadToGfxDevice()
     }
     m_Uploaded = true;
     ApplySettings();
-    if (!m_Layers.m_IsReadable)
-    {
-        m_Layers.m_ImageData.clear();
-        m_Layers.m_ImageData.shrink_to_fit();
-    }
+    m_Layers.ReleaseUnlessReadable();
     return true;
 }
 

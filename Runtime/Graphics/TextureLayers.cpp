@@ -3,7 +3,13 @@
 #include <algorithm>
 #include <climits>
 
+#include <cstring>
+
+#include "Runtime/GfxDevice/GfxDeviceResources.h"
+#include "Runtime/Graphics/TextureDeviceLimits.h"
 #include "Runtime/Graphics/TextureFormatInfo.h"
+#include "Runtime/Graphics/TextureImageOps.h"
+#include "Runtime/Logging/LogAssert.h"
 
 uint64_t TextureLayers::ComputeSize(bool volume) const
 {
@@ -93,4 +99,80 @@ void TextureLayers::Clear()
     m_Width = m_Height = m_Depth = m_DataSize = 0;
     m_MipCount = 1;
     m_ImageData.clear();
+}
+
+bool TextureLayers::PrepareUpload(bool volume, const uint8_t*& data, size_t& size, int& format,
+                                  std::vector<uint8_t>& converted, std::string& error) const
+{
+    data = m_ImageData.data();
+    size = m_ImageData.size();
+    format = m_Format;
+    const bool sampled =
+        format < 64 && (GetTextureDeviceLimits().sampledBlockFormats & (uint64_t(1) << format)) != 0;
+    if (IsDeviceUploadFormat(format) || sampled)
+        return true;
+    if (IsCompressedTextureFormat(format))
+        if (const char* warning = GetDecompressWarning(format))
+            printf_console("%s", warning);
+    converted.clear();
+    std::vector<uint8_t> part;
+    if (volume)
+    {
+        // Level by level: the slices of a level lie one after another like the rows of one taller image.
+        size_t offset = 0;
+        for (int m = 0; m < m_MipCount; ++m)
+        {
+            const int w = std::max(m_Width >> m, 1), h = std::max(m_Height >> m, 1);
+            const int d = std::max(m_Depth >> m, 1);
+            const size_t bytes = size_t(ComputeTextureLevelSize(format, w, h * d));
+            if (bytes > size - offset ||
+                !ConvertChainToRGBA32(format, data + offset, bytes, w, h * d, 1, part))
+            {
+                error = "Texture format cannot be uploaded to this device";
+                return false;
+            }
+            converted.insert(converted.end(), part.begin(), part.end());
+            offset += bytes;
+        }
+    }
+    else
+    {
+        // Elements are whole chains, decoded one at a time.
+        const size_t elementBytes = size / size_t(m_Depth);
+        for (int e = 0; e < m_Depth; ++e)
+        {
+            if (!ConvertChainToRGBA32(format, data + size_t(e) * elementBytes, elementBytes, m_Width,
+                                      m_Height, m_MipCount, part))
+            {
+                error = "Texture format cannot be uploaded to this device";
+                return false;
+            }
+            converted.insert(converted.end(), part.begin(), part.end());
+        }
+    }
+    data = converted.data();
+    size = converted.size();
+    format = kTexFormatRGBA32;
+    return true;
+}
+
+bool TextureLayers::LoadRawData(const uint8_t* data, size_t size, std::string& error)
+{
+    if (size != m_ImageData.size() || (size && !data))
+    {
+        error = "LoadRawTextureData: not enough data provided (will result in overread).";
+        return false;
+    }
+    if (size)
+        std::memcpy(m_ImageData.data(), data, size);
+    return true;
+}
+
+void TextureLayers::ReleaseUnlessReadable()
+{
+    if (!m_IsReadable)
+    {
+        m_ImageData.clear();
+        m_ImageData.shrink_to_fit();
+    }
 }

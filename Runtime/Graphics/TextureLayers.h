@@ -29,6 +29,16 @@ struct TextureLayers
     bool Validate(bool volume, std::string& error);
     void Clear();
 
+    // The bytes the device gets: the stored image when the device takes its format, else the image
+    // converted to RGBA32 into `converted` (a 3D level halves its depth too; an array's elements are
+    // whole chains). False with `error` set when it cannot be converted.
+    bool PrepareUpload(bool volume, const uint8_t*& data, size_t& size, int& format,
+                       std::vector<uint8_t>& converted, std::string& error) const;
+    // Copies raw image bytes in; false with `error` set when the size does not match the image.
+    bool LoadRawData(const uint8_t* data, size_t size, std::string& error);
+    // After an upload: a texture nobody reads again keeps no copy of its image.
+    void ReleaseUnlessReadable();
+
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer, TextureSettings& settings);
 };
