@@ -174,6 +174,9 @@ public:
     RenderSurfaceBase* CreateRenderDepthSurface(TextureID texture, int width, int height, int samples,
                                                 TextureDimension dim, DepthBufferFormat format);
     void DestroyRenderSurface(RenderSurfaceBase* surface);
+    // The colour format a render texture gets when its creator asks for the default: eight bits a
+    // channel, which every context this player runs on can render to.
+    virtual RenderTextureFormat GetDefaultRTFormat() const { return kRTFormatARGB32; }
     virtual void ResolveColorSurface(RenderSurfaceBase* src, RenderSurfaceBase* dst) = 0;
     virtual void DiscardContents(RenderSurfaceBase* surface) = 0;
     virtual int GetActiveRenderTargetCount() const = 0;
@@ -243,6 +246,7 @@ public:
     }
 
     // 11. Frame
+    virtual GfxPresentMode GetPresentMode() = 0;
     virtual void BeginFrame() { m_InsideFrame = true; }
     virtual void EndFrame() { m_InsideFrame = false; }
     bool IsInsideFrame() const { return m_InsideFrame; }

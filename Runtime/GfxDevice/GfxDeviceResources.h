@@ -169,6 +169,14 @@ enum RenderTextureFormat : int32_t
     kRTFormatDepth = 1,
 };
 
+// When the player loop shows a finished frame: right after drawing it, or held back until just before
+// the next frame's update so the wait for the display overlaps the simulation.
+enum GfxPresentMode : int32_t
+{
+    kPresentAfterDraw = 0,
+    kPresentBeforeUpdate = 1,
+};
+
 enum DepthBufferFormat : int32_t
 {
     kDepthFormatNone = 0,

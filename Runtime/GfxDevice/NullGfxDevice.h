@@ -75,6 +75,7 @@ public:
         return true;
     }
     void DeleteTexture(TextureID texture) override { m_TextureBytes.erase(texture.m_ID); }
+    GfxPresentMode GetPresentMode() override { return kPresentAfterDraw; }
     bool PresentFrame() override { return true; }
     bool IsValidState() override { return true; }
     void FinishRendering() override {}

@@ -135,6 +135,8 @@ public:
 
     void BeginFrame() override;
     void EndFrame() override;
+    // The device runs on the thread that draws, so a held-back frame would only add a frame of latency.
+    GfxPresentMode GetPresentMode() override { return kPresentAfterDraw; }
     bool PresentFrame() override;
     bool IsValidState() override;
     bool HandleInvalidState() override;

@@ -440,6 +440,25 @@ TEST_F(GLESFeatures, GrabbedRenderTextureGetsItsMipsGenerated)
     Dev().DeleteTexture(pattern);
 }
 
+TEST_F(GLESFeatures, DefaultFormatSurfaceHoldsWhatIsGrabbedAndFramesPresentAfterDraw)
+{
+    EXPECT_EQ(Dev().GetPresentMode(), kPresentAfterDraw);
+    EXPECT_EQ(Dev().GetDefaultRTFormat(), kRTFormatARGB32);
+    Dev().Clear(kGfxClearColor, ColorRGBAf(0.2f, 0.4f, 0.8f, 1), 1.0f, 0);
+    const TextureID id = Dev().CreateTextureID();
+    RenderSurfaceBase* rt =
+        Dev().CreateRenderColorSurface(id, kSize, kSize, 1, kTexDim2D, Dev().GetDefaultRTFormat());
+    ASSERT_NE(rt, nullptr);
+    ASSERT_TRUE(Dev().GrabIntoRenderTexture(rt, nullptr, 0, 0, kSize, kSize));
+    Dev().Clear(kGfxClearColor, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+    UseTextureProgram(id);
+    Dev().SetTextureParams(id, kTexDim2D, kTexFilterNearest, kTexWrapClamp, 0, 0, false);
+    FullTexQuad();
+    const std::vector<uint8_t> px = ReadBack();
+    ExpectColor(Pixel(px, 5, 40), 51, 102, 204);
+    Dev().DestroyRenderSurface(rt);
+}
+
 TEST_F(GLESFeatures, HalfFloatPositionsAndByteColorsDraw)
 {
     // Half floats: 1.0 = 0x3C00, -1.0 = 0xBC00, 0 = 0; a full-screen quad of opaque orange bytes.
