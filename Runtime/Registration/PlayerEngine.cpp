@@ -27,6 +27,7 @@
 #include "Runtime/Misc/ScreenManager.h"
 #include "Runtime/Registration/RegisterAllClasses.h"
 #include "Runtime/Serialize/SafeBinaryRead.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/VirtualFileSystem/AsyncReadManager.h"
 
@@ -117,6 +118,7 @@ void CleanupEngine()
     ForgetBuiltinGraphicsResources();
     DestroyAllObjects();
     ReleaseRenderingMemory();
+    Material::ReleaseSetPassScratch();
     GetBuiltinResourceManager().Cleanup();
     MessageHandler::Get().Cleanup();
     TypeManager::Get().CleanupAllTypes();

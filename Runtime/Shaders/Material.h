@@ -88,6 +88,8 @@ public:
     // variant, draws as the default shader. False when nothing could be bound.
     bool SetPassFast(GfxDevice& device, const ShaderKeywordSet& contextKeywords = ShaderKeywordSet(),
                      const MaterialPropertyBlock* block = nullptr, int pass = 0);
+    // Frees the calling thread's scratch memory of SetPassFast (engine clean-up).
+    static void ReleaseSetPassScratch();
 
     // Takes the shader, saved values, keywords and tags of `other`, sharing its built data.
     void CopyPropertiesFromMaterial(const Material& other);

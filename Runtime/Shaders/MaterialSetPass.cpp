@@ -7,6 +7,29 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderState.h"
 
+namespace
+{
+// Scratch kept between binds: no allocation per pass once it has grown.
+struct SetPassScratch
+{
+    std::vector<uint8_t> values;
+    std::vector<GfxTextureParam> textures;
+};
+
+SetPassScratch& GetSetPassScratch()
+{
+    thread_local SetPassScratch s_Scratch;
+    return s_Scratch;
+}
+} // namespace
+
+void Material::ReleaseSetPassScratch()
+{
+    SetPassScratch& scratch = GetSetPassScratch();
+    std::vector<uint8_t>().swap(scratch.values);
+    std::vector<GfxTextureParam>().swap(scratch.textures);
+}
+
 bool Material::SetPassFast(GfxDevice& device, const ShaderKeywordSet& contextKeywords,
                            const MaterialPropertyBlock* block, int pass)
 {
@@ -32,9 +55,9 @@ bool Material::SetPassFast(GfxDevice& device, const ShaderKeywordSet& contextKey
     const GpuProgramParameters& params = sub->params;
     if (!sub->namesResolved)
         sub->ResolveNames();
-    // Scratch kept between binds: no allocation per pass once it has grown.
-    thread_local std::vector<uint8_t> values;
-    thread_local std::vector<GfxTextureParam> textures;
+    SetPassScratch& scratch = GetSetPassScratch();
+    std::vector<uint8_t>& values = scratch.values;
+    std::vector<GfxTextureParam>& textures = scratch.textures;
     values.assign(params.m_ValuesSize, 0);
     textures.clear();
     const ShaderPropertySheet* sheets[2] = {block ? &block->GetSheet() : nullptr, &properties};
