@@ -28,6 +28,7 @@
 #include "Runtime/Registration/RegisterAllClasses.h"
 #include "Runtime/Serialize/SafeBinaryRead.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ShaderGlobals.h"
 #include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/VirtualFileSystem/AsyncReadManager.h"
 
@@ -119,6 +120,7 @@ void CleanupEngine()
     DestroyAllObjects();
     ReleaseRenderingMemory();
     Material::ReleaseSetPassScratch();
+    Tessark::ReleaseGlobalProperties();
     GetBuiltinResourceManager().Cleanup();
     MessageHandler::Get().Cleanup();
     TypeManager::Get().CleanupAllTypes();

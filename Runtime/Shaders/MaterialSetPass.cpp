@@ -5,6 +5,7 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ShaderGlobals.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderState.h"
 
 namespace
@@ -60,7 +61,9 @@ bool Material::SetPassFast(GfxDevice& device, const ShaderKeywordSet& contextKey
     std::vector<GfxTextureParam>& textures = scratch.textures;
     values.assign(params.m_ValuesSize, 0);
     textures.clear();
-    const ShaderPropertySheet* sheets[2] = {block ? &block->GetSheet() : nullptr, &properties};
+    // The renderer's block, then the material, then the global sheet for what neither holds.
+    const ShaderPropertySheet* sheets[3] = {block ? &block->GetSheet() : nullptr, &properties,
+                                            &Tessark::GetGlobalProperties()};
     for (size_t i = 0; i < params.m_ValueParams.size(); ++i)
     {
         const GpuProgramValueParam& p = params.m_ValueParams[i];
@@ -117,7 +120,7 @@ bool Material::SetPassFast(GfxDevice& device, const ShaderKeywordSet& contextKey
     }
     if (!textures.empty())
         device.SetTextures(kShaderFragment, int(textures.size()), textures.data());
-    Tessark::ApplyShaderState(bound->state, sheets, 2, device);
+    Tessark::ApplyShaderState(bound->state, sheets, 3, device);
     device.SetShaders(sub->gpuProgram, &params, values.data());
     device.AddSetPassStat();
     return true;

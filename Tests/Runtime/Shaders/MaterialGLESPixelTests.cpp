@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/ObjectCreation.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Shaders/ShaderGlobals.h"
 #include "Tests/Runtime/BaseClasses/LogCapture.h"
 #include "Tests/Runtime/BaseClasses/ObjectTestSupport.h"
 #include "Tests/Runtime/GfxDevice/GfxGLESTestSupport.h"
@@ -187,4 +188,30 @@ TEST_F(GLESMaterialPixels, ShaderWhoseProgramDoesNotCompileIsSetAsideBeforeTheFi
     Shader::SetDefault(nullptr);
     EXPECT_FALSE(broken->IsSupported());
     ExpectColor(Pixel(pixels, 32, 32), 255, 255, 0);
+}
+
+// A value neither the renderer's block nor the material holds comes from the global sheet; what the
+// material holds wins over it.
+TEST_F(GLESMaterialPixels, GlobalPropertiesFillWhatTheMaterialDoesNotHold)
+{
+    ScopedObject<Shader> undeclared("Test/GlobalTint");
+    std::vector<std::vector<uint8_t>> entries(1);
+    GpuProgramDesc desc;
+    desc.source = kTintSource;
+    WriteGlesProgramData(IsExactGLES2Run() ? kShaderGpuProgramGLES2 : kShaderGpuProgramGLES3, desc,
+                         entries[0]);
+    ShaderPlatformBlobs blobs;
+    ASSERT_TRUE(
+        AddPlatformBlob(blobs, GetShaderCompilerPlatform(Dev().GetRenderer()), BuildProgramBlock(entries)));
+    ASSERT_TRUE(undeclared->CreateFromBlob(blobs, {{"", 0}}, Dev().GetRenderer()));
+
+    Tessark::GetGlobalProperties().SetVector(Tessark::FastPropertyName("_Color"), Vector4f(0, 1, 0, 1));
+    ScopedMaterial global(undeclared.Get());
+    ExpectColor(Pixel(Draw(*global), 32, 32), 0, 255, 0);
+
+    // The fixture's shader declares _Color (white by default): its materials keep their own.
+    ScopedMaterial declared(m_Shader->Get());
+    ExpectColor(Pixel(Draw(*declared), 32, 32), 255, 255, 255);
+    Tessark::ReleaseGlobalProperties();
+    ExpectColor(Pixel(Draw(*global), 32, 32), 0, 0, 0);
 }
