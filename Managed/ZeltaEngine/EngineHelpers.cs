@@ -75,6 +75,11 @@ namespace ZeltaEngine
             get { return true; }
         }
 
+        // Asks the player to quit, as the remote's exit key does: the frame ends, then the player
+        // shuts down.
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.InternalCall)]
+        public static extern void Quit();
+
         // Called by the engine for every log entry while a managed listener is registered.
         static void CallLogCallback(string logString, string stackTrace, LogType type, bool invokedOnMainThread)
         {

@@ -21,11 +21,12 @@ bool s_Registered = false;
 // their place in this list when they arrive.
 using ExportFunction = void (*)();
 constexpr ExportFunction kCoreExports[] = {
-    ExportMathBindings,       ExportEngineObjectBindings,
-    ExportGameObjectBindings, ExportBehaviourScriptBindings,
-    ExportTransformBindings,  ExportTimeBindings,
-    ExportBehaviourBindings,  ExportDebugBindings,
-    ExportInputBindings,      ExportPlayerPrefsBindings,
+    ExportMathBindings,        ExportEngineObjectBindings,
+    ExportGameObjectBindings,  ExportBehaviourScriptBindings,
+    ExportTransformBindings,   ExportTimeBindings,
+    ExportBehaviourBindings,   ExportDebugBindings,
+    ExportInputBindings,       ExportPlayerPrefsBindings,
+    ExportApplicationBindings,
 };
 } // namespace
 

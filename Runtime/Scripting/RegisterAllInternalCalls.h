@@ -30,3 +30,4 @@ void ExportTransformBindings();
 void ExportTimeBindings();
 void ExportInputBindings();
 void ExportPlayerPrefsBindings();
+void ExportApplicationBindings();

@@ -2,7 +2,7 @@ using System.Collections;
 using ZeltaEngine;
 
 // Turns its object and bobs it up and down, and turns a follower about its own axis. The OK key
-// reverses the turn, the up and down arrows double and halve its speed, and the back key stops it.
+// reverses the turn, the up and down arrows double and halve its speed, and the back key quits the game.
 // A coroutine reports the state once a second.
 public class Spinner : VudoRuvoviroz
 {
@@ -62,8 +62,9 @@ public class Spinner : VudoRuvoviroz
         }
         if (Input.GetKeyDown(KeyCode.Escape))
         {
-            Debug.Log(label + ": back key, stopping at " + transform.position);
+            Debug.Log(label + ": back key, quitting at " + transform.position);
             enabled = false;
+            Application.Quit();
             return;
         }
         transform.Rotate(0f, m_Direction * degreesPerSecond * Time.deltaTime, 0f);

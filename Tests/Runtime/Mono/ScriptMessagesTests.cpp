@@ -220,6 +220,23 @@ TEST_F(ScriptMessages, ScriptsReadKeysAndAxesFromTheInputManager)
     SetManagerPtrInContext(ManagerContext::kInputManager, previous);
     DestroySingleObject(input);
 }
+
+// Application.Quit asks the input manager to quit, as the remote's exit key does; without one it does
+// nothing.
+TEST_F(ScriptMessages, ApplicationQuitRequestsTheQuit)
+{
+    Object* previous = GetManagerFromContext(ManagerContext::kInputManager);
+    SetManagerPtrInContext(ManagerContext::kInputManager, nullptr);
+    ScriptingInvocation(FixtureMethod("InputUser", "Quit", 0)).Invoke();
+    InputManager* input = CreateObjectFromCode<InputManager>(kAwakeDefault);
+    SetManagerPtrInContext(ManagerContext::kInputManager, input);
+    EXPECT_FALSE(input->IsQuitRequested());
+    ScriptingInvocation(FixtureMethod("InputUser", "Quit", 0)).Invoke();
+    EXPECT_TRUE(input->IsQuitRequested());
+    EXPECT_TRUE(input->ShouldQuit());
+    SetManagerPtrInContext(ManagerContext::kInputManager, previous);
+    DestroySingleObject(input);
+}
 } // namespace
 
 namespace

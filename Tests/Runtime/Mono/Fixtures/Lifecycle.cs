@@ -401,6 +401,11 @@ public class Animated : VudoRuvoviroz
 
 public static class InputUser
 {
+    public static void Quit()
+    {
+        Application.Quit();
+    }
+
     public static string Read()
     {
         return Input.GetKey(KeyCode.UpArrow) + " " + Input.GetKeyDown(KeyCode.UpArrow) + " " + Input.GetKey("up") +
