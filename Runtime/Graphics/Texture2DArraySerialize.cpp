@@ -1,7 +1,6 @@
 #include "Runtime/Serialize/ObjectSerializeRedirect.h"
 
 #include "Runtime/Graphics/Texture2DArray.h"
-#include "Runtime/Logging/LogAssert.h"
 
 template <class TransferFunction>
 void Texture2DArray::Transfer(TransferFunction& transfer)
@@ -11,12 +10,7 @@ void Texture2DArray::Transfer(TransferFunction& transfer)
         UnloadFromGfxDevice();
     m_Layers.Transfer(transfer, m_TextureSettings);
     if constexpr (TransferFunction::IsReading())
-    {
-        m_TextureSettings.Clamp();
-        std::string error;
-        if (!m_Layers.Validate(false, error))
-            ErrorStringObjectID(error.c_str(), GetInstanceID());
-    }
+        ValidateAfterRead();
 }
 
 IMPLEMENT_OBJECT_SERIALIZE(Texture2DArray)

@@ -1,7 +1,6 @@
 #include "Runtime/Serialize/ObjectSerializeRedirect.h"
 
 #include "Runtime/Graphics/Texture3D.h"
-#include "Runtime/Logging/LogAssert.h"
 
 template <class TransferFunction>
 void Texture3D::Transfer(TransferFunction& transfer)
@@ -11,12 +10,7 @@ void Texture3D::Transfer(TransferFunction& transfer)
         UnloadFromGfxDevice();
     m_Layers.Transfer(transfer, m_TextureSettings);
     if constexpr (TransferFunction::IsReading())
-    {
-        m_TextureSettings.Clamp();
-        std::string error;
-        if (!m_Layers.Validate(true, error))
-            ErrorStringObjectID(error.c_str(), GetInstanceID());
-    }
+        ValidateAfterRead();
 }
 
 IMPLEMENT_OBJECT_SERIALIZE(Texture3D)
